@@ -4,8 +4,10 @@
 
 #include "core/guard.h"
 
-Windows::Windows()
-    : Form1(std::make_unique<TForm1>()),
+Windows::Windows(DeviceMap map, std::unique_ptr<NetLibrary> library)
+    : devices(std::move(map)),
+      net(library ? std::move(library) : std::make_unique<VOVarID>(devices)),
+      Form1(std::make_unique<TForm1>(devices, *net)),
       bmf(std::make_unique<Tbmf>(Form1->Link())),
       ledf(std::make_unique<Tledf>(Form1->Link())),
       nvf(std::make_unique<Tnvf>(Form1->Link())),

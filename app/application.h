@@ -7,11 +7,17 @@
 #include "demos/coms.h"
 #include "demos/df.h"
 #include "demos/lef.h"
+#include "link/devices.h"
+#include "link/vovarid.h"
 #include "nvlogo/nvl.h"
 
 struct Windows {
-  Windows();
+  // The port names lead through `devices`; Ethernet goes through `net`, the
+  // network library by default.
+  explicit Windows(DeviceMap devices, std::unique_ptr<NetLibrary> net = nullptr);
   ~Windows();
+  DeviceMap devices;
+  std::unique_ptr<NetLibrary> net;
   std::unique_ptr<TForm1> Form1;
   std::unique_ptr<Tbmf> bmf;
   std::unique_ptr<Tledf> ledf;

@@ -71,7 +71,8 @@ void OnToggle(QCheckBox* box, std::function<void()> handler) {
 }
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), link_(*this, cp) {
+TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
+    : QWidget(parent), cp(devices), link_(devices, net, cp), live_(link_, *this) {
   setObjectName("Form1");
   setWindowTitle(U("Print speed set program V1.0"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -369,7 +370,7 @@ void TForm1::SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWid
 }
 
 void TForm1::FormCreate() {
-  link_.noticeText = kNoticeText;
+  live_.noticeText = kNoticeText;
   tb->setText(U("TZ-R2XX") + QLatin1Char(ctl::LF) + U("波特率设置"));
   Label3->hide();
   SetStatusClock();
@@ -390,15 +391,9 @@ void TForm1::Timer1Timer() { SetStatusClock(); }
 
 void TForm1::sdChange() { cp.SetBaudRate(BaudRateFromText(sd->Text())); }
 
-void TForm1::Button6Click() {
-  link_.buffer = PrintSpeedCommand(Autocb->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::Button6Click() { Send(PrintSpeedCommand(Autocb->ItemIndex())); }
 
-void TForm1::Button5Click() {
-  link_.buffer = AutoDisconnectOffCommand();
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::Button5Click() { Send(AutoDisconnectOffCommand()); }
 
 void TForm1::Button7Click() { close(); }
 
@@ -466,27 +461,21 @@ void TForm1::lbClick() {
   ShowSecondary(ledf_);
 }
 
-void TForm1::phClick() {
-  link_.buffer = PrintHCommand();
-  link_.SendToPrinter(ChannelScope::Full, true);
-}
+void TForm1::phClick() { Send(PrintHCommand(), PortCheck::First); }
 
 void TForm1::stClick() {
   // Converts before the link's port check: a bad digit is reported first.
-  link_.buffer = HParameterCommand(cbs->Text());
-  link_.SendToPrinter(ChannelScope::Full, true);
+  Send(HParameterCommand(cbs->Text()), PortCheck::First);
 }
 
 void TForm1::st0Click() {
-  if (!link_.PortCheck()) return;
-  link_.buffer = CodePageCommand(cst->text().toStdString());
-  link_.SendToPrinter(ChannelScope::Full, false);
+  if (!live_.PortCheck()) return;
+  Send(CodePageCommand(cst->text().toStdString()));
 }
 
 void TForm1::ptClick() {
-  if (!link_.PortCheck()) return;
-  link_.buffer = CodePagePrintCommand();
-  link_.SendToPrinter(ChannelScope::Full, false);
+  if (!live_.PortCheck()) return;
+  Send(CodePagePrintCommand());
 }
 
 void TForm1::tbClick() {
@@ -495,42 +484,23 @@ void TForm1::tbClick() {
     dialogs().ShowMessage(kTbNeedsSerialPort);
     return;
   }
-  link_.buffer = SerialBaudCommand(tc->Text());
-  link_.SendToPrinter(ChannelScope::Full, false);
+  Send(SerialBaudCommand(tc->Text()));
 }
 
-void TForm1::sdbClick() {
-  link_.buffer = DensityCommand(dc->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::sdbClick() { Send(DensityCommand(dc->ItemIndex())); }
 
-void TForm1::crbClick() {
-  link_.buffer = AutoLineFeedCommand(crc->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::crbClick() { Send(AutoLineFeedCommand(crc->ItemIndex())); }
 
-void TForm1::bbClick() {
-  link_.buffer = BuzzerCommand(bc->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::bbClick() { Send(BuzzerCommand(bc->ItemIndex())); }
 
-void TForm1::cdbClick() {
-  link_.buffer = ReprintCommand(cdc->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::cdbClick() { Send(ReprintCommand(cdc->ItemIndex())); }
 
-void TForm1::msbClick() {
-  link_.buffer = EmulationCommand(msc->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::msbClick() { Send(EmulationCommand(msc->ItemIndex())); }
 
-void TForm1::fontbClick() {
-  link_.buffer = SmallFontCommand(fontc->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false);
-}
+void TForm1::fontbClick() { Send(SmallFontCommand(fontc->ItemIndex())); }
 
 void TForm1::Button1Click() {
-  if (!link_.PortCheck()) return;
+  if (!live_.PortCheck()) return;
   const int lines = StrToInt(Edit1->text().toStdString());
   int lineLength = 0;
   if (RadioButton1->isChecked())
@@ -539,20 +509,17 @@ void TForm1::Button1Click() {
     lineLength = 42;
   else if (RadioButton3->isChecked())
     lineLength = 36;
-  link_.buffer = PrintTestCommand(lineLength > 0 ? lines : 0, lineLength);
-  link_.SendToPrinter(ChannelScope::Full, false);
+  Send(PrintTestCommand(lineLength > 0 ? lines : 0, lineLength));
 }
 
 void TForm1::OpenClick() {
-  if (!link_.PortCheck()) return;
-  link_.buffer = CashDrawerCommand();
-  link_.SendToPrinter(ChannelScope::Full, false);
+  if (!live_.PortCheck()) return;
+  Send(CashDrawerCommand());
 }
 
 void TForm1::cutClick() {
-  if (!link_.PortCheck()) return;
-  link_.buffer = CutCommand();
-  link_.SendToPrinter(ChannelScope::Full, false);
+  if (!live_.PortCheck()) return;
+  Send(CutCommand());
 }
 
 void TForm1::Button2Click() {
@@ -567,21 +534,21 @@ void TForm1::Button2Click() {
   options.mode = cst->text().toStdString();
   // Built in full first: an option that does not convert is reported
   // before the port check.
-  link_.buffer = MechanismTestCommand(options);
-  if (!link_.PortCheck()) return;
-  link_.SendToPrinter(ChannelScope::NoNetwork, false);
+  const ByteString command = MechanismTestCommand(options);
+  if (!live_.PortCheck()) return;
+  Send(command);
 }
 
 void TForm1::bpbClick() {
   const int count = StrToInt(bpe1->text().toStdString());
   const int time = StrToInt(bpe2->text().toStdString());
-  link_.buffer = BeeperPromptCommand(count, time);
-  link_.SendToPrinter(ChannelScope::Full, false);
+  Send(BeeperPromptCommand(count, time));
 }
 
-void TForm1::nvpClick() {
-  link_.buffer = NvLogoPrintCommand();
-  link_.SendToPrinter(ChannelScope::NoNetwork, false, timeouts::kNetAfterSendMs, NameSource::ShownText);
+void TForm1::nvpClick() { live_.Send(this, NvLogoPrintCommand(), NameSource::ShownText); }
+
+void TForm1::Send(const ByteString& bytes, PortCheck portCheck) {
+  live_.Send(this, bytes, NameSource::SelectedEntry, {.portCheck = portCheck});
 }
 
 void TForm1::bbnClick() {

@@ -16,7 +16,10 @@
 
 #include "link/comport.h"
 #include "link/printer_link.h"
+#include "widgets/live_link.h"
 
+class DeviceMap;
+class NetLibrary;
 class TComboBox;
 class TIPEdit;
 class TUpDown;
@@ -34,7 +37,8 @@ inline constexpr const char* kBitmapTooLarge = "BMP图形太大!请重新选择!
 class TForm1 : public QWidget, public ChannelSelectors {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // The port names lead through `devices`; Ethernet goes through `net`.
+  TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // ChannelSelectors: what the printer link reads at every send.
@@ -45,7 +49,8 @@ class TForm1 : public QWidget, public ChannelSelectors {
   std::string RateEntryText() const override;
   std::string IPString() const override;
 
-  PrinterLink& Link() { return link_; }
+  // The printer link every window sends through.
+  LiveLink& Link() { return live_; }
 
   // The windows the panels open; created at start after this one.
   void SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWidget* form2);
@@ -228,11 +233,14 @@ class TForm1 : public QWidget, public ChannelSelectors {
 
  private:
   void CreateHiddenControls();
+  // The main window's own sends read the selected entries of dk and sd.
+  void Send(const ByteString& bytes, PortCheck portCheck = PortCheck::Skip);
   void SetStatusClock();
   static void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled);
   static void ShowSecondary(QWidget* window);
 
   PrinterLink link_;
+  LiveLink live_;
   // Holds the controls that stay out of sight for the whole run.
   QWidget* hidden_;
   QButtonGroup* radioGroup_;

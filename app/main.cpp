@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "app/application.h"
 #include "app/qt_dialogs.h"
 #include "app/script.h"
+#include "widgets/live_link.h"
 
 namespace {
 int RunScript(int argc, char** argv, const char* path) {
@@ -26,9 +29,11 @@ int RunScript(int argc, char** argv, const char* path) {
   app.setApplicationName(QStringLiteral("printset"));
   ScriptDialogs boxes(std::cout);
   SetDialogs(&boxes);
+  // A long send shows its progress where someone is watching.
+  SetProgressStyle(isatty(STDERR_FILENO) ? ProgressStyle::TerminalLine : ProgressStyle::Silent);
   int result;
   {
-    Windows windows;
+    Windows windows(DeviceMap::FromEnvironment());
     ScriptRunner runner(windows, boxes, std::cout, std::cerr);
     result = runner.Run(*script);
   }
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
   app.setApplicationName(QStringLiteral("printset"));
   QtDialogs boxes;
   SetDialogs(&boxes);
-  Windows windows;
+  Windows windows(DeviceMap::FromEnvironment());
   ShowCentred(windows.Form1.get());
   const int result = app.exec();
   SetDialogs(nullptr);

@@ -77,7 +77,11 @@ void BM_WindowDownloadClick(benchmark::State& state) {
   SilentDialogs dialogs;
   Dialogs* previous = SetDialogs(&dialogs);
   {
-    Windows w;
+    // No port leads to a device, whatever is selected.
+    DeviceMap nowhere;
+    for (const char* name : {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
+      nowhere.Set(name, std::string("/nonexistent/printset-bench/") + name);
+    Windows w{nowhere};
     const std::string path = "/tmp/printset-bench-nvlogo-" + std::to_string(::getpid()) + ".bmp";
     // A 1-bit file of the picture's size; its content does not change the work.
     const int stride = (kWidth + 31) / 32 * 4;

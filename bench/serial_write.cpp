@@ -112,8 +112,7 @@ void BM_WriteStrAgainstPlainWrite(benchmark::State& state) {
   DrainedPty pty;
   DeviceMap map;
   map.Set("COM3", pty.Path());
-  TComPort port;
-  port.SetDeviceMap(&map);
+  TComPort port(map);
   port.SetPort("COM3");
   port.SetBaudRate(115200);
   port.Open();
@@ -173,8 +172,7 @@ void BM_WriteStrHeldByXoff(benchmark::State& state) {
   }
   DeviceMap map;
   map.Set("COM3", name);
-  TComPort port;
-  port.SetDeviceMap(&map);
+  TComPort port(map);
   port.SetPort("COM3");
   port.Open();
   const char xoff = 0x13;

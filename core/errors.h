@@ -9,6 +9,13 @@ class AppError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An outcome that ends a handler and is told in an information box rather
+// than the error box (a cancelled send).
+class ENotice : public AppError {
+ public:
+  using AppError::AppError;
+};
+
 // A number typed into an edit that does not convert.
 class EConvertError : public AppError {
  public:

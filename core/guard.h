@@ -11,6 +11,8 @@ template <class F>
 void Guarded(F&& handler) {
   try {
     std::forward<F>(handler)();
+  } catch (const ENotice& e) {
+    dialogs().ShowMessage(e.what());
   } catch (const std::exception& e) {
     dialogs().ShowError(ErrorBoxText(e.what()));
   } catch (...) {

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "core/dialogs.h"
-#include "link/baudrate.h"
-#include "link/printer_link.h"
+#include "link/timeouts.h"
+#include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
 namespace {
@@ -17,7 +17,7 @@ const char* const kModelFamilies[] = {"TZ-D4XX系列", "TZ-R40系列", "TZ-W6XXX
 constexpr int kStartFamily = 2;
 }  // namespace
 
-TForm2::TForm2(PrinterLink& link, QWidget* parent)
+TForm2::TForm2(LiveLink& link, QWidget* parent)
     : QWidget(parent, Qt::Window), family(StatusFamilyOfIndex(kStartFamily)), link_(link) {
   setObjectName("Form2");
   setWindowTitle(U("TZ 串口型号打印机状态检测"));
@@ -67,18 +67,16 @@ void TForm2::Button1Click() { close(); }
 
 void TForm2::Button2Click() {
   family = StatusFamilyOfIndex(RadioGroup1Index());
-  // The query stays in the command buffer, also when the port is refused.
-  link_.buffer = family.query;
-
-  ChannelSelectors& selectors = link_.Selectors();
-  const int index = selectors.PortIndex();
-  if (ChannelOfIndex(index) != Channel::Serial) {
+  const ChannelChoice choice = link_.Choice(NameSource::ShownText);
+  if (choice.channel() != Channel::Serial) {
     dialogs().ShowMessage(kSelectSerialPort);
     return;
   }
   // The reply goes to the judge in memory: no file of the user's is touched.
-  const ByteString reply = ExchangeStatus(link_.ComPort(), selectors.PortEntryText(),
-                                          BaudRateFromText(selectors.RateText()), link_.buffer);
+  const ByteString query = family.query;
+  const ByteString reply = link_.Run<ByteString>(
+      this, query.size() * timeouts::kStatusCycles,
+      [&](PrinterLink& link, Transfer& t) { return link.ExchangeStatus(choice, query, t); });
 
   replyDigits = ReplyDigits(reply, family.mask);
   const StatusVerdict verdict = JudgeReply(replyDigits, family.offlinePattern);

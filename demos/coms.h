@@ -13,12 +13,12 @@
 
 #include "demos/status.h"
 
-class PrinterLink;
+class LiveLink;
 
 class TForm2 : public QWidget {
   Q_OBJECT
  public:
-  explicit TForm2(PrinterLink& link, QWidget* parent = nullptr);
+  explicit TForm2(LiveLink& link, QWidget* parent = nullptr);
 
   // Handlers.
   void Button1Click();
@@ -50,7 +50,7 @@ class TForm2 : public QWidget {
  private:
   void DrawLamp(const QColor& colour);
 
-  PrinterLink& link_;
+  LiveLink& link_;
   QButtonGroup* radioButtons_;
   // The lamp is no control: it stays until the window is hidden or resized.
   std::optional<QColor> lamp_;

@@ -4,7 +4,7 @@
 
 #include "core/dialogs.h"
 #include "core/floatconv.h"
-#include "link/printer_link.h"
+#include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 std::string DecimalSeparator() { return QLocale::system().decimalPoint().toStdString(); }
 }  // namespace
 
-Tbmf::Tbmf(PrinterLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
+Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
   setObjectName("bmf");
   setWindowTitle(U("TZ D4针打黑标定位偏移量设置/演示"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -83,15 +83,9 @@ void Tbmf::Button4Click() { SetOffset(Edit3, MarkPosition::CutTear, FeedDirectio
 
 void Tbmf::Button5Click() { SetOffset(Edit4, MarkPosition::CutTear, FeedDirection::Backward, 1); }
 
-void Tbmf::Button6Click() {
-  link_.buffer = FeedToPrintStartDemo();
-  Send();
-}
+void Tbmf::Button6Click() { Send(FeedToPrintStartDemo()); }
 
-void Tbmf::Button7Click() {
-  link_.buffer = FeedToCutDemo();
-  Send();
-}
+void Tbmf::Button7Click() { Send(FeedToCutDemo()); }
 
 void Tbmf::SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends) {
   const double mm = StrToFloat(edit->text().toStdString(), DecimalSeparator());
@@ -102,11 +96,9 @@ void Tbmf::SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends
   const BlackMarkOffset offset = OffsetFromMillimetres(mm);
   Edit5->setText(QString::number(offset.nL));
   Edit6->setText(QString::number(offset.nH));
-  link_.buffer = BlackMarkOffsetCommand(a, m, offset);
-  // The cut/tear setting goes out twice, each a send of its own.
-  for (int i = 0; i < sends; ++i) Send();
+  const ByteString command = BlackMarkOffsetCommand(a, m, offset);
+  // The forward cut/tear setting goes out twice, each a send of its own.
+  for (int i = 0; i < sends; ++i) Send(command);
 }
 
-void Tbmf::Send() {
-  link_.SendToPrinter(ChannelScope::Full, false, timeouts::kNetAfterSendMs, NameSource::ShownText);
-}
+void Tbmf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }

@@ -5,14 +5,15 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/bytes.h"
 #include "demos/blackmark.h"
 
-class PrinterLink;
+class LiveLink;
 
 class Tbmf : public QWidget {
   Q_OBJECT
  public:
-  explicit Tbmf(PrinterLink& link, QWidget* parent = nullptr);
+  explicit Tbmf(LiveLink& link, QWidget* parent = nullptr);
 
   // Handlers.
   void Button1Click();
@@ -46,7 +47,7 @@ class Tbmf : public QWidget {
  private:
   // Reads the edit, checks and converts it, shows nL and nH, sends `sends` times.
   void SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends);
-  void Send();
+  void Send(const ByteString& bytes);
 
-  PrinterLink& link_;
+  LiveLink& link_;
 };

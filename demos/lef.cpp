@@ -5,7 +5,7 @@
 #include <QPixmap>
 
 #include "demos/led.h"
-#include "link/printer_link.h"
+#include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
 namespace {
@@ -22,7 +22,7 @@ QPixmap LogoPicture() {
 }
 }  // namespace
 
-Tledf::Tledf(PrinterLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
+Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
   setObjectName("ledf");
   setWindowTitle(U("TZ-R23III LED显示演示"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -66,36 +66,16 @@ Tledf::Tledf(PrinterLink& link, QWidget* parent) : QWidget(parent, Qt::Window), 
 
 void Tledf::Button1Click() { close(); }
 
-void Tledf::Button2Click() {
-  link_.buffer = LightUnitPrice();
-  Send();
-}
+void Tledf::Button2Click() { Send(LightUnitPrice()); }
 
-void Tledf::Button3Click() {
-  link_.buffer = LightTotal();
-  Send();
-}
+void Tledf::Button3Click() { Send(LightTotal()); }
 
-void Tledf::Button4Click() {
-  link_.buffer = ShowAmount(Edit1->text().toStdString());
-  Send();
-}
+void Tledf::Button4Click() { Send(ShowAmount(Edit1->text().toStdString())); }
 
-void Tledf::Button5Click() {
-  link_.buffer = ClearScreen();
-  Send();
-}
+void Tledf::Button5Click() { Send(ClearScreen()); }
 
-void Tledf::Button6Click() {
-  link_.buffer = ClearCursorLine();
-  Send();
-}
+void Tledf::Button6Click() { Send(ClearCursorLine()); }
 
-void Tledf::Button7Click() {
-  link_.buffer = InitialiseLed();
-  Send();
-}
+void Tledf::Button7Click() { Send(InitialiseLed()); }
 
-void Tledf::Send() {
-  link_.SendToPrinter(ChannelScope::ShortSerial, false, timeouts::kNetAfterSendMs, NameSource::ShownText);
-}
+void Tledf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }

@@ -5,12 +5,14 @@
 #include <QPushButton>
 #include <QWidget>
 
-class PrinterLink;
+#include "core/bytes.h"
+
+class LiveLink;
 
 class Tledf : public QWidget {
   Q_OBJECT
  public:
-  explicit Tledf(PrinterLink& link, QWidget* parent = nullptr);
+  explicit Tledf(LiveLink& link, QWidget* parent = nullptr);
 
   // Handlers.
   void Button1Click();
@@ -32,7 +34,7 @@ class Tledf : public QWidget {
   QLabel* Image1;
 
  private:
-  void Send();
+  void Send(const ByteString& bytes);
 
-  PrinterLink& link_;
+  LiveLink& link_;
 };

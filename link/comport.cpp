@@ -2,22 +2,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
+#include <optional>
+#include <system_error>
 
 #include "core/errors.h"
 #include "link/comport_rate.h"
 #include "link/devices.h"
+#include "link/thread_alarm.h"
 #include "link/timeouts.h"
+#include "link/transfer.h"
 
 // The Windows queue size (SetupComm) and read/write time-outs
 // (SetCommTimeouts) have no counterpart on a tty: the kernel sizes its own
@@ -31,7 +31,7 @@ constexpr cc_t kXon = 0x11;
 constexpr cc_t kXoff = 0x13;
 // Once the write time-out has run out, the alarm repeats at this interval,
 // in case it fell between the deadline check and the next blocking call.
-constexpr long kAlarmRepeatNs = 5'000'000;
+constexpr std::chrono::milliseconds kAlarmRepeat{5};
 
 // 0 when termios has no constant for the rate.
 speed_t SpeedConstant(int rate) {
@@ -92,74 +92,16 @@ void SetModemLine(int fd, unsigned long request, int line) {
 
 // A blocking write keeps the waiting inside the kernel, which is what lets
 // it keep up with a plain write loop (each return to user space per freed
-// chunk costs a noticeable share). A tty has no write time-out, so a
-// per-thread timer signal interrupts the write and the drain at the
-// deadline. The handler does nothing; without SA_RESTART the call returns
-// with EINTR or with the count written so far.
-int AlarmSignal() { return SIGRTMIN + 6; }
-void OnAlarm(int) {}
-
-class WriteAlarm {
- public:
-  explicit WriteAlarm(Clock::time_point deadline) {
-    static std::once_flag installed;
-    static int installError = 0;
-    std::call_once(installed, [] {
-      struct sigaction action {};
-      action.sa_handler = OnAlarm;
-      sigemptyset(&action.sa_mask);
-      if (sigaction(AlarmSignal(), &action, nullptr) != 0) installError = errno;
-    });
-    if (installError != 0) throw EComPort("WriteFile function failed", installError);
-
-    sigemptyset(&signal_);
-    sigaddset(&signal_, AlarmSignal());
-    pthread_sigmask(SIG_UNBLOCK, &signal_, &savedMask_);
-    sigevent event{};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = AlarmSignal();
-    event._sigev_un._tid = gettid();  // glibc has no name for this field yet
-    if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
-      const int err = errno;
-      pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
-      throw EComPort("WriteFile function failed", err);
-    }
-    // steady_clock is CLOCK_MONOTONIC on Linux.
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    when.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    when.it_interval.tv_nsec = kAlarmRepeatNs;
-    timer_settime(timer_, TIMER_ABSTIME, &when, nullptr);
-  }
-
-  ~WriteAlarm() {
-    // Block the signal before deleting the timer and take away one that is
-    // already pending, so that no later call of this thread sees a stray EINTR.
-    pthread_sigmask(SIG_BLOCK, &signal_, nullptr);
-    timer_delete(timer_);
-    const timespec now{};
-    while (sigtimedwait(&signal_, nullptr, &now) == AlarmSignal()) {
-    }
-    pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
-  }
-
-  WriteAlarm(const WriteAlarm&) = delete;
-  WriteAlarm& operator=(const WriteAlarm&) = delete;
-
- private:
-  timer_t timer_{};
-  sigset_t signal_{};
-  sigset_t savedMask_{};
-};
-
+// chunk costs a noticeable share). A tty has no write time-out, so a timer
+// signal aimed at this thread (ThreadAlarm) interrupts the write and the
+// drain at the deadline.
 int MillisecondsUntil(Clock::time_point deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
 }
 }  // namespace
 
-TComPort::TComPort() = default;
+TComPort::TComPort(const DeviceMap& devices) : devices_(devices) {}
 
 TComPort::~TComPort() {
   try {
@@ -184,7 +126,7 @@ void TComPort::SetBaudRate(int bitsPerSecond) {
 
 void TComPort::Open() {
   if (Connected()) return;
-  const std::string path = (devices_ ? *devices_ : Devices()).PathFor(port_);
+  const std::string path = devices_.PathFor(port_);
   // O_NONBLOCK: do not wait for carrier on open.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EComPort("Unable to open com port", errno);
@@ -194,7 +136,7 @@ void TComPort::Open() {
     // Linux raises both lines at open; the printer expects RTS low.
     SetModemLine(fd_, TIOCMBIS, TIOCM_DTR);
     SetModemLine(fd_, TIOCMBIC, TIOCM_RTS);
-    // Writes block (see WriteAlarm); reads still return at once, as
+    // Writes block (see WriteStr); reads still return at once, as
     // VMIN = VTIME = 0 ask.
     const int flags = fcntl(fd_, F_GETFL);
     if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
@@ -231,16 +173,23 @@ void TComPort::ApplyLineSettings() {
   }
 }
 
-int TComPort::WriteStr(const ByteString& data) {
+int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
   if (!Connected()) throw EComPort("WriteFile function failed", EBADF);
   const auto deadline =
       Clock::now() + timeouts::kSerialWriteFixed + timeouts::kSerialWritePerByte * data.size();
-  WriteAlarm alarm(deadline);
+  std::optional<ThreadAlarm> alarm;
+  try {
+    alarm.emplace();
+    alarm->Arm(deadline, kAlarmRepeat);
+  } catch (const std::system_error& e) {
+    throw EComPort("WriteFile function failed", e.code().value());
+  }
   size_t written = 0;
   while (written < data.size()) {
     const ssize_t n = ::write(fd_, data.data() + written, data.size() - written);
     if (n > 0) {
       written += static_cast<size_t>(n);
+      if (transfer) transfer->Count(static_cast<size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
       // Only if someone made the descriptor non-blocking behind our back.
       pollfd p{fd_, POLLOUT, 0};
@@ -248,14 +197,22 @@ int TComPort::WriteStr(const ByteString& data) {
     } else if (n == 0 || errno != EINTR) {
       throw EComPort("WriteFile function failed", n == 0 ? EIO : errno);
     }
-    // Out of time (for example while the printer holds XOFF): no error.
+    if (transfer) transfer->CheckCancelled();
+    // Out of time (for example while the printer holds XOFF).
     if (written < data.size() && Clock::now() >= deadline) return static_cast<int>(written);
   }
   // Wait for the line to send what the driver still holds; the alarm ends
   // the wait at the deadline.
   while (tcdrain(fd_) != 0 && errno == EINTR && Clock::now() < deadline) {
+    if (transfer) transfer->CheckCancelled();
   }
   return static_cast<int>(written);
+}
+
+int TComPort::QueuedOutput() const {
+  int queued = 0;
+  if (!Connected() || ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
 }
 
 ByteString TComPort::ReadStr(int count) {

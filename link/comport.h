@@ -5,10 +5,12 @@
 #include "core/bytes.h"
 
 class DeviceMap;
+class Transfer;
 
 class TComPort {
  public:
-  TComPort();
+  // The port names lead to devices through `devices`, which must outlive it.
+  explicit TComPort(const DeviceMap& devices);
   ~TComPort();
   TComPort(const TComPort&) = delete;
   TComPort& operator=(const TComPort&) = delete;
@@ -25,15 +27,15 @@ class TComPort {
   bool Connected() const { return fd_ >= 0; }
   // Writes every byte; returns when they have left the port or when the
   // write time-out (1000 ms + 100 ms per byte) has run out. Returns the
-  // count written.
-  int WriteStr(const ByteString& data);
+  // count written. A transfer, when given, counts the bytes and can cancel
+  // the write (ESendCancelled).
+  int WriteStr(const ByteString& data, Transfer* transfer = nullptr);
+  // Bytes the driver still holds for the line.
+  int QueuedOutput() const;
   // Returns at once with what has arrived, at most count bytes.
   ByteString ReadStr(int count);
   // Drops pending transfers and closes; never waits for held-up output.
   void Close();
-
-  // Device map used to find the port's device (the process-wide one by default).
-  void SetDeviceMap(const DeviceMap* map) { devices_ = map; }
 
  private:
   void ApplyLineSettings();
@@ -41,22 +43,5 @@ class TComPort {
   std::string port_ = "COM1";
   int baudRate_ = 19200;
   int fd_ = -1;
-  const DeviceMap* devices_ = nullptr;
+  const DeviceMap& devices_;
 };
-
-// Runs body on the open port, then closes the port, also when body raises:
-// a port left open would carry one failure into the next send. The body's
-// error is the one raised, never a failing close's.
-template <class F>
-void RunThenClose(TComPort& cp, F&& body) {
-  try {
-    body();
-  } catch (...) {
-    try {
-      cp.Close();
-    } catch (...) {
-    }
-    throw;
-  }
-  cp.Close();
-}

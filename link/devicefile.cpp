@@ -11,36 +11,61 @@
 
 #include "core/errors.h"
 #include "link/devices.h"
+#include "link/transfer.h"
 
 namespace {
 // An errno outside the known table reads "I/O error N", never a table text.
 [[noreturn]] void Fail(int err) { throw InOutErrorFromErrno(err); }
 
-void WriteAll(int fd, const ByteString& buffer) {
+// A blocking call that a signal interrupts (the transfer's alarm) is
+// repeated, unless the transfer has been cancelled meanwhile.
+void CheckInterrupted(Transfer* transfer) {
+  if (transfer) transfer->CheckCancelled();
+}
+
+void WriteAll(int fd, const ByteString& buffer, Transfer* transfer) {
   size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
+      if (transfer) transfer->Count(static_cast<size_t>(n));
+      CheckInterrupted(transfer);
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      CheckInterrupted(transfer);
     } else {
       Fail(n < 0 ? errno : EIO);
     }
   }
 }
 
+// An open that waits (a FIFO without a reader, a port that is busy) can be
+// cancelled.
+int OpenForWriting(const std::string& path, int flags, Transfer* transfer) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) Fail(errno);
+    CheckInterrupted(transfer);
+  }
+}
+
+// Linux lets the descriptor go even when close reports EINTR; that is no
+// failure of the write.
+void CloseChecked(int fd) {
+  if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
 // A device, or a file that must be written in place: one open, the bytes, close.
-void WriteDirect(const std::string& path, int flags, const ByteString& buffer) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
-  if (fd < 0) Fail(errno);
+void WriteDirect(const std::string& path, int flags, const ByteString& buffer, Transfer* transfer) {
+  const int fd = OpenForWriting(path, flags, transfer);
   try {
-    WriteAll(fd, buffer);
+    WriteAll(fd, buffer, transfer);
   } catch (...) {
     ::close(fd);
     throw;
   }
-  if (::close(fd) != 0) Fail(errno);
+  CloseChecked(fd);
 }
 
 // A file beside the target, with the rights a plain create would give it.
@@ -57,24 +82,30 @@ int CreateTemporary(const std::string& target, std::string& name) {
 
 // Writes a new copy and renames it over the target, so that a failed write
 // leaves the previous file as it was.
-void WriteReplacing(const std::string& target, const struct stat* existing, const ByteString& buffer) {
+// A cancelled write also leaves the previous file whole.
+void WriteReplacing(const std::string& target, const struct stat* existing, const ByteString& buffer,
+                    Transfer* transfer) {
   std::string temp;
   const int fd = CreateTemporary(target, temp);
   if (fd < 0) {
     // A directory we may not create in, holding a file we may write: write in place.
-    if (existing && (errno == EACCES || errno == EPERM)) return WriteDirect(target, O_TRUNC, buffer);
+    if (existing && (errno == EACCES || errno == EPERM))
+      return WriteDirect(target, O_TRUNC, buffer, transfer);
     Fail(errno);
   }
   try {
     if (existing && fchmod(fd, existing->st_mode & 07777) != 0) Fail(errno);
-    WriteAll(fd, buffer);
-    if (fsync(fd) != 0) Fail(errno);
+    WriteAll(fd, buffer, transfer);
+    while (fsync(fd) != 0) {
+      if (errno != EINTR) Fail(errno);
+      CheckInterrupted(transfer);
+    }
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());
     throw;
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if ((::close(fd) != 0 && errno != EINTR) || ::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
     Fail(err);
@@ -82,16 +113,16 @@ void WriteReplacing(const std::string& target, const struct stat* existing, cons
 }
 }  // namespace
 
-void WriteBufferToFile(const std::string& name, const ByteString& buffer) {
-  const DeviceMap& devices = Devices();
+void WriteBufferToFile(const std::string& name, const ByteString& buffer, const DeviceMap& devices,
+                       Transfer* transfer) {
   std::string path = devices.PathFor(name);
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (devices.IsPortName(name)) {
     // Never create a device node that is not there: that is "File not found".
-    return WriteDirect(path, exists && S_ISREG(st.st_mode) ? O_TRUNC : 0, buffer);
+    return WriteDirect(path, exists && S_ISREG(st.st_mode) ? O_TRUNC : 0, buffer, transfer);
   }
-  if (exists && !S_ISREG(st.st_mode)) return WriteDirect(path, 0, buffer);
+  if (exists && !S_ISREG(st.st_mode)) return WriteDirect(path, 0, buffer, transfer);
   if (exists) {
     // Refuse as a plain open would: a read-only file stays read-only.
     const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -102,7 +133,7 @@ void WriteBufferToFile(const std::string& name, const ByteString& buffer) {
     if (::realpath(path.c_str(), resolved) == nullptr) Fail(errno);
     path = resolved;
   }
-  WriteReplacing(path, exists ? &st : nullptr, buffer);
+  WriteReplacing(path, exists ? &st : nullptr, buffer, transfer);
 }
 
 ByteString ReadFileBytes(const std::string& name, size_t maxBytes) {
@@ -132,28 +163,28 @@ ByteString ReadFileBytes(const std::string& name, size_t maxBytes) {
       Fail(err);
     }
   }
-  if (::close(fd) != 0) Fail(errno);
+  CloseChecked(fd);
   return out;
 }
 
-HeldDeviceFile::HeldDeviceFile(const std::string& portName) {
-  const std::string path = Devices().PathFor(portName);
+HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer)
+    : transfer_(transfer) {
+  const std::string path = devices.PathFor(portName);
   struct stat st {};
   // A port mapped to a plain file (as in tests) starts empty, as a fresh
   // write to it would.
   const int flags = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? O_TRUNC : 0;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
-  if (fd_ < 0) Fail(errno);
+  fd_ = OpenForWriting(path, flags, transfer);
 }
 
 HeldDeviceFile::~HeldDeviceFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_, bytes); }
+void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_, bytes, transfer_); }
 
 void HeldDeviceFile::Close() {
   const int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) Fail(errno);
+  if (fd >= 0) CloseChecked(fd);
 }

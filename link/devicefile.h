@@ -5,9 +5,15 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 
+class DeviceMap;
+class Transfer;
+
 // Writes the whole buffer to a port's device ("LPT1", through the device map)
-// or to a file, created or emptied. Raises EInOutError on a failing step.
-void WriteBufferToFile(const std::string& name, const ByteString& buffer);
+// or to a file, created or emptied. Raises EInOutError on a failing step. A
+// transfer, when given, counts the bytes and can cancel the write
+// (ESendCancelled); a file that was there stays as it was.
+void WriteBufferToFile(const std::string& name, const ByteString& buffer, const DeviceMap& devices,
+                       Transfer* transfer = nullptr);
 
 // The bytes of a file, unchanged. Raises the I/O error of the failing step.
 // A file longer than maxBytes is refused with EFileTooLarge unread.
@@ -23,7 +29,7 @@ class EFileTooLarge : public AppError {
 // found", never a new file.
 class HeldDeviceFile {
  public:
-  explicit HeldDeviceFile(const std::string& portName);
+  HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer = nullptr);
   ~HeldDeviceFile();
   HeldDeviceFile(const HeldDeviceFile&) = delete;
   HeldDeviceFile& operator=(const HeldDeviceFile&) = delete;
@@ -34,4 +40,5 @@ class HeldDeviceFile {
 
  private:
   int fd_ = -1;
+  Transfer* transfer_;
 };

@@ -39,8 +39,3 @@ std::string DeviceMap::PathFor(const std::string& name) const {
 void DeviceMap::Set(const std::string& portName, const std::string& path) { paths_[Upper(portName)] = path; }
 
 bool DeviceMap::IsPortName(const std::string& name) const { return paths_.count(Upper(name)) != 0; }
-
-DeviceMap& Devices() {
-  static DeviceMap map = DeviceMap::FromEnvironment();
-  return map;
-}

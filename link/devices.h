@@ -25,7 +25,3 @@ class DeviceMap {
   std::map<std::string, std::string> paths_;  // keyed by upper-case name
   int netPort_ = 9100;
 };
-
-// The process-wide map, read from the environment at first use. Tests
-// change it through Set/SetNetPort.
-DeviceMap& Devices();

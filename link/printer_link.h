@@ -1,16 +1,33 @@
 #pragma once
-// The one way out to the printer: the command buffer and SendToPrinter.
+// The one way out to the printer. Every window's bytes, the test page's
+// copies, the status exchange and the exports leave through here; the link
+// shows nothing, it returns what happened or raises the channel's error.
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/bytes.h"
 #include "link/timeouts.h"
 
+class DeviceMap;
+class HeldDeviceFile;
+class NetLibrary;
 class TComPort;
+class Transfer;
 
-// The set of port-list positions a call site serves.
-enum class ChannelScope { Full, NoNetwork, ShortSerial };
+enum class SendOutcome {
+  NothingSent,       // no port selected
+  PortCheckRefused,  // the port check found no port text: the window shows the notice
+  SentParallel,
+  SentSerial,
+  SentNetwork,
+  ConnectFailed,  // the printer refused the connection: the window shows "Connect error"
+};
 
-enum class SendOutcome { NothingSent, SentParallel, SentSerial, SentNetwork, ConnectFailed };
+// Port-list positions: 0-1 parallel, 2-9 serial, 10 network.
+enum class Channel { None, Parallel, Serial, Network };
+Channel ChannelOfIndex(int portIndex);
 
 // Where the device name and the rate text come from: the main window's own
 // handlers read the selected entries, the other windows the shown texts.
@@ -28,46 +45,94 @@ class ChannelSelectors {
   virtual std::string IPString() const = 0;       // the address IPE holds
 };
 
-// The network library's three calls; tests put recorders in their place.
-struct NetLibrary {
-  unsigned char (*open)(const char* address, int connectTimeout, int sendTimeout);
-  int (*send)(const char* data, int length);
-  int (*close)();
-};
-NetLibrary DefaultNetLibrary();
+// The channel a click asks for, read from the selectors on the interface
+// thread so that the sending thread never touches a control.
+struct ChannelChoice {
+  int portIndex = -1;
+  std::string portText;  // what the port list shows (the port check reads it)
+  std::string portName;  // the parallel device's name, "LPT1" or "LPT2"
+  std::string rateText;
+  std::string address;
 
-// Port-list positions: 0-1 parallel, 2-9 serial, 10 network.
-enum class Channel { None, Parallel, Serial, Network };
-Channel ChannelOfIndex(int portIndex);
+  Channel channel() const { return ChannelOfIndex(portIndex); }
+  // "COM1" … "COM8": always "COM" and the position less one.
+  std::string SerialPortName() const { return "COM" + std::to_string(portIndex - 1); }
+};
+ChannelChoice ReadChannelChoice(const ChannelSelectors& selectors, NameSource names);
+
+enum class PortCheck { Skip, First };
+
+struct SendOptions {
+  // First: an empty port text refuses the send (PortCheckRefused).
+  PortCheck portCheck = PortCheck::Skip;
+  // The network wait after sending.
+  std::chrono::milliseconds afterSendWait = timeouts::kNetAfterSend;
+};
 
 inline constexpr const char* kNoticeText = "NOTICE:Please select the correct communication port!";
 inline constexpr const char* kConnectError = "Connect error";
 
 class PrinterLink {
  public:
-  PrinterLink(ChannelSelectors& selectors, TComPort& cp);
+  // All three must outlive the link.
+  PrinterLink(const DeviceMap& devices, NetLibrary& net, TComPort& cp);
 
-  // The command buffer every handler replaces and SendToPrinter sends whole.
-  ByteString buffer;
-  // What the port check shows; the main window sets it at start.
-  std::string noticeText = kNoticeText;
+  // Opens the chosen channel, writes every byte, closes it again. Raises the
+  // channel's error; a send that stops short (a serial write out of time, a
+  // network peer that stalls or resets) raises an error that says how many
+  // bytes went out. Cancelled through the transfer: ESendCancelled.
+  SendOutcome SendToPrinter(const ByteString& bytes, const ChannelChoice& choice, const SendOptions& options,
+                            Transfer& transfer);
 
-  SendOutcome SendToPrinter(ChannelScope scope, bool portCheck,
-                            int afterSendWaitMs = timeouts::kNetAfterSendMs,
-                            NameSource names = NameSource::SelectedEntry);
+  // `copies` byte strings made by copyBytes(1 … copies) on one open port;
+  // afterCopy(i) runs once copy i has gone out. Ethernet gets one connection
+  // per copy and stops at the first that is refused.
+  SendOutcome SendCopies(const ChannelChoice& choice, int copies,
+                         const std::function<ByteString(int)>& copyBytes,
+                         const std::function<void(int)>& afterCopy, Transfer& transfer);
 
-  // The port check of the handlers that make it themselves: an empty port
-  // text shows the notice. True when the check passes.
-  bool PortCheck();
+  // The status check on a serial port: five times the query, the printer's
+  // time to answer, and a one-byte read, on one open port. Returns the
+  // replies, 0 to 5 bytes.
+  ByteString ExchangeStatus(const ChannelChoice& choice, const ByteString& query, Transfer& transfer);
 
-  ChannelSelectors& Selectors() { return selectors_; }
-  TComPort& ComPort() { return cp_; }
+  // An export: the bytes to a file (or a port's device), created or emptied.
+  void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);
+
+  // The address of the last network send.
   const std::string& NetworkAddress() const { return networkAddress_; }
-  void SetNetLibrary(const NetLibrary& lib) { net_ = lib; }
+  const DeviceMap& Devices() const { return devices_; }
+  TComPort& ComPort() { return cp_; }
 
  private:
-  ChannelSelectors& selectors_;
+  SendOutcome SendNetwork(const ByteString& bytes, const ChannelChoice& choice,
+                          std::chrono::milliseconds afterSendWait, Transfer& transfer);
+
+  const DeviceMap& devices_;
+  NetLibrary& net_;
   TComPort& cp_;
-  NetLibrary net_;
   std::string networkAddress_;
+};
+
+// One parallel or serial port held open for several writes and reads.
+// Closed by Close() or, without raising, by the destructor.
+class LinkSession {
+ public:
+  LinkSession(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer);
+  ~LinkSession();
+  LinkSession(const LinkSession&) = delete;
+  LinkSession& operator=(const LinkSession&) = delete;
+
+  // Every byte, or an error that says how many went out.
+  void Write(const ByteString& bytes);
+  // What has arrived, at most count bytes; serial ports only.
+  ByteString Read(int count);
+  void Close();
+
+ private:
+  PrinterLink& link_;
+  Transfer& transfer_;
+  Channel channel_;
+  HeldDeviceFile* parallel_ = nullptr;
+  bool open_ = false;
 };

@@ -14,14 +14,16 @@ inline constexpr milliseconds kSerialWritePerByte{100};
 inline constexpr int kNetConnectSeconds = 5;
 inline constexpr int kNetSendSeconds = 7;
 inline constexpr milliseconds kNetAfterConnect{5};
-inline constexpr int kNetAfterSendMs = 5;
+inline constexpr milliseconds kNetAfterSend{5};
 // The NV logo download waits longer after sending, and lets the printer
 // settle before it reports success on Ethernet.
-inline constexpr int kNvDownloadAfterSendMs = 10;
+inline constexpr milliseconds kNvDownloadAfterSend{10};
 inline constexpr milliseconds kNvDownloadSettle{100};
 
 // Status check: the printer's time to answer a query (the read never waits,
 // so this is all it gets), and the pause after each read.
 inline constexpr milliseconds kStatusReplyWait{30};
 inline constexpr milliseconds kStatusAfterReadWait{20};
+// Five queries per status check, each answered (or not) by one byte.
+inline constexpr int kStatusCycles = 5;
 }  // namespace timeouts

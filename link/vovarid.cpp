@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,33 +13,24 @@
 #include <chrono>
 
 #include "link/devices.h"
+#include "link/transfer.h"
 
 namespace {
-// The library keeps one connection, as the printer's print port takes one.
-int g_socket = -1;
+using Clock = std::chrono::steady_clock;
 
-void CloseSocket() {
-  if (g_socket < 0) return;
-  shutdown(g_socket, SHUT_WR);
-  // Unread input would make close() reset the connection, and a reset can
-  // drop bytes of ours still on their way; so read away what has come.
-  char sink[512];
-  while (recv(g_socket, sink, sizeof sink, MSG_DONTWAIT) > 0) {
-  }
-  close(g_socket);
-  g_socket = -1;
-}
-
-bool WaitConnected(int fd, int timeoutSeconds) {
-  using Clock = std::chrono::steady_clock;
+// False on a refusal or time-out. A cancel closes fd and raises.
+bool WaitConnected(int fd, int timeoutSeconds, Transfer* transfer) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds > 0 ? timeoutSeconds : 0);
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{fd, POLLOUT, 0};
     const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready > 0) break;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
+    if (ready == 0 || errno != EINTR) return false;
+    if (transfer && transfer->Cancelled()) {
+      close(fd);
+      transfer->CheckCancelled();
+    }
   }
   int err = 0;
   socklen_t len = sizeof err;
@@ -45,18 +38,45 @@ bool WaitConnected(int fd, int timeoutSeconds) {
 }
 }  // namespace
 
-extern "C" unsigned char TZNetOpen(const char* address, int connectTimeout, int sendTimeout) {
+VOVarID::VOVarID(const DeviceMap& devices) : devices_(devices) {}
+
+VOVarID::~VOVarID() { CloseSocket(); }
+
+void VOVarID::CloseSocket() {
+  if (socket_ < 0) return;
+  shutdown(socket_, SHUT_WR);
+  // Unread input would make close() reset the connection, and a reset can
+  // drop bytes of ours still on their way; so read away what has come.
+  char sink[512];
+  while (recv(socket_, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+  }
+  close(socket_);
+  socket_ = -1;
+}
+
+// A cancelled send: what has not left yet is dropped at once, so that the
+// printer gets no more of it.
+void VOVarID::ResetSocket() {
+  if (socket_ < 0) return;
+  const linger drop{1, 0};
+  setsockopt(socket_, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+  close(socket_);
+  socket_ = -1;
+}
+
+unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int sendTimeout,
+                                 Transfer* transfer) {
   CloseSocket();
   if (address == nullptr) return 0;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<uint16_t>(Devices().NetPort()));
+  peer.sin_port = htons(static_cast<uint16_t>(devices_.NetPort()));
   if (inet_pton(AF_INET, address, &peer.sin_addr) != 1) return 0;
 
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
   bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-  if (!connected && errno == EINPROGRESS) connected = WaitConnected(fd, connectTimeout);
+  if (!connected && errno == EINPROGRESS) connected = WaitConnected(fd, connectTimeout, transfer);
   if (connected) {
     const int flags = fcntl(fd, F_GETFL);
     timeval send{sendTimeout > 0 ? sendTimeout : 0, 0};
@@ -67,29 +87,50 @@ extern "C" unsigned char TZNetOpen(const char* address, int connectTimeout, int 
     close(fd);
     return 0;
   }
-  g_socket = fd;
+  socket_ = fd;
+  sendTimeoutSeconds_ = sendTimeout;
   return 1;
 }
 
-extern "C" int TZNetSend(const char* data, int length) {
-  if (g_socket < 0 || length < 0 || (data == nullptr && length > 0)) return -1;
+int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
+  lastSendError_ = 0;
+  if (socket_ < 0 || length < 0 || (data == nullptr && length > 0)) {
+    lastSendError_ = socket_ < 0 ? ENOTCONN : EINVAL;
+    return -1;
+  }
+  // The send time-out counts from the last byte the peer took: the
+  // transfer's alarm interrupts a waiting send every so often, and each new
+  // call would start the socket's own time-out afresh.
+  const auto stallLimit = std::chrono::seconds(sendTimeoutSeconds_);
+  auto lastProgress = Clock::now();
   int sent = 0;
   while (sent < length) {
     // MSG_NOSIGNAL: a printer that resets the connection must not end the program.
-    const ssize_t n = send(g_socket, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+    const ssize_t n = send(socket_, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<int>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // Reset, or the send time-out ran out: say how far it got.
-      return sent > 0 ? sent : -1;
+      lastProgress = Clock::now();
+      if (transfer) transfer->Count(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      lastSendError_ = errno;
+      break;
+    }
+    if (transfer && transfer->Cancelled()) {
+      int unsent = 0;
+      if (ioctl(socket_, SIOCOUTQ, &unsent) == 0 && unsent > 0)
+        transfer->Uncount(static_cast<size_t>(unsent));
+      ResetSocket();
+      transfer->CheckCancelled();
+    }
+    if (sent < length && sendTimeoutSeconds_ > 0 && Clock::now() - lastProgress >= stallLimit) {
+      lastSendError_ = ETIMEDOUT;
+      break;
     }
   }
-  return sent;
+  return sent > 0 || length == 0 ? sent : -1;
 }
 
-extern "C" int TZNetClose(void) {
+int VOVarID::TZNetClose() {
   CloseSocket();
   return 0;
 }

@@ -7,18 +7,15 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <thread>
 
 #include "core/dialogs.h"
 #include "core/errors.h"
 #include "core/numconv.h"
-#include "link/baudrate.h"
-#include "link/comport.h"
 #include "link/devicefile.h"
-#include "link/printer_link.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/listing.h"
 #include "nvlogo/nvcommands.h"
+#include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
 namespace {
@@ -29,9 +26,6 @@ constexpr int kImageLeft = 272;
 constexpr int kImageTop = 40;
 // Beyond 58 units the window grows with the picture.
 constexpr int kFixedUnits = 58;
-using timeouts::kNvDownloadAfterSendMs;
-using timeouts::kNvDownloadSettle;
-constexpr int kAfterSendMs = timeouts::kNetAfterSendMs;
 
 constexpr const char* kOpenFilter = "位图文件(*.BMP)|*.BMP";
 constexpr const char* kLoadTooLarge = "BMP图形太大!请重新选择!";
@@ -91,7 +85,7 @@ QRadioButton* TRadioGroup::Item(int index) const {
 
 std::optional<std::string> TOpenDialog::Execute() const { return dialogs().OpenFileName(Filter); }
 
-Tnvf::Tnvf(PrinterLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
+Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
   InitLogoResource();
   setObjectName("nvf");
   setWindowTitle(U("TZ W6 NV Logo 演示"));
@@ -194,9 +188,13 @@ int Tnvf::CroppedWidth(int crop) const {
   return w > (INT_MAX >> 2) ? (INT_MAX >> 2) : static_cast<int>(w);
 }
 
-void Tnvf::SaveHexCopy() {
-  if (hcb->isChecked()) WriteBufferToFile(Text(Edit9), link_.buffer);
+void Tnvf::SaveHexCopy(const ByteString& bytes) {
+  if (!hcb->isChecked()) return;
+  const std::string name = Text(Edit9);
+  link_.Run(this, bytes.size(), [&](PrinterLink& link, Transfer& t) { link.WriteFile(name, bytes, t); });
 }
+
+void Tnvf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }
 
 void Tnvf::BitBtn1Click() {
   OpenDialog1.FilterIndex = 0;
@@ -218,7 +216,6 @@ void Tnvf::BitBtn1Click() {
 void Tnvf::Button1Click() { close(); }
 
 void Tnvf::Button2Click() {
-  link_.buffer.clear();
   const int crop = StrToInt(Text(Edit11));
   const RasterGeometry g = ComputeGeometry(CroppedWidth(crop), picture_.height + 1);
   if (g.byteCount >= kByteCountLimit) {
@@ -229,61 +226,48 @@ void Tnvf::Button2Click() {
   const ImagePlace place = Place();
   PaintWhiteFill(surface, place, g.fillX, g.fillY, FillVariant::NvLogoDownload);
   const int32_t threshold = StrToInt(Text(Edit10));
-  link_.buffer = NvLogoDownload(
+  const ByteString command = NvLogoDownload(
       g, ScanColumns(surface, place.left + crop, place.top, g.W + g.fillX, g.H + g.fillY, threshold));
-  SaveHexCopy();
-  if (link_.Selectors().PortIndex() == 10) SetNumber(Edit1, static_cast<int64_t>(link_.buffer.size()));
+  SaveHexCopy(command);
+  const ChannelChoice choice = link_.Choice(NameSource::ShownText);
+  if (choice.channel() == Channel::Network) SetNumber(Edit1, static_cast<int64_t>(command.size()));
+  // The printer gets a moment to settle before success is reported.
   const SendOutcome outcome =
-      link_.SendToPrinter(ChannelScope::Full, false, kNvDownloadAfterSendMs, NameSource::ShownText);
-  if (outcome == SendOutcome::SentNetwork) {
-    std::this_thread::sleep_for(kNvDownloadSettle);
-    dialogs().ShowMessage(kDownloadDone);
-  }
+      link_.Run<SendOutcome>(this, command.size(), [&](PrinterLink& link, Transfer& t) {
+        const SendOutcome sent =
+            link.SendToPrinter(command, choice, {.afterSendWait = timeouts::kNvDownloadAfterSend}, t);
+        if (sent == SendOutcome::SentNetwork) t.Sleep(timeouts::kNvDownloadSettle);
+        return sent;
+      });
+  link_.ShowOutcome(outcome);
+  if (outcome == SendOutcome::SentNetwork) dialogs().ShowMessage(kDownloadDone);
 }
 
-void Tnvf::Button3Click() {
-  link_.buffer.clear();
-  link_.buffer = NvLogoPrint(RadioGroup1->ItemIndex());
-  link_.SendToPrinter(ChannelScope::Full, false, kAfterSendMs, NameSource::ShownText);
-}
+void Tnvf::Button3Click() { Send(NvLogoPrint(RadioGroup1->ItemIndex())); }
 
-void Tnvf::Button5Click() {
-  link_.buffer.clear();
-  link_.buffer = NvLogoClear();
-  link_.SendToPrinter(ChannelScope::Full, false, kAfterSendMs, NameSource::ShownText);
-}
+void Tnvf::Button5Click() { Send(NvLogoClear()); }
 
 void Tnvf::Button8Click() {
-  link_.buffer.clear();
   const int crop = StrToInt(Text(Edit11));
   const RasterGeometry g = ComputeGeometry(CroppedWidth(crop), picture_.height + 1);
   const DownloadSize s = LimitDownloadSize(g.xBytes, g.yBytes);
-  link_.buffer = DefineBitmapTextLine(s);
   Surface surface = DrawSurface();
   const ImagePlace place = Place();
   PaintWhiteFill(surface, place, g.fillX, g.fillY, FillVariant::DefineBitmap);
-  link_.buffer += DefineBitmap(
-      s, ScanColumns(surface, place.left + crop, place.top, s.x * 8, s.y * 8, kDefaultThreshold));
+  const ByteString command =
+      DefineBitmapTextLine(s) + DefineBitmap(s, ScanColumns(surface, place.left + crop, place.top, s.x * 8,
+                                                            s.y * 8, kDefaultThreshold));
   Label1->setText(U(SizeText(": ", s.x * s.y).c_str()));
   dialogs().ShowMessage(kDefineDone);
-  SaveHexCopy();
-  link_.SendToPrinter(ChannelScope::ShortSerial, false, kAfterSendMs, NameSource::ShownText);
+  SaveHexCopy(command);
+  Send(command);
 }
 
-void Tnvf::Button9Click() {
-  link_.buffer.clear();
-  link_.buffer = PrintDownloadedFourWays();
-  link_.SendToPrinter(ChannelScope::ShortSerial, false, kAfterSendMs, NameSource::ShownText);
-}
+void Tnvf::Button9Click() { Send(PrintDownloadedFourWays()); }
 
-void Tnvf::Button10Click() {
-  link_.buffer.clear();
-  link_.buffer = PrintDownloadedWithName();
-  link_.SendToPrinter(ChannelScope::ShortSerial, false, kAfterSendMs, NameSource::ShownText);
-}
+void Tnvf::Button10Click() { Send(PrintDownloadedWithName()); }
 
 void Tnvf::Button4Click() {
-  link_.buffer.clear();
   const int zeroRun = StrToInt(Text(Edit2));
   const RasterGeometry g = ComputeGeometry(picture_.width, picture_.height);
   const int height = picture_.height;
@@ -304,51 +288,21 @@ void Tnvf::Button4Click() {
 void Tnvf::CountCopy() { SetNumber(Edit2, int64_t{StrToInt(Text(Edit2))} + 1); }
 
 // The port stays open for all copies; Ethernet, which the page was not
-// written for, gets one connection per copy through the link.
+// written for, gets one connection per copy. The counter moves as each copy
+// has gone out.
 void Tnvf::SendTestPageCopies(const ByteString& page, int copies) {
-  ChannelSelectors& selectors = link_.Selectors();
-  const int index = selectors.PortIndex();
-  switch (ChannelOfIndex(index)) {
-    case Channel::None:
-      return;
-    case Channel::Parallel: {
-      HeldDeviceFile port(selectors.PortText());
-      for (int i = 1; i <= copies; ++i) {
-        link_.buffer = TestPageCopy(i, page);
-        port.Write(link_.buffer);
-        CountCopy();
-      }
-      port.Close();
-      return;
-    }
-    case Channel::Serial: {
-      TComPort& cp = link_.ComPort();
-      cp.SetPort("COM" + std::to_string(index - 1));
-      cp.SetBaudRate(BaudRateFromText(selectors.RateText()));
-      cp.Open();
-      RunThenClose(cp, [&] {
-        for (int i = 1; i <= copies; ++i) {
-          link_.buffer = TestPageCopy(i, page);
-          cp.WriteStr(link_.buffer);
-          CountCopy();
-        }
-      });
-      return;
-    }
-    case Channel::Network:
-      for (int i = 1; i <= copies; ++i) {
-        link_.buffer = TestPageCopy(i, page);
-        if (link_.SendToPrinter(ChannelScope::ShortSerial, false, kAfterSendMs, NameSource::ShownText) !=
-            SendOutcome::SentNetwork)
-          return;
-        CountCopy();
-      }
-      return;
-  }
+  const ChannelChoice choice = link_.Choice(NameSource::ShownText);
+  uint64_t total = 0;
+  for (int i = 1; i <= copies; ++i) total += TestPageCopy(i, page).size();
+  const SendOutcome outcome = link_.Run<SendOutcome>(this, total, [&](PrinterLink& link, Transfer& t) {
+    return link.SendCopies(
+        choice, copies, [&](int i) { return TestPageCopy(i, page); },
+        [&](int) { LiveLink::OnInterfaceThread([this] { CountCopy(); }); }, t);
+  });
+  link_.ShowOutcome(outcome);
 }
 
 void Tnvf::ListingClick(bool scrambled) {
-  link_.buffer.clear();
   const RasterGeometry g = ComputeGeometry(picture_.width, picture_.height);
   if (g.byteCount >= kByteCountLimit) {
     dialogs().ShowMessage(kCannotDownload);
@@ -359,16 +313,11 @@ void Tnvf::ListingClick(bool scrambled) {
   PaintWhiteFill(surface, place, g.fillX, g.fillY, FillVariant::Listing);
   const ByteString data =
       ScanColumns(surface, place.left, place.top, g.W + g.fillX, g.H + g.fillY, kDefaultThreshold);
-  link_.buffer = LayoutListing(ListingItems(g, data, scrambled));
-  SaveHexCopy();
+  SaveHexCopy(LayoutListing(ListingItems(g, data, scrambled)));
 }
 
 void Tnvf::Button6Click() { ListingClick(false); }
 
 void Tnvf::Button7Click() { ListingClick(true); }
 
-void Tnvf::Button11Click() {
-  link_.buffer.clear();
-  link_.buffer = ReadFileBytes(Text(Edit9));
-  link_.SendToPrinter(ChannelScope::Full, false, kAfterSendMs, NameSource::ShownText);
-}
+void Tnvf::Button11Click() { Send(ReadFileBytes(Text(Edit9))); }

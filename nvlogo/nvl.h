@@ -16,7 +16,7 @@
 #include "nvlogo/bmp.h"
 #include "nvlogo/raster.h"
 
-class PrinterLink;
+class LiveLink;
 
 // A framed group of radio items of which one is selected.
 class TRadioGroup : public QGroupBox {
@@ -42,7 +42,7 @@ struct TOpenDialog {
 class Tnvf : public QWidget {
   Q_OBJECT
  public:
-  explicit Tnvf(PrinterLink& link, QWidget* parent = nullptr);
+  explicit Tnvf(LiveLink& link, QWidget* parent = nullptr);
 
   // Handlers.
   void BitBtn1Click();
@@ -58,8 +58,8 @@ class Tnvf : public QWidget {
   void Button10Click();
   void Button11Click();
 
-  // When hcb is ticked, the command buffer goes to the export file of Edit9.
-  void SaveHexCopy();
+  // When hcb is ticked, the bytes go to the export file of Edit9.
+  void SaveHexCopy(const ByteString& bytes);
 
   // The picture Image1 shows, as its file holds it.
   const Picture& ImagePicture() const { return picture_; }
@@ -108,9 +108,10 @@ class Tnvf : public QWidget {
   // leaves no picture.
   int CroppedWidth(int crop) const;
   void ListingClick(bool scrambled);
+  void Send(const ByteString& bytes);
   void SendTestPageCopies(const ByteString& page, int copies);
   void CountCopy();
 
-  PrinterLink& link_;
+  LiveLink& link_;
   Picture picture_;
 };

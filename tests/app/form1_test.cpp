@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/clock_text.h"
 #include "app/qt_dialogs.h"
+#include "tests/support/files.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
@@ -21,7 +22,7 @@ QStringList Items(const QComboBox* box) {
 }  // namespace
 
 TEST(Startup, CreatesTheFiveWindowsWithTheirCaptions) {
-  Windows w;
+  Windows w{TestDevices()};
   EXPECT_EQ(w.Form1->windowTitle(), QString::fromUtf8("Print speed set program V1.0"));
   EXPECT_EQ(w.bmf->windowTitle(), QString::fromUtf8("TZ D4针打黑标定位偏移量设置/演示"));
   EXPECT_EQ(w.ledf->windowTitle(), QString::fromUtf8("TZ-R23III LED显示演示"));
@@ -34,7 +35,7 @@ TEST(Startup, CreatesTheFiveWindowsWithTheirCaptions) {
 }
 
 TEST(MainWindow, VisibleControlsHaveTheirNamesItemsAndStartValues) {
-  Windows w;
+  Windows w{TestDevices()};
   TForm1& f = *w.Form1;
   EXPECT_EQ(f.size(), QSize(558, 357));
   const Qt::WindowFlags flags = f.windowFlags();
@@ -79,7 +80,7 @@ TEST(MainWindow, VisibleControlsHaveTheirNamesItemsAndStartValues) {
 }
 
 TEST(MainWindow, OnlyTheShippedControlsAreShown) {
-  Windows w;
+  Windows w{TestDevices()};
   w.Form1->show();
   EXPECT_TRUE(w.Form1->Button6->isVisible());
   EXPECT_TRUE(w.Form1->StatusBar1->isVisible());
@@ -87,7 +88,7 @@ TEST(MainWindow, OnlyTheShippedControlsAreShown) {
 }
 
 TEST(ComboBox, ATypedTextSelectsNoItemUntilOneIsPicked) {
-  Windows w;
+  Windows w{TestDevices()};
   TComboBox* dk = w.Form1->dk;
   dk->setFocus();
   QTest::keyClicks(dk->lineEdit(), "9");
@@ -116,7 +117,7 @@ TEST(ComboBox, ATypedTextSelectsNoItemUntilOneIsPicked) {
 }
 
 TEST(MainWindow, BaudBoxChangeSetsTheRateWithoutOpeningThePort) {
-  Windows w;
+  Windows w{TestDevices()};
   TForm1& f = *w.Form1;
   int changes = 0;
   auto previous = f.sd->OnChange;
@@ -139,7 +140,7 @@ TEST(MainWindow, BaudBoxChangeSetsTheRateWithoutOpeningThePort) {
 }
 
 TEST(StatusBar, ShowsDateAndTimeAtOnceAndLeavesTheThirdPanelEmpty) {
-  Windows w;
+  Windows w{TestDevices()};
   TForm1& f = *w.Form1;
   const QLocale locale = QLocale::system();
   EXPECT_EQ(f.StatusPanels[0]->text(), DateText(locale, QDate::currentDate()));

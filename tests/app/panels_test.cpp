@@ -16,6 +16,7 @@
 
 #include "app/application.h"
 #include "link/devices.h"
+#include "tests/support/files.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 #include "widgets/updown.h"
@@ -73,7 +74,7 @@ class PanelsTest : public ::testing::Test {
   }
 
   RecordingDialogs boxes;
-  Windows w;
+  Windows w{TestDevices()};
 };
 }  // namespace
 
@@ -398,7 +399,7 @@ TEST_F(PanelsTest, RadioButtonsFormOneGroup) {
 TEST_F(PanelsTest, HiddenButtonsIgnoreTheirAcceleratorKeys) {
   const fs::path lpt1 = fs::temp_directory_path() / ("printset-keys-" + std::to_string(getpid()));
   std::ofstream(lpt1).flush();
-  Devices().Set("LPT1", lpt1.string());
+  w.devices.Set("LPT1", lpt1.string());
   TForm1& f = *w.Form1;
   f.show();
   f.activateWindow();
@@ -424,7 +425,7 @@ TEST_F(PanelsTest, HiddenButtonsIgnoreTheirAcceleratorKeys) {
     hidden->hide();
   }
   EXPECT_TRUE(boxes.errors.empty());
-  Devices().Set("LPT1", "/nonexistent/printset-test/LPT1");
+  w.devices.Set("LPT1", "/nonexistent/printset-test/LPT1");
   fs::remove(lpt1);
 }
 

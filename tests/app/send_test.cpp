@@ -30,29 +30,29 @@ const char* const kSpeed250 = "1F 1B 1F 96 01 02 03 11 12 13 55 0D";
 
 class SendTest : public ::testing::Test {
  protected:
-  void TearDown() override { Devices().Set("COM3", "/nonexistent/printset-test/COM3"); }
   // Only ever an address of this machine, on a port the test opened.
   void UseListener(TForm1& f, int port) {
     f.IPE->SetIPString("127.0.0.1");
-    Devices().SetNetPort(port);
+    w.devices.SetNetPort(port);
     f.dk->PickItem(kEthernet);
   }
 
   RecordingDialogs boxes;
-  Windows w;
+  Windows w{TestDevices()};
   TempDir temp_{"printset-send"};
-  MappedPort lpt1Port_{"LPT1", temp_.Path() / "lpt1"};
+  MappedPort lpt1Port_{w.devices, "LPT1", temp_.Path() / "lpt1"};
   const fs::path& dir_ = temp_.Path();
   const fs::path& lpt1_ = lpt1Port_.Path();
 };
 
-// The net library's calls, recorded instead of made.
-struct NetCalls {
-  static inline int opens = 0, sends = 0, closes = 0;
-  static inline unsigned char openResult = 0;
-  static unsigned char Open(const char*, int, int) { return ++opens, openResult; }
-  static int Send(const char*, int) { return ++sends, 0; }
-  static int Close() { return ++closes, 0; }
+// The network library's calls, recorded instead of made.
+struct NetCalls : NetLibrary {
+  int opens = 0, sends = 0, closes = 0;
+  unsigned char openResult = 0;
+  unsigned char TZNetOpen(const char*, int, int, Transfer*) override { return ++opens, openResult; }
+  int TZNetSend(const char*, int length, Transfer*) override { return ++sends, length; }
+  int TZNetClose() override { return ++closes, 0; }
+  int LastSendError() const override { return 0; }
 };
 }  // namespace
 
@@ -75,7 +75,7 @@ TEST_F(SendTest, PrintSpeedReachesAFileMappedAsLPT1) {
 
 TEST_F(SendTest, PrintSpeedOverAPseudoTerminalMappedAsCOM3At9600) {
   PtyPair printer;
-  Devices().Set("COM3", printer.SlavePath());
+  w.devices.Set("COM3", printer.SlavePath());
   TForm1& f = *w.Form1;
   f.dk->PickItem(kCOM3);
   f.sd->PickItem(2);  // 9600
@@ -103,7 +103,7 @@ TEST_F(SendTest, PrintSpeedOverAPseudoTerminalMappedAsCOM3At9600) {
 
 TEST_F(SendTest, MainWindowSendsAtTheSelectedRateAndA_TypedRateGives9600) {
   PtyPair printer;
-  Devices().Set("COM3", printer.SlavePath());
+  w.devices.Set("COM3", printer.SlavePath());
   TForm1& f = *w.Form1;
   f.dk->PickItem(kCOM3);
   f.sd->TypeText("2400");  // typed: the main window reads the selected entry, none
@@ -113,8 +113,7 @@ TEST_F(SendTest, MainWindowSendsAtTheSelectedRateAndA_TypedRateGives9600) {
   termios t = printer.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&t), B9600);
   // The other windows read the shown text instead.
-  f.Link().buffer = Bytes({0x41});
-  f.Link().SendToPrinter(ChannelScope::Full, false, 5, NameSource::ShownText);
+  f.Link().Send(&f, Bytes({0x41}), NameSource::ShownText);
   EXPECT_EQ(printer.Read(2000ms, 1), "A");
   t = printer.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&t), B2400);
@@ -125,11 +124,10 @@ TEST_F(SendTest, BufferWithZeroBytesReachesATcpListenerWhole) {
   TForm1& f = *w.Form1;
   UseListener(f, printer.Port());
   const ByteString data = Bytes({0x1B, 0x40, 0x00, 0x00, 0x41, 0x00});
-  f.Link().buffer = data;
-  EXPECT_EQ(f.Link().SendToPrinter(ChannelScope::Full, false), SendOutcome::SentNetwork);
+  EXPECT_EQ(f.Link().Send(&f, data, NameSource::SelectedEntry), SendOutcome::SentNetwork);
   ASSERT_TRUE(printer.WaitForClosed(1, 3000ms));
   EXPECT_EQ(HexDump(printer.AllReceived()), HexDump(data));
-  EXPECT_EQ(f.Link().NetworkAddress(), "127.0.0.1");
+  EXPECT_EQ(f.Link().Link().NetworkAddress(), "127.0.0.1");
 
   f.Button6->click();
   ASSERT_TRUE(printer.WaitForClosed(2, 3000ms));
@@ -144,38 +142,41 @@ TEST_F(SendTest, RefusedConnectionShowsConnectErrorAndTheNextClickTriesAgain) {
   EXPECT_EQ(boxes.messages, std::vector<std::string>{"Connect error"});
 
   TcpListener printer;
-  Devices().SetNetPort(printer.Port());
+  w.devices.SetNetPort(printer.Port());
   f.Button6->click();
   ASSERT_TRUE(printer.WaitForClosed(1, 3000ms));
   EXPECT_EQ(HexDump(printer.AllReceived()), kSpeed250);
   EXPECT_EQ(boxes.messages.size(), 1u);
 }
 
-TEST_F(SendTest, RefusedConnectionCallsNeitherSendNorClose) {
+TEST(SendOrder, RefusedConnectionCallsNeitherSendNorClose) {
+  RecordingDialogs boxes;
+  auto recorder = std::make_unique<NetCalls>();
+  NetCalls& calls = *recorder;
+  Windows w{TestDevices(), std::move(recorder)};
   TForm1& f = *w.Form1;
   f.IPE->SetIPString("127.0.0.1");
   f.dk->PickItem(kEthernet);
-  f.Link().SetNetLibrary({&NetCalls::Open, &NetCalls::Send, &NetCalls::Close});
-  NetCalls::opens = NetCalls::sends = NetCalls::closes = 0;
   for (unsigned char refused : {0, 2, 255}) {
-    NetCalls::openResult = refused;
-    EXPECT_EQ(f.Link().SendToPrinter(ChannelScope::Full, false), SendOutcome::ConnectFailed);
+    calls.openResult = refused;
+    EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry), SendOutcome::ConnectFailed);
   }
-  EXPECT_EQ(NetCalls::opens, 3);
-  EXPECT_EQ(NetCalls::sends, 0);
-  EXPECT_EQ(NetCalls::closes, 0);
-  NetCalls::openResult = 1;
-  EXPECT_EQ(f.Link().SendToPrinter(ChannelScope::Full, false), SendOutcome::SentNetwork);
-  EXPECT_EQ(NetCalls::sends, 1);
-  EXPECT_EQ(NetCalls::closes, 1);
+  EXPECT_EQ(calls.opens, 3);
+  EXPECT_EQ(calls.sends, 0);
+  EXPECT_EQ(calls.closes, 0);
+  EXPECT_EQ(boxes.messages, std::vector<std::string>(3, "Connect error"));
+  calls.openResult = 1;
+  EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry), SendOutcome::SentNetwork);
+  EXPECT_EQ(calls.sends, 1);
+  EXPECT_EQ(calls.closes, 1);
 }
 
 TEST_F(SendTest, MissingDeviceShowsFileNotFoundAndTheProgramGoesOn) {
   TForm1& f = *w.Form1;
-  Devices().Set("LPT1", (dir_ / "no-such-dir" / "lp0").string());
+  w.devices.Set("LPT1", (dir_ / "no-such-dir" / "lp0").string());
   f.Button6->click();
   EXPECT_EQ(boxes.errors, std::vector<std::string>{"File not found."});
-  Devices().Set("LPT1", lpt1_.string());
+  w.devices.Set("LPT1", lpt1_.string());
   f.Button6->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), kSpeed250);
   EXPECT_EQ(boxes.errors.size(), 1u);
@@ -199,34 +200,31 @@ TEST_F(SendTest, NoEntrySelectedSendsNothingAndShowsNothing) {
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(boxes.errors.empty());
   // With the port check, only an empty port text shows the notice.
-  f.Link().buffer = Bytes({0x41});
-  EXPECT_EQ(f.Link().SendToPrinter(ChannelScope::Full, true), SendOutcome::NothingSent);
+  const SendOptions check{.portCheck = PortCheck::First};
+  EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry, check), SendOutcome::NothingSent);
   EXPECT_TRUE(boxes.messages.empty());
   f.dk->TypeText("");
-  EXPECT_EQ(f.Link().SendToPrinter(ChannelScope::Full, true), SendOutcome::NothingSent);
+  EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry, check),
+            SendOutcome::PortCheckRefused);
   EXPECT_EQ(boxes.messages, std::vector<std::string>{"NOTICE:Please select the correct communication port!"});
 }
 
-TEST_F(SendTest, EveryScopeServesEveryChannel) {
+// Windows first written for fewer ports serve every one: the LED display
+// on COM8, the mechanism test on Ethernet.
+TEST_F(SendTest, EveryWindowServesEveryChannel) {
   TForm1& f = *w.Form1;
-  f.Link().buffer = Bytes({0x00, 0x42});
-  for (ChannelScope scope : {ChannelScope::Full, ChannelScope::NoNetwork, ChannelScope::ShortSerial}) {
-    std::ofstream(lpt1_).flush();
-    EXPECT_EQ(f.Link().SendToPrinter(scope, false), SendOutcome::SentParallel);
-    EXPECT_EQ(HexDump(ReadFile(lpt1_)), "00 42");
-  }
   PtyPair printer;
-  Devices().Set("COM8", printer.SlavePath());
-  f.dk->PickItem(9);  // COM8, outside the short serial scope
-  EXPECT_EQ(f.Link().SendToPrinter(ChannelScope::ShortSerial, false), SendOutcome::SentSerial);
-  EXPECT_EQ(HexDump(printer.Read(2000ms, 2)), "00 42");
-  Devices().Set("COM8", "/nonexistent/printset-test/COM8");
+  w.devices.Set("COM8", printer.SlavePath());
+  f.dk->PickItem(9);  // COM8
+  w.ledf->Button5->click();
+  EXPECT_EQ(HexDump(printer.Read(2000ms, 1)), "0C");
 
   TcpListener net;
   UseListener(f, net.Port());
-  EXPECT_EQ(f.Link().SendToPrinter(ChannelScope::NoNetwork, false), SendOutcome::SentNetwork);
+  f.Button2->click();
   ASSERT_TRUE(net.WaitForClosed(1, 3000ms));
-  EXPECT_EQ(HexDump(net.AllReceived()), "00 42");
+  EXPECT_EQ(net.AllReceived().size(), 23463u);  // the default range, 0 to 400
+  EXPECT_TRUE(boxes.errors.empty());
 }
 
 TEST(BaudRateFromText, KnownNamesGiveTheirRateAndAnythingElse9600) {

@@ -34,23 +34,19 @@ inline QString Decimal(const char* dotted) {
 class DemoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { w.Form1->dk->SetItemIndex(kLPT1); }
-  void TearDown() override {
-    for (const char* name : {"LPT2", "COM1", "COM3", "COM8"})
-      Devices().Set(name, std::string("/nonexistent/printset-test/") + name);
-  }
   // What the last parallel send wrote (each send empties the file first).
   std::string Sent() const { return ReadFile(lpt1_); }
   // Only ever an address of this machine, on a port the test opened.
   void UseListener(int port) {
     w.Form1->IPE->SetIPString("127.0.0.1");
-    Devices().SetNetPort(port);
+    w.devices.SetNetPort(port);
     w.Form1->dk->SetItemIndex(kEthernet);
   }
 
   RecordingDialogs boxes;
-  Windows w;
+  Windows w{TestDevices()};
   TempDir temp_{"printset-demos"};
-  MappedPort lpt1Port_{"LPT1", temp_.Path() / "lpt1"};
+  MappedPort lpt1Port_{w.devices, "LPT1", temp_.Path() / "lpt1"};
   const fs::path& dir_ = temp_.Path();
   const fs::path& lpt1_ = lpt1Port_.Path();
 };

@@ -36,7 +36,7 @@ class Form2Test : public DemoWindowTest {
   TForm2& f() { return *w.Form2; }
   void Map(int portIndex, const SimulatedPrinter& printer) {
     const std::string name = "COM" + std::to_string(portIndex - 1);
-    Devices().Set(name, printer.SlavePath());
+    w.devices.Set(name, printer.SlavePath());
     w.Form1->dk->SetItemIndex(portIndex);
   }
   QColor LabelColour() { return f().Label2->palette().color(QPalette::WindowText); }
@@ -74,7 +74,6 @@ TEST_F(Form2Test, VerdictsFollowTheMaskedBitOfFiveReplies) {
     EXPECT_EQ(LampColour(), c.colour);
     const std::string q = c.query;
     EXPECT_EQ(HexDump(printer.Received()), q + " " + q + " " + q + " " + q + " " + q);
-    EXPECT_EQ(HexDump(w.Form1->Link().buffer), c.query);
     EXPECT_FALSE(w.Form1->cp.Connected());
     EXPECT_EQ(w.Form1->cp.BaudRate(), 9600);
   }
@@ -84,7 +83,7 @@ TEST_F(Form2Test, VerdictsFollowTheMaskedBitOfFiveReplies) {
 TEST_F(Form2Test, OnlySerialPortsAreChecked) {
   TcpListener network;  // nothing may reach it
   w.Form1->IPE->SetIPString("127.0.0.1");
-  Devices().SetNetPort(network.Port());
+  w.devices.SetNetPort(network.Port());
   f().RadioGroup1Items[3]->click();
   for (int index : {kLPT1, 1, kEthernet}) {
     w.Form1->dk->SetItemIndex(index);
@@ -97,8 +96,6 @@ TEST_F(Form2Test, OnlySerialPortsAreChecked) {
   EXPECT_EQ(f().Label2->text(), "");
   EXPECT_FALSE(network.WaitForClosed(1, 100ms));
   EXPECT_EQ(Sent(), "");
-  // The query is placed before the port is looked at, and stays.
-  EXPECT_EQ(HexDump(w.Form1->Link().buffer), kEscV);
 }
 
 TEST_F(Form2Test, EachCheckAsksAfreshAndAUsersAaBinSurvives) {
@@ -130,7 +127,7 @@ TEST_F(Form2Test, APortThatWillNotOpenEndsTheCheckWithoutAVerdict) {
   Map(kCOM3, printer);
   f().Button2->click();
   ASSERT_EQ(f().Label2->text().toStdString(), "打印机 联机.");
-  Devices().Set("COM3", (dir_ / "no-such-port").string());
+  w.devices.Set("COM3", (dir_ / "no-such-port").string());
   f().Button2->click();
   ASSERT_EQ(boxes.errors.size(), 1u);
   EXPECT_EQ(boxes.errors[0].rfind("Unable to open com port (win error code: ", 0), 0u) << boxes.errors[0];

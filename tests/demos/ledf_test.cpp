@@ -59,7 +59,7 @@ TEST_F(LedfTest, AmountIsSentAsTypedInGbkUpToNineCharacters) {
 TEST_F(LedfTest, SecondParallelPortIsServedToo) {
   const fs::path lpt2 = dir_ / "lpt2";
   WriteFile(lpt2, "");
-  Devices().Set("LPT2", lpt2.string());
+  w.devices.Set("LPT2", lpt2.string());
   w.Form1->dk->SetItemIndex(1);
   f().Button7->click();
   EXPECT_EQ(HexDump(ReadFile(lpt2)), "1B 40");
@@ -68,7 +68,7 @@ TEST_F(LedfTest, SecondParallelPortIsServedToo) {
 
 TEST_F(LedfTest, SerialSendsAreOneEachAtTheShownRate) {
   PtyPair display;
-  Devices().Set("COM3", display.SlavePath());
+  w.devices.Set("COM3", display.SlavePath());
   w.Form1->dk->SetItemIndex(kCOM3);
   w.Form1->sd->SetItemIndex(0);  // 2400, the display's rate
   f().Button2->click();

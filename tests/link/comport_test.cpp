@@ -36,7 +36,6 @@ class ComPortTest : public ::testing::Test {
  protected:
   ComPortTest() {
     map_.Set("COM3", pty_.SlavePath());
-    port_.SetDeviceMap(&map_);
     port_.SetPort("COM3");
   }
 
@@ -49,7 +48,7 @@ class ComPortTest : public ::testing::Test {
 
   PtyPair pty_;
   DeviceMap map_;
-  TComPort port_;
+  TComPort port_{map_};
 };
 
 TEST_F(ComPortTest, SendsEveryByteUnchangedAt9600) {

@@ -33,21 +33,20 @@ const ByteString kCommand = Bytes({0x1F, 0x1B, 0x1F, 0x96, 0x00, 0x02, 0x00, 0x0
 
 class DeviceFileTest : public ::testing::Test {
  protected:
-  DeviceFileTest() : savedLpt1_(Devices().PathFor("LPT1")) {
+  DeviceFileTest() {
     std::string pattern = ::testing::TempDir() + "devicefile_XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
   }
   ~DeviceFileTest() override {
-    Devices().Set("LPT1", savedLpt1_);
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir_);
   }
 
   // The code a failing write raises, or 0 when it succeeds.
-  static int CodeOf(const std::string& name, const ByteString& data, std::string* text = nullptr) {
+  int CodeOf(const std::string& name, const ByteString& data, std::string* text = nullptr) {
     try {
-      WriteBufferToFile(name, data);
+      WriteBufferToFile(name, data, devices_);
     } catch (const EInOutError& e) {
       if (text) *text = e.what();
       return e.ErrorCode();
@@ -59,7 +58,7 @@ class DeviceFileTest : public ::testing::Test {
     return std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
   }
 
-  std::string savedLpt1_;
+  DeviceMap devices_;
   fs::path dir_;
 };
 
@@ -81,7 +80,7 @@ TEST_F(DeviceFileTest, WritesExactBytesAndReplacesPreviousContent) {
     if (row.existsBefore) WriteFile(target, std::string(100, 'x'));
     std::string name = target.string();
     if (row.throughPortName) {
-      Devices().Set("LPT1", target.string());
+      devices_.Set("LPT1", target.string());
       name = "LPT1";
     }
     EXPECT_EQ(CodeOf(name, kCommand), 0);
@@ -122,7 +121,7 @@ TEST_F(DeviceFileTest, FailingStepsRaiseTheirCode) {
     SCOPED_TRACE(row.name);
     std::string name = row.target;
     if (name.rfind("LPT1=", 0) == 0) {
-      Devices().Set("LPT1", name.substr(5));
+      devices_.Set("LPT1", name.substr(5));
       name = "LPT1";
     }
     std::string text;

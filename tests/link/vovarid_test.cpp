@@ -16,13 +16,14 @@ using namespace std::chrono_literals;
 
 class NetTest : public ::testing::Test {
  protected:
-  NetTest() : savedPort_(Devices().NetPort()) {}
-  ~NetTest() override {
-    TZNetClose();
-    Devices().SetNetPort(savedPort_);
+  unsigned char TZNetOpen(const char* address, int connectTimeout, int sendTimeout) {
+    return net_.TZNetOpen(address, connectTimeout, sendTimeout, nullptr);
   }
+  int TZNetSend(const char* data, int length) { return net_.TZNetSend(data, length, nullptr); }
+  int TZNetClose() { return net_.TZNetClose(); }
 
-  int savedPort_;
+  DeviceMap devices_;
+  VOVarID net_{devices_};
 };
 
 ByteString Pattern(size_t size) {
@@ -33,7 +34,7 @@ ByteString Pattern(size_t size) {
 
 TEST_F(NetTest, SendArrivesWholeWithNulBytes) {
   TcpListener printer;
-  Devices().SetNetPort(printer.Port());
+  devices_.SetNetPort(printer.Port());
   struct Row {
     const char* name;
     ByteString data;
@@ -60,7 +61,7 @@ TEST_F(NetTest, SendArrivesWholeWithNulBytes) {
 TEST_F(NetTest, OpenFailsWithoutLeavingAConnection) {
   // Only ever 127.0.0.1 on a port nothing listens on: the rows that parse
   // must be refused, the others must not get as far as connecting.
-  Devices().SetNetPort(TcpListener::RefusedPort());
+  devices_.SetNetPort(TcpListener::RefusedPort());
   const char* rows[] = {"127.0.0.1", "127.0.0.x", "127.0.0", "127.0.0.1.1", "127.0.0.256",
                         "localhost", "",          "::1",     " 127.0.0.1"};
   for (const char* address : rows) {
@@ -72,7 +73,7 @@ TEST_F(NetTest, OpenFailsWithoutLeavingAConnection) {
 
 TEST_F(NetTest, SecondOpenReplacesTheFirstConnection) {
   TcpListener printer;
-  Devices().SetNetPort(printer.Port());
+  devices_.SetNetPort(printer.Port());
   ASSERT_EQ(TZNetOpen("127.0.0.1", 5, 7), 1);
   EXPECT_EQ(TZNetSend("A", 1), 1);
   ASSERT_EQ(TZNetOpen("127.0.0.1", 5, 7), 1);
@@ -85,7 +86,7 @@ TEST_F(NetTest, SecondOpenReplacesTheFirstConnection) {
 
 TEST_F(NetTest, PeerResetDuringSendDoesNotKillTheProgram) {
   TcpListener printer(TcpListener::Options{.resetAfter = 64 * 1024});
-  Devices().SetNetPort(printer.Port());
+  devices_.SetNetPort(printer.Port());
   const ByteString big = Pattern(32 << 20);
   // In a child with SIGPIPE at its default, so a signal would end it; the
   // test program itself ignores SIGPIPE. Sends after the reset see EPIPE.

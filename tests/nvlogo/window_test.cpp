@@ -52,7 +52,6 @@ class NvWindow : public ::testing::Test {
     nv().Edit9->setText(QString::fromStdString(Export().string()));
     w.Form1->dk->SetItemIndex(kLPT1);
   }
-  ~NvWindow() override { Devices().Set("COM1", "/nonexistent/printset-test/COM1"); }
 
   Tnvf& nv() { return *w.nvf; }
   fs::path Export() const { return dir_ / "hex.bin"; }
@@ -69,15 +68,15 @@ class NvWindow : public ::testing::Test {
   // Only ever an address of this machine, on a port the test opened.
   void UseListener(int port) {
     w.Form1->IPE->SetIPString("127.0.0.1");
-    Devices().SetNetPort(port);
+    w.devices.SetNetPort(port);
     w.Form1->dk->SetItemIndex(kEthernet);
   }
 
   RecordingDialogs d;
-  Windows w;
+  Windows w{TestDevices()};
   TempDir temp_{"nvlogo"};
   // The port's content shows whether a send came.
-  MappedPort lptPort_{"LPT1", temp_.Path() / "lpt1", kUntouched};
+  MappedPort lptPort_{w.devices, "LPT1", temp_.Path() / "lpt1", kUntouched};
   const fs::path& dir_ = temp_.Path();
   const fs::path& lpt_ = lptPort_.Path();
 };
@@ -125,7 +124,7 @@ TEST_F(NvWindow, ControlsAtStart) {
                             {"Edit1", "Edit1"},       {"Edit2", "1"},          {"Edit3", "1"},
                             {"Edit4", "Edit4"},       {"Edit5", "Edit5"},      {"Edit6", "Edit6"},
                             {"Edit7", "Edit7"},       {"Edit8", "Edit8"}};
-  Windows fresh;  // the fixture has changed Edit9
+  Windows fresh{TestDevices()};  // the fixture has changed Edit9
   for (const auto& e : edits) {
     auto* edit = fresh.nvf->findChild<QLineEdit*>(e[0]);
     ASSERT_NE(edit, nullptr) << e[0];
@@ -268,7 +267,7 @@ TEST_F(NvWindow, DownloadOfTheDefaultPictureOnLpt) {
     }
     ~Theme() { QApplication::setPalette(saved); }
   } theme;
-  Windows themed;
+  Windows themed{w.devices};  // LPT1 on the fixture's file
   themed.Form1->dk->SetItemIndex(kLPT1);
 
   themed.nvf->Button2->click();
@@ -387,7 +386,7 @@ TEST_F(NvWindow, PrintClearAndDownloadedBitmapCommands) {
   nv().Button5->click();
   EXPECT_EQ(HexDump(Lpt()), kClear);
   PtyPair pty;
-  Devices().Set("COM1", pty.SlavePath());
+  w.devices.Set("COM1", pty.SlavePath());
   w.Form1->dk->SetItemIndex(kCOM1);
   nv().Button5->click();
   EXPECT_EQ(HexDump(pty.Read(2s, 16)), kClear);
@@ -435,7 +434,7 @@ TEST_F(NvWindow, DefineDownloadedBitmap) {
 }
 
 TEST_F(NvWindow, DefineDownloadedBitmapReportsSuccessBeforeSending) {
-  Devices().Set("LPT1", (dir_ / "no-such-port").string());
+  w.devices.Set("LPT1", (dir_ / "no-such-port").string());
   nv().hcb->setChecked(true);
   nv().Button8->click();
   EXPECT_EQ(d.messages, std::vector<std::string>{"恭喜！！定义下载位图成功！"});
@@ -486,7 +485,7 @@ TEST_F(NvWindow, TestPageOnTheParallelPort) {
 
 TEST_F(NvWindow, TestPageOnASerialPort) {
   PtyPair pty;
-  Devices().Set("COM1", pty.SlavePath());
+  w.devices.Set("COM1", pty.SlavePath());
   w.Form1->dk->SetItemIndex(kCOM1);
   nv().Edit2->setText("0");
   nv().Edit3->setText("2");

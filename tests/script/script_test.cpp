@@ -79,7 +79,7 @@ class ScriptTest : public ::testing::Test {
   // What the same clicks send through the windows here, onto LPT1.
   std::string Clicked(const std::function<void(Windows&)>& clicks) {
     RecordingDialogs boxes;
-    Windows w;
+    Windows w{devices_};
     std::ofstream(lpt1_, std::ios::trunc).flush();
     clicks(w);
     EXPECT_TRUE(boxes.errors.empty());
@@ -87,7 +87,8 @@ class ScriptTest : public ::testing::Test {
   }
 
   TempDir temp_{"printset-script"};
-  MappedPort lpt1Port_{"LPT1", temp_.Path() / "lpt1"};
+  DeviceMap devices_ = TestDevices();
+  MappedPort lpt1Port_{devices_, "LPT1", temp_.Path() / "lpt1"};
   const fs::path& dir_ = temp_.Path();
   const fs::path& lpt1_ = lpt1Port_.Path();
 };

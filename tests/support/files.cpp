@@ -27,10 +27,21 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-MappedPort::MappedPort(std::string port, fs::path file, const std::string& content)
-    : port_(std::move(port)), file_(std::move(file)) {
-  std::ofstream(file_, std::ios::binary | std::ios::trunc) << content;
-  Devices().Set(port_, file_.string());
+namespace {
+std::string Nowhere(const std::string& port) { return "/nonexistent/printset-test/" + port; }
+}  // namespace
+
+DeviceMap TestDevices() {
+  DeviceMap devices;
+  for (const char* name : {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
+    devices.Set(name, Nowhere(name));
+  return devices;
 }
 
-MappedPort::~MappedPort() { Devices().Set(port_, "/nonexistent/printset-test/" + port_); }
+MappedPort::MappedPort(DeviceMap& devices, std::string port, fs::path file, const std::string& content)
+    : devices_(devices), port_(std::move(port)), file_(std::move(file)) {
+  std::ofstream(file_, std::ios::binary | std::ios::trunc) << content;
+  devices_.Set(port_, file_.string());
+}
+
+MappedPort::~MappedPort() { devices_.Set(port_, Nowhere(port_)); }

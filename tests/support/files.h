@@ -4,6 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "link/devices.h"
+
+// A device map in which no port leads to a real device: every name points
+// nowhere until a test maps it to a pseudo-terminal or a file of its own.
+DeviceMap TestDevices();
+
 // The whole file, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
@@ -22,12 +28,13 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A port ("LPT1") mapped to a file made with the given content, since a
-// send never creates a port's device. Afterwards the port points nowhere
-// again, as every port does when no test maps it.
+// A port ("LPT1") of `devices` mapped to a file made with the given
+// content, since a send never creates a port's device. Afterwards the port
+// points nowhere again.
 class MappedPort {
  public:
-  MappedPort(std::string port, std::filesystem::path file, const std::string& content = "");
+  MappedPort(DeviceMap& devices, std::string port, std::filesystem::path file,
+             const std::string& content = "");
   ~MappedPort();
   MappedPort(const MappedPort&) = delete;
   MappedPort& operator=(const MappedPort&) = delete;
@@ -35,6 +42,7 @@ class MappedPort {
   const std::filesystem::path& Path() const { return file_; }
 
  private:
+  DeviceMap& devices_;
   std::string port_;
   std::filesystem::path file_;
 };

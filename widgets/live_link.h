@@ -1,0 +1,75 @@
+#pragma once
+// The printer link as the windows use it. The link's blocking work runs on
+// a worker thread while this thread keeps its event loop: windows repaint
+// and the clock ticks. A send still running after a moment shows its
+// progress (a dialog with Cancel over the window that started it); until
+// it is over, no click of any window starts another send.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "link/printer_link.h"
+#include "link/transfer.h"
+
+// How a long send shows itself: a dialog on screen, a line on a terminal
+// (script mode with standard error on a terminal), or not at all.
+enum class ProgressStyle { Dialog, TerminalLine, Silent };
+void SetProgressStyle(ProgressStyle style);
+
+// "12345 of 86983 bytes sent, 960 bytes/s, 1:17 left".
+std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> bytesPerSecond,
+                         std::optional<std::chrono::seconds> left);
+// The information box after a cancel.
+std::string CancelledText(uint64_t sent, uint64_t total);
+
+class LiveLink {
+ public:
+  // Both must outlive it.
+  LiveLink(PrinterLink& link, const ChannelSelectors& selectors);
+
+  ChannelChoice Choice(NameSource names) const { return ReadChannelChoice(selectors_, names); }
+  // The port check of the handlers that make it themselves: an empty port
+  // text shows the notice. True when the check passes.
+  bool PortCheck() const;
+
+  // SendToPrinter off this thread. The notice and "Connect error" are shown
+  // from the outcome; the channel's errors are raised, and a cancel ends
+  // the handler with an information box of the bytes that went out.
+  SendOutcome Send(QWidget* owner, const ByteString& bytes, NameSource names,
+                   const SendOptions& options = {});
+
+  // Any other work of the link off this thread, in the same way; totalBytes
+  // is what the work will send, for the progress.
+  template <class R>
+  R Run(QWidget* owner, uint64_t totalBytes, const std::function<R(PrinterLink&, Transfer&)>& work) {
+    std::optional<R> result;
+    RunOnWorker(owner, totalBytes, [&](Transfer& t) { result.emplace(work(link_, t)); });
+    return std::move(*result);
+  }
+  void Run(QWidget* owner, uint64_t totalBytes, const std::function<void(PrinterLink&, Transfer&)>& work) {
+    RunOnWorker(owner, totalBytes, [&](Transfer& t) { work(link_, t); });
+  }
+
+  // Shows what the outcome asks the user to know: the notice, "Connect error".
+  void ShowOutcome(SendOutcome outcome) const;
+
+  // Runs f on the interface thread and waits for it, for work that updates
+  // a control between two writes; an error of f ends the work.
+  static void OnInterfaceThread(const std::function<void()>& f);
+
+  // True while a send runs.
+  static bool Busy();
+
+  PrinterLink& Link() { return link_; }
+
+  // What the port check shows; the main window sets it at start.
+  std::string noticeText = kNoticeText;
+
+ private:
+  void RunOnWorker(QWidget* owner, uint64_t totalBytes, const std::function<void(Transfer&)>& work);
+
+  PrinterLink& link_;
+  const ChannelSelectors& selectors_;
+};
