@@ -98,12 +98,28 @@ int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
     lastSendError_ = socket_ < 0 ? ENOTCONN : EINVAL;
     return -1;
   }
-  // The send time-out counts from the last byte the peer took: the
+  // The send time-out counts from the last byte the printer took: the
   // transfer's alarm interrupts a waiting send every so often, and each new
   // call would start the socket's own time-out afresh.
   const auto stallLimit = std::chrono::seconds(sendTimeoutSeconds_);
   auto lastProgress = Clock::now();
-  int sent = 0;
+  int sent = 0;       // handed to the kernel
+  int delivered = 0;  // acknowledged by the printer
+  auto takeStock = [&] {
+    int unacknowledged = 0;
+    if (ioctl(socket_, SIOCOUTQ, &unacknowledged) == 0 && sent - unacknowledged > delivered) {
+      delivered = sent - unacknowledged;
+      lastProgress = Clock::now();
+    }
+    if (transfer && transfer->Cancelled()) {
+      transfer->Uncount(static_cast<uint64_t>(sent - delivered));
+      ResetSocket();
+      transfer->CheckCancelled();
+    }
+    if (sendTimeoutSeconds_ > 0 && Clock::now() - lastProgress >= stallLimit) lastSendError_ = ETIMEDOUT;
+    return lastSendError_ == 0;
+  };
+
   while (sent < length) {
     // MSG_NOSIGNAL: a printer that resets the connection must not end the program.
     const ssize_t n = send(socket_, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
@@ -115,19 +131,23 @@ int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
       lastSendError_ = errno;
       break;
     }
-    if (transfer && transfer->Cancelled()) {
-      int unsent = 0;
-      if (ioctl(socket_, SIOCOUTQ, &unsent) == 0 && unsent > 0)
-        transfer->Uncount(static_cast<size_t>(unsent));
-      ResetSocket();
-      transfer->CheckCancelled();
-    }
-    if (sent < length && sendTimeoutSeconds_ > 0 && Clock::now() - lastProgress >= stallLimit) {
-      lastSendError_ = ETIMEDOUT;
+    if (!takeStock()) break;
+  }
+  // The bytes have gone out once the printer has acknowledged them; a reset
+  // or a stall after the last byte was queued is a failed send too.
+  while (lastSendError_ == 0 && delivered < sent) {
+    pollfd p{socket_, 0, 0};
+    if (poll(&p, 1, 5) > 0 && (p.revents & (POLLERR | POLLHUP))) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      getsockopt(socket_, SOL_SOCKET, SO_ERROR, &err, &len);
+      lastSendError_ = err != 0 ? err : ECONNRESET;
       break;
     }
+    takeStock();
   }
-  return sent > 0 || length == 0 ? sent : -1;
+  if (delivered == length) return length;
+  return delivered > 0 ? delivered : -1;
 }
 
 int VOVarID::TZNetClose() {

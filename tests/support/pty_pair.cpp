@@ -1,5 +1,6 @@
 #include "tests/support/pty_pair.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -62,6 +63,28 @@ void PtyPair::Write(std::string_view bytes) const {
   }
 }
 
+void PtyPair::HoldWithXoff() const {
+  using Clock = std::chrono::steady_clock;
+  Write("\x13");
+  // A probe byte written from the slave side goes through until the line
+  // is held, and is then refused with EAGAIN.
+  const int probe = open(slavePath_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (probe < 0) Fail("open pty slave");
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const ssize_t n = write(probe, "p", 1);
+    if (n < 0 && errno == EAGAIN) break;
+    Read(std::chrono::milliseconds(20), 1);  // takes the probe away again
+    if (Clock::now() > deadline) {
+      close(probe);
+      throw std::runtime_error("XOFF did not take effect");
+    }
+  }
+  close(probe);
+}
+
+void PtyPair::Release() const { Write("\x11"); }
+
 termios PtyPair::SlaveSettings() const {
   termios t{};
   if (tcgetattr(master_, &t) != 0) Fail("tcgetattr on pty master");
@@ -72,4 +95,39 @@ termios PtyPair::SlaveSettingsDirect() const {
   termios t{};
   if (tcgetattr(slave_, &t) != 0) Fail("tcgetattr on pty slave");
   return t;
+}
+
+PacedReader::PacedReader(const PtyPair& pty, size_t bytesPerSecond)
+    : pty_(pty), rate_(bytesPerSecond), thread_([this] { Run(); }) {}
+
+PacedReader::~PacedReader() {
+  stop_ = true;
+  thread_.join();
+}
+
+void PacedReader::SetRate(size_t bytesPerSecond) { rate_ = bytesPerSecond; }
+
+void PacedReader::Run() {
+  constexpr auto kStep = std::chrono::milliseconds(20);
+  auto next = std::chrono::steady_clock::now();
+  while (!stop_) {
+    const size_t rate = rate_;
+    const size_t want = rate == 0 ? 65536 : std::max<size_t>(1, rate * kStep.count() / 1000);
+    const std::string part = pty_.Read(kStep, want);
+    if (!part.empty()) {
+      std::lock_guard lock(mutex_);
+      received_ += part;
+      changed_.notify_all();
+    }
+    // Each step takes its share of bytes and no more.
+    next += kStep;
+    if (rate != 0) std::this_thread::sleep_until(next);
+    next = std::max(next, std::chrono::steady_clock::now());
+  }
+}
+
+std::string PacedReader::WaitFor(size_t count, std::chrono::milliseconds within) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, within, [&] { return received_.size() >= count; });
+  return received_;
 }

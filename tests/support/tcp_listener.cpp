@@ -43,13 +43,22 @@ void Reset(int fd) {
 
 TcpListener::TcpListener() : TcpListener(Options{}) {}
 
-TcpListener::TcpListener(Options options) : options_(options) {
+TcpListener::TcpListener(Options options) : options_(options), paused_(options.paused) {
   listener_ = BindLoopback(port_);
   if (listen(listener_, 8) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
     close(listener_);
     Fail("listen");
   }
   thread_ = std::thread([this] { Run(); });
+}
+
+void TcpListener::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  const char wake = 1;
+  (void)!write(stopPipe_[1], &wake, 1);
 }
 
 TcpListener::~TcpListener() {
@@ -76,13 +85,23 @@ void TcpListener::Run() {
   std::vector<Connection> open;
   std::vector<char> chunk(65536);
   for (;;) {
+    bool paused;
+    {
+      std::lock_guard lock(mutex_);
+      paused = paused_;
+    }
     std::vector<pollfd> fds{{stopPipe_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-    for (const auto& c : open) fds.push_back({c.fd, POLLIN, 0});
+    if (!paused)
+      for (const auto& c : open) fds.push_back({c.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[0].revents) break;
+    if (fds[0].revents) {
+      char command = 0;
+      if (read(stopPipe_[0], &command, 1) == 1 && command == 1) continue;  // resumed
+      break;
+    }
     if (fds[1].revents & POLLIN) {
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
@@ -90,6 +109,7 @@ void TcpListener::Run() {
         open.push_back({fd, received_.size(), 0});
         received_.emplace_back();
       }
+      changed_.notify_all();
     }
     // Connections accepted just now were not polled yet.
     for (size_t i = 0; i + 2 < fds.size(); ++i) {
@@ -122,6 +142,11 @@ void TcpListener::Run() {
     std::erase_if(open, [](const Connection& c) { return c.fd < 0; });
   }
   for (const auto& c : open) close(c.fd);
+}
+
+bool TcpListener::WaitForAccepted(size_t count, std::chrono::milliseconds within) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, within, [&] { return received_.size() >= count; });
 }
 
 bool TcpListener::WaitForClosed(size_t count, std::chrono::milliseconds within) const {

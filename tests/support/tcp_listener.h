@@ -15,6 +15,9 @@ class TcpListener {
     // After this many bytes on a connection, reset it (RST) instead of
     // reading on; 0 never resets.
     size_t resetAfter = 0;
+    // Accept connections but read nothing until Resume(): a printer that
+    // has stopped taking data.
+    bool paused = false;
   };
 
   // Raises std::runtime_error when it cannot listen.
@@ -26,6 +29,10 @@ class TcpListener {
 
   int Port() const { return port_; }
 
+  void Resume();
+  // Waits until `count` connections have been accepted or `within` has
+  // passed; true when they have.
+  bool WaitForAccepted(size_t count, std::chrono::milliseconds within) const;
   // Waits until `count` connections have ended (closed by the peer or reset)
   // or `within` has passed; true when they have.
   bool WaitForClosed(size_t count, std::chrono::milliseconds within) const;
@@ -48,5 +55,6 @@ class TcpListener {
   mutable std::condition_variable changed_;
   std::vector<std::string> received_;
   size_t closed_ = 0;
+  bool paused_ = false;
   std::thread thread_;
 };
