@@ -39,12 +39,7 @@ class ComPortTest : public ::testing::Test {
     port_.SetPort("COM3");
   }
 
-  // The printer's XOFF has to pass the slave's line discipline before
-  // output stops; that runs on a kernel worker, so give it a moment.
-  void HoldWithXoff() {
-    pty_.Write(std::string(1, kXoff));
-    std::this_thread::sleep_for(100ms);
-  }
+  void HoldWithXoff() { pty_.HoldWithXoff(); }
 
   PtyPair pty_;
   DeviceMap map_;

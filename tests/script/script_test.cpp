@@ -39,7 +39,9 @@ struct ScriptRun {
 class ScriptTest : public ::testing::Test {
  protected:
   // Runs printset --script with the script text; env entries are NAME=VALUE.
-  ScriptRun RunScript(const std::string& script, std::vector<std::string> env = {}, bool scriptFile = true) {
+  // Standard error goes to errDevice when one is named (a terminal).
+  ScriptRun RunScript(const std::string& script, std::vector<std::string> env = {}, bool scriptFile = true,
+                      const std::string& errDevice = "") {
     const fs::path scriptPath = dir_ / "script.txt", outPath = dir_ / "out.txt", errPath = dir_ / "err.txt";
     if (scriptFile) std::ofstream(scriptPath, std::ios::binary) << script;
     // The child reaches nothing real: every port points at the test's own
@@ -63,7 +65,10 @@ class ScriptTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errDevice.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, errDevice.c_str(), O_WRONLY | O_NOCTTY, 0);
     pid_t pid;
     ScriptRun run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) return run;
@@ -244,4 +249,24 @@ TEST_F(ScriptTest, ErrorBoxesBecomeLinesAndTheScriptGoesOn) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "error: File not found.\n");
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), "1F 1B 1F 96 01 02 03 11 12 13 55 0D");
+}
+
+// A long send waits for its end before the next line; its progress shows
+// only where someone watches standard error on a terminal.
+TEST_F(ScriptTest, ALongSendShowsProgressOnATerminalOnly) {
+  const std::string script = "select Form1.dk COM3\nclick Form1.Button2\nprint Form1.dk\n";
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "standard error on a terminal" : "standard error to a file");
+    PtyPair line;
+    PacedReader printer(line, 4000);
+    PtyPair console;
+    const ScriptRun run = RunScript(script, {"PRINTSET_COM3=" + line.SlavePath()}, true,
+                                    terminal ? console.SlavePath() : "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Form1.dk: COM3\n");
+    printer.SetRate(0);
+    EXPECT_EQ(printer.WaitFor(23463, 10s).size(), 23463u) << "every byte before the script went on";
+    const std::string err = terminal ? console.Read(2s) : run.err;
+    EXPECT_EQ(err.find("of 23463 bytes sent") != std::string::npos, terminal) << err;
+  }
 }
