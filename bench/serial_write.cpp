@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "link/comport.h"
 #include "link/devices.h"
 
@@ -32,61 +33,6 @@ constexpr double kMaxCpuShare = 0.05;
 
 std::optional<double> g_ratio;
 std::optional<double> g_cpuShare;
-
-// A pty whose master end a thread reads as fast as it can.
-class DrainedPty {
- public:
-  DrainedPty() {
-    char name[256] = {};
-    int slave = -1;
-    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-    slaveFd_ = slave;  // keeps the line up between the writer's opens
-    path_ = name;
-    reader_ = std::thread([this] { Read(); });
-  }
-  ~DrainedPty() {
-    stop_ = true;
-    reader_.join();
-    close(slaveFd_);
-    close(master_);
-  }
-  const std::string& Path() const { return path_; }
-  int Slave() const { return slaveFd_; }
-
-  size_t Received() const {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  void WaitFor(size_t total) const {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return received_ >= total; });
-  }
-
- private:
-  void Read() {
-    std::vector<char> chunk(65536);
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = read(master_, chunk.data(), chunk.size());
-      if (n <= 0) continue;
-      {
-        std::lock_guard lock(mutex_);
-        received_ += static_cast<size_t>(n);
-      }
-      changed_.notify_all();
-    }
-  }
-
-  int master_ = -1;
-  int slaveFd_ = -1;
-  std::string path_;
-  std::atomic<bool> stop_{false};
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  size_t received_ = 0;
-  std::thread reader_;
-};
 
 void PlainWriteAll(int fd, const std::string& data) {
   size_t done = 0;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -135,9 +136,11 @@ int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
   }
   // The bytes have gone out once the printer has acknowledged them; a reset
   // or a stall after the last byte was queued is a failed send too.
+  int waitMs = 1;  // short while acknowledgements come, longer while none do
   while (lastSendError_ == 0 && delivered < sent) {
+    const int before = delivered;
     pollfd p{socket_, 0, 0};
-    if (poll(&p, 1, 5) > 0 && (p.revents & (POLLERR | POLLHUP))) {
+    if (poll(&p, 1, waitMs) > 0 && (p.revents & (POLLERR | POLLHUP))) {
       int err = 0;
       socklen_t len = sizeof err;
       getsockopt(socket_, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -145,6 +148,7 @@ int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
       break;
     }
     takeStock();
+    waitMs = delivered > before ? 1 : std::min(waitMs * 2, 20);
   }
   if (delivered == length) return length;
   return delivered > 0 ? delivered : -1;

@@ -1,0 +1,244 @@
+// Sends through the windows while the interface thread goes on: its largest
+// event-loop stall while 100 000 bytes go to a paced pseudo-terminal, and
+// the throughput of serial and TCP sends through the link against plain
+// write loops in the same run. A miss makes the program fail.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/application.h"
+#include "bench/bench_support.h"
+#include "core/dialogs.h"
+#include "widgets/combobox.h"
+#include "widgets/ipedit.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr size_t kPacedBytes = 100000;
+constexpr size_t kPaceBytesPerSecond = 40000;
+constexpr auto kMaxStall = 50ms;
+constexpr double kMinRatio = 0.9;
+constexpr int kCOM3 = 4, kEthernet = 10;
+
+std::optional<Clock::duration> g_stall;
+std::optional<double> g_serialRatio, g_tcpRatio;
+
+class SilentDialogs : public Dialogs {
+ public:
+  void ShowMessage(const std::string& text) override {
+    std::fprintf(stderr, "information: %s\n", text.c_str());
+  }
+  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+  std::optional<std::string> OpenFileName(const std::string&) override { return std::nullopt; }
+};
+
+std::string Pattern(size_t size) {
+  std::string out(size, '\0');
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>(i * 31 % 256);
+  return out;
+}
+
+// No port leads to a device but the one a benchmark maps.
+DeviceMap Nowhere() {
+  DeviceMap map;
+  for (const char* name : {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
+    map.Set(name, std::string("/nonexistent/printset-bench/") + name);
+  return map;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Runs ours and the reference back to back, in alternating order, and
+// keeps the median of reference time over our time.
+template <class Ours, class Reference>
+double Ratio(benchmark::State& state, Ours&& ours, Reference&& reference) {
+  std::vector<double> ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double tOurs = 0, tReference = 0;
+    auto time = [](auto&& f) {
+      const auto start = Clock::now();
+      f();
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    if (oursFirst) {
+      tOurs = time(ours);
+      tReference = time(reference);
+    } else {
+      tReference = time(reference);
+      tOurs = time(ours);
+    }
+    oursFirst = !oursFirst;
+    ratios.push_back(tReference / tOurs);
+  }
+  return Median(ratios);
+}
+
+// The stall is the longest stretch from the event loop waking up to its
+// next wait: the time this thread spends away from its events. (Gaps
+// between timer ticks would also count the moments a busy or virtual
+// machine gives the thread no processor, which no program controls; the
+// largest one is shown beside it.)
+void BM_EventLoopStallDuringPacedSend(benchmark::State& state) {
+  SilentDialogs boxes;
+  Dialogs* previous = SetDialogs(&boxes);
+  {
+    DrainedPty printer(kPaceBytesPerSecond);
+    DeviceMap map = Nowhere();
+    map.Set("COM3", printer.Path());
+    Windows w{map};
+    TForm1& f = *w.Form1;
+    f.dk->SetItemIndex(kCOM3);
+    const std::string bytes = Pattern(kPacedBytes);
+    Clock::duration stall{}, tickGap{}, took{};
+    for (auto _ : state) {
+      QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+      Clock::time_point awake = Clock::now();
+      const auto onAwake =
+          QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { awake = Clock::now(); });
+      const auto onBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                            [&] { stall = std::max(stall, Clock::now() - awake); });
+      std::optional<Clock::time_point> lastTick;
+      QTimer ticks;
+      QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        if (lastTick) tickGap = std::max(tickGap, now - *lastTick);
+        lastTick = now;
+      });
+      ticks.start(1);
+      const size_t before = printer.Received();
+      const auto start = Clock::now();
+      awake = start;
+      f.Link().Send(&f, bytes, NameSource::SelectedEntry);
+      took = Clock::now() - start;
+      // A send that kept this thread to itself ends without a wait.
+      stall = std::max(stall, Clock::now() - awake);
+      QObject::disconnect(onAwake);
+      QObject::disconnect(onBlock);
+      printer.WaitFor(before + kPacedBytes);
+    }
+    g_stall = stall;
+    state.counters["largest_stall_ms"] = std::chrono::duration<double, std::milli>(stall).count();
+    state.counters["largest_tick_gap_ms"] = std::chrono::duration<double, std::milli>(tickGap).count();
+    state.counters["send_s"] = std::chrono::duration<double>(took).count();
+  }
+  SetDialogs(previous);
+}
+BENCHMARK(BM_EventLoopStallDuringPacedSend)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_SerialSendAgainstPlainWrite(benchmark::State& state) {
+  SilentDialogs boxes;
+  Dialogs* previous = SetDialogs(&boxes);
+  {
+    DrainedPty printer;
+    DeviceMap map = Nowhere();
+    map.Set("COM3", printer.Path());
+    Windows w{map};
+    TForm1& f = *w.Form1;
+    f.dk->SetItemIndex(kCOM3);
+    const std::string bytes = Pattern(8 << 20);
+    // Both measured to the moment the printer has every byte.
+    auto ours = [&] {
+      const size_t target = printer.Received() + bytes.size();
+      f.Link().Send(&f, bytes, NameSource::SelectedEntry);
+      printer.WaitFor(target);
+    };
+    auto plain = [&] {
+      const size_t target = printer.Received() + bytes.size();
+      const int fd = open(printer.Path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+      }
+      close(fd);
+      printer.WaitFor(target);
+    };
+    g_serialRatio = Ratio(state, ours, plain);
+    state.counters["ratio"] = *g_serialRatio;
+  }
+  SetDialogs(previous);
+}
+BENCHMARK(BM_SerialSendAgainstPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_TcpSendAgainstPlainSend(benchmark::State& state) {
+  SilentDialogs boxes;
+  Dialogs* previous = SetDialogs(&boxes);
+  {
+    TcpSink printer;
+    DeviceMap map = Nowhere();
+    map.SetNetPort(printer.Port());
+    Windows w{map};
+    TForm1& f = *w.Form1;
+    f.IPE->SetIPString("127.0.0.1");
+    f.dk->SetItemIndex(kEthernet);
+    const std::string bytes = Pattern(64 << 20);
+    size_t connections = 0;
+    auto ours = [&] {
+      f.Link().Send(&f, bytes, NameSource::SelectedEntry);
+      printer.WaitForClosed(++connections);
+    };
+    // The same protocol, waits included: connect, 5 ms, every byte, 5 ms, close.
+    auto plain = [&] {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in peer{};
+      peer.sin_family = AF_INET;
+      peer.sin_port = htons(static_cast<uint16_t>(printer.Port()));
+      peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+      std::this_thread::sleep_for(5ms);
+      for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n > 0) done += static_cast<size_t>(n);
+      }
+      std::this_thread::sleep_for(5ms);
+      close(fd);
+      printer.WaitForClosed(++connections);
+    };
+    g_tcpRatio = Ratio(state, ours, plain);
+    state.counters["ratio"] = *g_tcpRatio;
+  }
+  SetDialogs(previous);
+}
+BENCHMARK(BM_TcpSendAgainstPlainSend)->Unit(benchmark::kMillisecond)->Iterations(15);
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bool failed = false;
+  if (g_stall) {
+    const double ms = std::chrono::duration<double, std::milli>(*g_stall).count();
+    const bool ok = *g_stall < kMaxStall;
+    std::printf("%s: largest event-loop stall during a paced send %.1f ms (maximum %lld ms)\n",
+                ok ? "PASS" : "FAIL", ms, static_cast<long long>(kMaxStall.count()));
+    failed |= !ok;
+  }
+  for (auto [name, ratio] : {std::pair{"serial", g_serialRatio}, std::pair{"TCP", g_tcpRatio}}) {
+    if (!ratio) continue;
+    const bool ok = *ratio >= kMinRatio;
+    std::printf("%s: %s send through the link is %.3f of a plain write loop (minimum %.2f)\n",
+                ok ? "PASS" : "FAIL", name, *ratio, kMinRatio);
+    failed |= !ok;
+  }
+  return failed ? 1 : 0;
+}
