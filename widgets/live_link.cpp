@@ -120,8 +120,10 @@ void SetProgressStyle(ProgressStyle style) { g_style = style; }
 std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> bytesPerSecond,
                          std::optional<std::chrono::seconds> left) {
   std::string text = std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
-  if (bytesPerSecond)
-    text += ", " + std::to_string(static_cast<long long>(*bytesPerSecond + 0.5)) + " bytes/s";
+  if (!bytesPerSecond) return text;
+  // A printer that holds the line (XOFF, a full buffer) takes nothing for a while.
+  if (*bytesPerSecond < 0.5) return text + ", waiting for the printer";
+  text += ", " + std::to_string(static_cast<long long>(*bytesPerSecond + 0.5)) + " bytes/s";
   if (left) text += ", " + Clock(*left) + " left";
   return text;
 }
