@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,19 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Every byte through a blocking write(2) loop: what a program that just
+// writes would do.
+inline void PlainWriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      throw std::runtime_error("write");
+  }
+}
 
 class DrainedPty {
  public:

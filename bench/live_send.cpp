@@ -4,6 +4,8 @@
 // write loops in the same run. A miss makes the program fail.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,6 +40,11 @@ constexpr int kCOM3 = 4, kEthernet = 10;
 std::optional<Clock::duration> g_stall;
 std::optional<double> g_serialRatio, g_tcpRatio;
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 class SilentDialogs : public Dialogs {
  public:
   void ShowMessage(const std::string& text) override {
@@ -51,59 +60,95 @@ std::string Pattern(size_t size) {
   return out;
 }
 
-// No port leads to a device but the one a benchmark maps.
-DeviceMap Nowhere() {
-  DeviceMap map;
-  for (const char* name : {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
-    map.Set(name, std::string("/nonexistent/printset-bench/") + name);
-  return map;
+// The real windows with silent boxes, in which no port leads to a device
+// but the ones a benchmark maps.
+class BenchWindows {
+ public:
+  explicit BenchWindows(const std::function<void(DeviceMap&)>& mapPorts) : previous_(SetDialogs(&boxes_)) {
+    DeviceMap map;
+    for (const char* name : {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
+      map.Set(name, std::string("/nonexistent/printset-bench/") + name);
+    mapPorts(map);
+    windows_ = std::make_unique<Windows>(map);
+  }
+  ~BenchWindows() {
+    windows_.reset();
+    SetDialogs(previous_);
+  }
+  TForm1& Form1() { return *windows_->Form1; }
+
+ private:
+  SilentDialogs boxes_;
+  Dialogs* previous_;
+  std::unique_ptr<Windows> windows_;
+};
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+// Runs ours and the reference in turn, each to the moment the peer has every
+// byte, and compares the processor time the whole process spent on them
+// (writer, peer and the rest): at these speeds the processor is what limits
+// the rate. Every thread runs on one processor, so that where the scheduler
+// puts the writer and the peer does not change the cost. Wall-clock times
+// are shown beside it; this machine's scheduler pauses threads now and then
+// for longer than a run takes, so they vary too much from run to run to be
+// held to a target.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
 
-// Runs ours and the reference back to back, in alternating order, and
-// keeps the median of reference time over our time.
+ private:
+  cpu_set_t saved_;
+};
+
 template <class Ours, class Reference>
 double Ratio(benchmark::State& state, Ours&& ours, Reference&& reference) {
-  std::vector<double> ratios;
+  std::vector<double> cpuRatios, wallOurs, wallReference;
+  auto measure = [](auto&& f, std::vector<double>& wall) {
+    const double cpu = CpuSeconds();
+    const auto start = Clock::now();
+    f();
+    wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    return CpuSeconds() - cpu;
+  };
   bool oursFirst = true;
   for (auto _ : state) {
-    double tOurs = 0, tReference = 0;
-    auto time = [](auto&& f) {
-      const auto start = Clock::now();
-      f();
-      return std::chrono::duration<double>(Clock::now() - start).count();
-    };
+    double cOurs, cReference;
     if (oursFirst) {
-      tOurs = time(ours);
-      tReference = time(reference);
+      cOurs = measure(ours, wallOurs);
+      cReference = measure(reference, wallReference);
     } else {
-      tReference = time(reference);
-      tOurs = time(ours);
+      cReference = measure(reference, wallReference);
+      cOurs = measure(ours, wallOurs);
     }
     oursFirst = !oursFirst;
-    ratios.push_back(tReference / tOurs);
+    cpuRatios.push_back(cReference / cOurs);
   }
-  return Median(ratios);
+  state.counters["wall_ms_ours"] = 1e3 * Median(wallOurs);
+  state.counters["wall_ms_plain"] = 1e3 * Median(wallReference);
+  return Median(cpuRatios);
 }
 
-// The stall is the longest stretch from the event loop waking up to its
-// next wait: the time this thread spends away from its events. (Gaps
-// between timer ticks would also count the moments a busy or virtual
-// machine gives the thread no processor, which no program controls; the
-// largest one is shown beside it.)
 void BM_EventLoopStallDuringPacedSend(benchmark::State& state) {
-  SilentDialogs boxes;
-  Dialogs* previous = SetDialogs(&boxes);
   {
     DrainedPty printer(kPaceBytesPerSecond);
-    DeviceMap map = Nowhere();
-    map.Set("COM3", printer.Path());
-    Windows w{map};
-    TForm1& f = *w.Form1;
+    BenchWindows w([&](DeviceMap& map) { map.Set("COM3", printer.Path()); });
+    TForm1& f = w.Form1();
     f.dk->SetItemIndex(kCOM3);
     const std::string bytes = Pattern(kPacedBytes);
     Clock::duration stall{}, tickGap{}, took{};
@@ -138,19 +183,15 @@ void BM_EventLoopStallDuringPacedSend(benchmark::State& state) {
     state.counters["largest_tick_gap_ms"] = std::chrono::duration<double, std::milli>(tickGap).count();
     state.counters["send_s"] = std::chrono::duration<double>(took).count();
   }
-  SetDialogs(previous);
 }
 BENCHMARK(BM_EventLoopStallDuringPacedSend)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_SerialSendAgainstPlainWrite(benchmark::State& state) {
-  SilentDialogs boxes;
-  Dialogs* previous = SetDialogs(&boxes);
   {
+    OneProcessor pinned;  // before the peer's thread starts
     DrainedPty printer;
-    DeviceMap map = Nowhere();
-    map.Set("COM3", printer.Path());
-    Windows w{map};
-    TForm1& f = *w.Form1;
+    BenchWindows w([&](DeviceMap& map) { map.Set("COM3", printer.Path()); });
+    TForm1& f = w.Form1();
     f.dk->SetItemIndex(kCOM3);
     const std::string bytes = Pattern(8 << 20);
     // Both measured to the moment the printer has every byte.
@@ -162,29 +203,22 @@ void BM_SerialSendAgainstPlainWrite(benchmark::State& state) {
     auto plain = [&] {
       const size_t target = printer.Received() + bytes.size();
       const int fd = open(printer.Path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += static_cast<size_t>(n);
-      }
+      PlainWriteAll(fd, bytes);
       close(fd);
       printer.WaitFor(target);
     };
     g_serialRatio = Ratio(state, ours, plain);
     state.counters["ratio"] = *g_serialRatio;
   }
-  SetDialogs(previous);
 }
-BENCHMARK(BM_SerialSendAgainstPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_SerialSendAgainstPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_TcpSendAgainstPlainSend(benchmark::State& state) {
-  SilentDialogs boxes;
-  Dialogs* previous = SetDialogs(&boxes);
   {
+    OneProcessor pinned;  // before the peer's thread starts
     TcpSink printer;
-    DeviceMap map = Nowhere();
-    map.SetNetPort(printer.Port());
-    Windows w{map};
-    TForm1& f = *w.Form1;
+    BenchWindows w([&](DeviceMap& map) { map.SetNetPort(printer.Port()); });
+    TForm1& f = w.Form1();
     f.IPE->SetIPString("127.0.0.1");
     f.dk->SetItemIndex(kEthernet);
     const std::string bytes = Pattern(64 << 20);
@@ -213,9 +247,8 @@ void BM_TcpSendAgainstPlainSend(benchmark::State& state) {
     g_tcpRatio = Ratio(state, ours, plain);
     state.counters["ratio"] = *g_tcpRatio;
   }
-  SetDialogs(previous);
 }
-BENCHMARK(BM_TcpSendAgainstPlainSend)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_TcpSendAgainstPlainSend)->Unit(benchmark::kMillisecond)->Iterations(21);
 }  // namespace
 
 int main(int argc, char** argv) {

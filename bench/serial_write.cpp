@@ -34,17 +34,6 @@ constexpr double kMaxCpuShare = 0.05;
 std::optional<double> g_ratio;
 std::optional<double> g_cpuShare;
 
-void PlainWriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      throw std::runtime_error("write");
-  }
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];

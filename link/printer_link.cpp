@@ -81,17 +81,18 @@ SendOutcome PrinterLink::SendNetwork(const ByteString& bytes, const ChannelChoic
                      &transfer) != 1)
     return SendOutcome::ConnectFailed;
   int sent = 0;
+  int closed = 0;
   try {
     transfer.Sleep(timeouts::kNetAfterConnect);
     sent = net_.TZNetSend(bytes.data(), length, &transfer);
     if (sent == length) transfer.Sleep(afterSendWait);
+    closed = net_.TZNetClose();
   } catch (...) {
     net_.TZNetClose();
     throw;
   }
-  const int err = net_.LastSendError();
-  net_.TZNetClose();
-  if (sent != length) NetworkStoppedShort(err, sent > 0 ? sent : 0, bytes.size());
+  if (sent != length || closed != 0)
+    NetworkStoppedShort(net_.LastSendError(), static_cast<uint64_t>(net_.BytesDelivered()), bytes.size());
   return SendOutcome::SentNetwork;
 }
 

@@ -93,68 +93,84 @@ unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int se
   return 1;
 }
 
+// What the printer has acknowledged so far, and whether the send may go on:
+// a cancel resets the connection (ESendCancelled), a printer that took
+// nothing for the send time-out is a stall.
+bool VOVarID::TakeStock() {
+  int unacknowledged = 0;
+  if (ioctl(socket_, SIOCOUTQ, &unacknowledged) == 0 && sent_ - unacknowledged > delivered_) {
+    delivered_ = sent_ - unacknowledged;
+    lastProgress_ = Clock::now();
+  }
+  if (transfer_ && transfer_->Cancelled()) {
+    Transfer& transfer = *transfer_;
+    transfer.Uncount(static_cast<uint64_t>(sent_ - delivered_));
+    ResetSocket();
+    transfer.CheckCancelled();
+  }
+  if (sendTimeoutSeconds_ > 0 && Clock::now() - lastProgress_ >= std::chrono::seconds(sendTimeoutSeconds_))
+    lastSendError_ = ETIMEDOUT;
+  return lastSendError_ == 0;
+}
+
 int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
   lastSendError_ = 0;
   if (socket_ < 0 || length < 0 || (data == nullptr && length > 0)) {
     lastSendError_ = socket_ < 0 ? ENOTCONN : EINVAL;
     return -1;
   }
+  transfer_ = transfer;
+  sent_ = delivered_ = 0;
   // The send time-out counts from the last byte the printer took: the
   // transfer's alarm interrupts a waiting send every so often, and each new
   // call would start the socket's own time-out afresh.
-  const auto stallLimit = std::chrono::seconds(sendTimeoutSeconds_);
-  auto lastProgress = Clock::now();
-  int sent = 0;       // handed to the kernel
-  int delivered = 0;  // acknowledged by the printer
-  auto takeStock = [&] {
-    int unacknowledged = 0;
-    if (ioctl(socket_, SIOCOUTQ, &unacknowledged) == 0 && sent - unacknowledged > delivered) {
-      delivered = sent - unacknowledged;
-      lastProgress = Clock::now();
-    }
-    if (transfer && transfer->Cancelled()) {
-      transfer->Uncount(static_cast<uint64_t>(sent - delivered));
-      ResetSocket();
-      transfer->CheckCancelled();
-    }
-    if (sendTimeoutSeconds_ > 0 && Clock::now() - lastProgress >= stallLimit) lastSendError_ = ETIMEDOUT;
-    return lastSendError_ == 0;
-  };
-
-  while (sent < length) {
+  lastProgress_ = Clock::now();
+  while (sent_ < length) {
     // MSG_NOSIGNAL: a printer that resets the connection must not end the program.
-    const ssize_t n = send(socket_, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+    const ssize_t n = send(socket_, data + sent_, static_cast<size_t>(length - sent_), MSG_NOSIGNAL);
     if (n > 0) {
-      sent += static_cast<int>(n);
-      lastProgress = Clock::now();
-      if (transfer) transfer->Count(static_cast<size_t>(n));
+      sent_ += static_cast<int>(n);
+      lastProgress_ = Clock::now();
+      if (transfer_) transfer_->Count(static_cast<size_t>(n));
     } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       lastSendError_ = errno;
-      break;
     }
-    if (!takeStock()) break;
+    if (!TakeStock()) return delivered_ > 0 ? delivered_ : -1;
   }
-  // The bytes have gone out once the printer has acknowledged them; a reset
-  // or a stall after the last byte was queued is a failed send too.
+  return sent_;
+}
+
+// The bytes have gone out once the printer has acknowledged them, so a
+// reset or a stall after the last byte was queued fails the send too. The
+// end of the data goes out first, just as a close would send it.
+bool VOVarID::WaitDelivered() {
+  shutdown(socket_, SHUT_WR);
   int waitMs = 1;  // short while acknowledgements come, longer while none do
-  while (lastSendError_ == 0 && delivered < sent) {
-    const int before = delivered;
-    pollfd p{socket_, 0, 0};
+  while (TakeStock() && delivered_ < sent_) {
+    const int before = delivered_;
+    pollfd p{socket_, POLLRDHUP, 0};
     if (poll(&p, 1, waitMs) > 0 && (p.revents & (POLLERR | POLLHUP))) {
       int err = 0;
       socklen_t len = sizeof err;
       getsockopt(socket_, SOL_SOCKET, SO_ERROR, &err, &len);
-      lastSendError_ = err != 0 ? err : ECONNRESET;
-      break;
+      if (err != 0) {
+        lastSendError_ = err;
+        return false;
+      }
+      // Closed both ways without a reset: the printer has read our end of
+      // data, so everything before it.
+      delivered_ = sent_;
+      return true;
     }
-    takeStock();
-    waitMs = delivered > before ? 1 : std::min(waitMs * 2, 20);
+    waitMs = delivered_ > before ? 1 : std::min(waitMs * 2, 10);
   }
-  if (delivered == length) return length;
-  return delivered > 0 ? delivered : -1;
+  return lastSendError_ == 0;
 }
 
 int VOVarID::TZNetClose() {
+  if (socket_ < 0) return 0;
+  const bool delivered = lastSendError_ == 0 && WaitDelivered();
   CloseSocket();
-  return 0;
+  transfer_ = nullptr;
+  return delivered ? 0 : -1;
 }

@@ -2,6 +2,7 @@
 // The network library: raw TCP to the printer's print port, one connection
 // at a time. The application owns one and hands it to the printer link;
 // tests put a recorder of their own in its place.
+#include <chrono>
 #include <string>
 
 class DeviceMap;
@@ -14,15 +15,19 @@ class NetLibrary {
   // seconds. Returns 1 when connected, any other value when not.
   virtual unsigned char TZNetOpen(const char* address, int connectTimeout, int sendTimeout,
                                   Transfer* transfer) = 0;
-  // Sends length bytes (0x00 included); returns the count delivered, or -1.
-  // The transfer counts the bytes and can cancel (ESendCancelled, the
-  // connection is then reset).
+  // Sends length bytes (0x00 included); returns length, or when the send
+  // stops short the count the printer has acknowledged (-1 for none). The
+  // transfer counts the bytes and can cancel, also while the connection is
+  // closed (ESendCancelled; the connection is then reset).
   virtual int TZNetSend(const char* data, int length, Transfer* transfer) = 0;
-  // Closes the connection; 0 when closed.
+  // Closes the connection once the printer has acknowledged every byte; 0
+  // when it has, -1 when the printer reset the connection or stalled.
   virtual int TZNetClose() = 0;
-  // Why the last send stopped short: an errno, ETIMEDOUT when the peer took
-  // no byte for the send time-out.
+  // Why the last send stopped short: an errno, ETIMEDOUT when the printer
+  // took no byte for the send time-out.
   virtual int LastSendError() const = 0;
+  // Bytes of the last send the printer has acknowledged.
+  virtual int BytesDelivered() const = 0;
 };
 
 class VOVarID : public NetLibrary {
@@ -38,8 +43,11 @@ class VOVarID : public NetLibrary {
   int TZNetSend(const char* data, int length, Transfer* transfer) override;
   int TZNetClose() override;
   int LastSendError() const override { return lastSendError_; }
+  int BytesDelivered() const override { return delivered_; }
 
  private:
+  bool TakeStock();
+  bool WaitDelivered();
   void CloseSocket();
   void ResetSocket();
 
@@ -47,4 +55,9 @@ class VOVarID : public NetLibrary {
   int socket_ = -1;
   int sendTimeoutSeconds_ = 0;
   int lastSendError_ = 0;
+  // The send in progress.
+  Transfer* transfer_ = nullptr;
+  int sent_ = 0;       // handed to the kernel
+  int delivered_ = 0;  // acknowledged by the printer
+  std::chrono::steady_clock::time_point lastProgress_;
 };

@@ -53,6 +53,7 @@ struct NetCalls : NetLibrary {
   int TZNetSend(const char*, int length, Transfer*) override { return ++sends, length; }
   int TZNetClose() override { return ++closes, 0; }
   int LastSendError() const override { return 0; }
+  int BytesDelivered() const override { return 0; }
 };
 }  // namespace
 
