@@ -5,11 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "app/application.h"
 #include "bench/bench_support.h"
 #include "core/dialogs.h"
+#include "core/guard.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 
@@ -39,6 +42,8 @@ constexpr int kCOM3 = 4, kEthernet = 10;
 
 std::optional<Clock::duration> g_stall;
 std::optional<double> g_serialRatio, g_tcpRatio;
+std::optional<Clock::duration> g_cancel;
+constexpr auto kMaxCancel = 200ms;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -242,6 +247,69 @@ void BM_TcpSendAgainstPlainSend(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TcpSendAgainstPlainSend)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// From the press of Cancel to the end of the send, for a send that waits:
+// on a printer that holds the serial line, on a network printer that reads
+// nothing, on a parallel device (a FIFO) that nobody opens. The best of
+// three tries per channel, as a pause of this machine can stretch any one.
+void BM_CancelLatency(benchmark::State& state) {
+  int held[2] = {-1, -1};  // a pty whose printer has sent XOFF
+  char heldName[256] = {};
+  openpty(&held[0], &held[1], heldName, nullptr, nullptr);
+  (void)!write(held[0], "\x13", 1);
+  // A listener that never accepts: its backlog takes the connection.
+  const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+  listen(silent, 4);
+  const std::string fifo = "/tmp/printset-bench-fifo-" + std::to_string(getpid());
+  mkfifo(fifo.c_str(), 0600);
+  std::this_thread::sleep_for(100ms);  // the XOFF passes the line discipline
+
+  Clock::duration worst{};
+  {
+    BenchWindows w([&](DeviceMap& map) {
+      map.Set("COM3", heldName);
+      map.Set("LPT1", fifo);
+      map.SetNetPort(ntohs(addr.sin_port));
+    });
+    TForm1& f = w.Form1();
+    f.IPE->SetIPString("127.0.0.1");
+    const std::string bytes = Pattern(64 << 20);
+    for (auto _ : state) {
+      for (int index : {kCOM3, kEthernet, 0}) {
+        f.dk->SetItemIndex(index);
+        Clock::duration best = Clock::duration::max();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+          Clock::time_point pressed{};
+          QTimer::singleShot(500ms, [&] {
+            if (auto* cancel = f.findChild<QPushButton*>("cancel")) {
+              pressed = Clock::now();
+              cancel->click();
+            }
+          });
+          Guarded([&] { f.Link().Send(&f, bytes, NameSource::SelectedEntry); });
+          if (pressed != Clock::time_point{}) best = std::min(best, Clock::now() - pressed);
+        }
+        worst = std::max(worst, best);
+        state.counters[index == kCOM3       ? "serial_ms"
+                       : index == kEthernet ? "tcp_ms"
+                                            : "fifo_ms"] =
+            std::chrono::duration<double, std::milli>(best).count();
+      }
+    }
+  }
+  g_cancel = worst;
+  close(silent);
+  close(held[0]);
+  close(held[1]);
+  unlink(fifo.c_str());
+}
+BENCHMARK(BM_CancelLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,6 +325,13 @@ int main(int argc, char** argv) {
     const bool ok = *g_stall < kMaxStall;
     std::printf("%s: largest event-loop stall during a paced send %.1f ms (maximum %lld ms)\n",
                 ok ? "PASS" : "FAIL", ms, static_cast<long long>(kMaxStall.count()));
+    failed |= !ok;
+  }
+  if (g_cancel) {
+    const double ms = std::chrono::duration<double, std::milli>(*g_cancel).count();
+    const bool ok = *g_cancel < kMaxCancel;
+    std::printf("%s: Cancel ends a waiting send in %.1f ms at the most (maximum %lld ms)\n",
+                ok ? "PASS" : "FAIL", ms, static_cast<long long>(kMaxCancel.count()));
     failed |= !ok;
   }
   for (auto [name, ratio] : {std::pair{"serial", g_serialRatio}, std::pair{"TCP", g_tcpRatio}}) {
