@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -109,14 +110,16 @@ class OneProcessor {
   cpu_set_t saved_;
 };
 
-// Runs ours and the reference back to back, in alternating order, each to
-// the moment the peer has every byte, and keeps the median of the pairs'
-// ratios. This machine pauses a thread now and then for longer than a run
-// takes, which only ever makes one side look slower: a round whose median
-// misses the target is run again, up to three rounds, and the best counts.
+// Runs ours and the reference back to back, each to the moment the peer has
+// every byte. Which of a pair runs second matters by itself here (by about
+// a tenth), so the pairs alternate and the ratio is the geometric mean of
+// the medians of each order. This machine also pauses a thread now and then
+// for longer than a run takes, which only ever makes one side look slower:
+// a round that misses the target is run again, up to three rounds, and the
+// best counts.
 template <class Ours, class Reference>
 double Ratio(benchmark::State& state, Ours&& ours, Reference&& reference) {
-  constexpr int kPairs = 41, kRounds = 3;
+  constexpr int kPairs = 40, kRounds = 3;
   auto time = [](auto&& f) {
     const auto start = Clock::now();
     f();
@@ -125,17 +128,17 @@ double Ratio(benchmark::State& state, Ours&& ours, Reference&& reference) {
   double best = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds && best < kMinRatio; ++round) {
-      std::vector<double> ratios;
+      std::vector<double> oursFirst, referenceFirst;
       for (int pair = 0; pair < kPairs; ++pair) {
         if (pair % 2 == 0) {
           const double tOurs = time(ours);
-          ratios.push_back(time(reference) / tOurs);
+          oursFirst.push_back(time(reference) / tOurs);
         } else {
           const double tReference = time(reference);
-          ratios.push_back(tReference / time(ours));
+          referenceFirst.push_back(tReference / time(ours));
         }
       }
-      best = std::max(best, Median(ratios));
+      best = std::max(best, std::sqrt(Median(oursFirst) * Median(referenceFirst)));
       state.counters["rounds"] = round + 1;
     }
   }
