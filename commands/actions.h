@@ -8,13 +8,9 @@
 #include "core/errors.h"
 
 // A test string this large is refused before it is built: the ranges and
-// line counts are typed by hand, and a slip of a digit must not take all
-// the machine's memory. The text is what a failed allocation reads.
-inline constexpr int64_t kMaxTestBytes = int64_t{64} << 20;
-class ETestTooLarge : public AppError {
- public:
-  ETestTooLarge() : AppError("Out of memory") {}
-};
+// line counts are typed by hand.
+inline constexpr int64_t kMaxTestBytes = kMaxBufferBytes;
+using ETestTooLarge = EOutOfMemory;
 
 // Print test: ESC @, ESC U 0, ESC 3 14, `lines` lines of `lineLength` "H"
 // each ending in LF (none when lines <= 0), ESC @, ESC d 6.

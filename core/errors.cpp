@@ -11,14 +11,22 @@ EComPort::EComPort(const std::string& message, int osError)
 
 std::string InOutErrorText(int code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
+    case 2:
+      return "File not found";
+    case 3:
+      return "Invalid filename";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    case 100:
+      return "Read beyond end of file";
+    case 101:
+      return "Disk full";
+    case 106:
+      return "Invalid numeric input";
+    default:
+      return "I/O error " + std::to_string(code);
   }
 }
 
@@ -26,16 +34,26 @@ namespace {
 // The errnos that have a code of their own; 0 for the others.
 int TableCode(int err) {
   switch (err) {
-    case ENOENT: return 2;
+    // A device node with no device behind it is a port that is not there.
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+      return 2;
     case ENOTDIR:
-    case ENAMETOOLONG: return 3;
+    case ENAMETOOLONG:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
-    case EROFS: return 5;
-    case ENOSPC: return 101;
-    default: return 0;
+    case EROFS:
+    case EISDIR:
+      return 5;
+    case ENOSPC:
+      return 101;
+    default:
+      return 0;
   }
 }
 }  // namespace

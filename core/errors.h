@@ -16,6 +16,15 @@ class ENotice : public AppError {
   using AppError::AppError;
 };
 
+// A byte string this large is refused before it is built or read: counts
+// and files come from users, and a slip must not take all the machine's
+// memory. The text is what a failed allocation reads.
+inline constexpr long long kMaxBufferBytes = 64LL << 20;
+class EOutOfMemory : public AppError {
+ public:
+  EOutOfMemory() : AppError("Out of memory") {}
+};
+
 // A number typed into an edit that does not convert.
 class EConvertError : public AppError {
  public:

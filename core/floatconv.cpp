@@ -1,5 +1,8 @@
 #include "core/floatconv.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -55,6 +58,14 @@ std::optional<double> TryStrToFloat(const std::string& text, std::string_view de
   const char* first = plain.data();
   const char* last = first + plain.size();
   const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::result_out_of_range && ptr == last) {
+    // Too small for a double is the nearest double (0 or the smallest);
+    // only too large is no number.
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    value = strtod_l(plain.c_str(), nullptr, c);
+    if (std::isinf(value)) return std::nullopt;
+    return value;
+  }
   if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
   return value;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -130,6 +131,15 @@ void TComPort::Open() {
   // O_NONBLOCK: do not wait for carrier on open.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EComPort("Unable to open com port", errno);
+  // A port another program holds is not ours to write: serial programs on
+  // Linux agree on an exclusive lock of the device, and TIOCEXCL keeps out
+  // those that do not ask.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    throw EComPort("Unable to open com port", err);
+  }
+  ioctl(fd, TIOCEXCL);
   fd_ = fd;
   try {
     ApplyLineSettings();
@@ -141,7 +151,11 @@ void TComPort::Open() {
     const int flags = fcntl(fd_, F_GETFL);
     if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
       throw EComPort("SetCommState function failed", errno);
+    // What arrived while the port was closed (a late reply to an earlier
+    // query) belongs to no one now.
+    if (tcflush(fd_, TCIFLUSH) != 0) throw EComPort("PurgeComm function failed", errno);
   } catch (...) {
+    ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
     throw;
@@ -241,6 +255,9 @@ void TComPort::Close() {
   const bool dropOutput = ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued > 0;
   const int purged = tcflush(fd_, dropOutput ? TCIOFLUSH : TCIFLUSH);
   const int err = errno;
+  // The flag belongs to the tty, not to this descriptor: another opener
+  // (the pseudo-terminal's other user) must not find it set after us.
+  ioctl(fd_, TIOCNXCL);
   ::close(fd_);
   fd_ = -1;
   if (purged != 0) throw EComPort("PurgeComm function failed", err);

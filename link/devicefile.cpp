@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "core/errors.h"
 #include "link/devices.h"
+#include "link/timeouts.h"
 #include "link/transfer.h"
 
 namespace {
+constexpr std::chrono::milliseconds kPipeRetry{10};
+
 // An errno outside the known table reads "I/O error N", never a table text.
 [[noreturn]] void Fail(int err) { throw InOutErrorFromErrno(err); }
 
@@ -39,12 +44,35 @@ void WriteAll(int fd, const ByteString& buffer, Transfer* transfer) {
   }
 }
 
-// An open that waits (a FIFO without a reader, a port that is busy) can be
-// cancelled.
+bool IsFifo(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// O_NONBLOCK: an open must not wait for ever on a pipe nobody reads or on a
+// device that waits for a carrier; the writes that follow do block (and a
+// cancel wakes them). A pipe gets a while for its reader to come.
 int OpenForWriting(const std::string& path, int flags, Transfer* transfer) {
+  const auto giveUp = std::chrono::steady_clock::now() + timeouts::kPipeReaderWait;
   for (;;) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
-    if (fd >= 0) return fd;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
+    if (fd >= 0) {
+      const int mode = fcntl(fd, F_GETFL);
+      if (mode < 0 || fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        Fail(err);
+      }
+      return fd;
+    }
+    if (errno == ENXIO && IsFifo(path)) {
+      if (std::chrono::steady_clock::now() >= giveUp) throw ENoReader(path);
+      if (transfer)
+        transfer->Sleep(kPipeRetry);
+      else
+        std::this_thread::sleep_for(kPipeRetry);
+      continue;
+    }
     if (errno != EINTR) Fail(errno);
     CheckInterrupted(transfer);
   }
@@ -137,10 +165,22 @@ void WriteBufferToFile(const std::string& name, const ByteString& buffer, const 
 }
 
 ByteString ReadFileBytes(const std::string& name, size_t maxBytes) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; a regular file
+  // reads the same either way.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) Fail(errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(err);
+  }
+  // A pipe or a device can wait for ever or never end.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw ENotRegularFile(name);
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
     throw EFileTooLarge();
   }
@@ -150,7 +190,7 @@ ByteString ReadFileBytes(const std::string& name, size_t maxBytes) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
       out.append(chunk, static_cast<size_t>(n));
-      // A device or pipe has no size to check beforehand.
+      // The file may grow while it is read.
       if (out.size() > maxBytes) {
         ::close(fd);
         throw EFileTooLarge();

@@ -15,13 +15,26 @@ class Transfer;
 void WriteBufferToFile(const std::string& name, const ByteString& buffer, const DeviceMap& devices,
                        Transfer* transfer = nullptr);
 
-// The bytes of a file, unchanged. Raises the I/O error of the failing step.
-// A file longer than maxBytes is refused with EFileTooLarge unread.
+// The bytes of a regular file, unchanged. Raises the I/O error of the
+// failing step; anything but a regular file is refused with
+// ENotRegularFile, a file longer than maxBytes with EFileTooLarge, unread.
 ByteString ReadFileBytes(const std::string& name, size_t maxBytes = SIZE_MAX);
 
 class EFileTooLarge : public AppError {
  public:
   EFileTooLarge() : AppError("The file is too large") {}
+};
+
+// A pipe in place of a port that no program reads.
+class ENoReader : public AppError {
+ public:
+  explicit ENoReader(const std::string& path) : AppError("Nothing reads from " + path) {}
+};
+
+class ENotRegularFile : public AppError {
+ public:
+  explicit ENotRegularFile(const std::string& name)
+      : AppError(name + " is not a file (a directory, a device or a pipe)") {}
 };
 
 // A parallel port held open for several writes (the test page's copies).

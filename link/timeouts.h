@@ -10,6 +10,10 @@ using std::chrono::seconds;
 inline constexpr milliseconds kSerialWriteFixed{1000};
 inline constexpr milliseconds kSerialWritePerByte{100};
 
+// A pipe in place of a parallel port: how long a program may take to start
+// reading it before the send gives up.
+inline constexpr milliseconds kPipeReaderWait{2000};
+
 // Network: what the program passes to TZNetOpen, and its own waits.
 inline constexpr int kNetConnectSeconds = 5;
 inline constexpr int kNetSendSeconds = 7;

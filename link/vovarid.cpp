@@ -73,6 +73,8 @@ unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int se
   peer.sin_family = AF_INET;
   peer.sin_port = htons(static_cast<uint16_t>(devices_.NetPort()));
   if (inet_pton(AF_INET, address, &peer.sin_addr) != 1) return 0;
+  // 0.x.x.x names this host on Linux; no printer has it.
+  if ((ntohl(peer.sin_addr.s_addr) >> 24) == 0) return 0;
 
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;

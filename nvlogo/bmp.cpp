@@ -145,14 +145,20 @@ std::vector<uint32_t> ReadColourTable(const Reader& in, const Header& h) {
   return table;
 }
 
-void DecodeRows(const Reader& in, size_t dataAt, const Header& h, const std::vector<uint32_t>& table,
-                Picture& p) {
-  const int64_t stride = (int64_t{h.width} * h.bpp + 31) / 32 * 4;
+int64_t RowStride(const Header& h) { return (int64_t{h.width} * h.bpp + 31) / 32 * 4; }
+
+// Uncompressed rows have a known length: a file too short for them is
+// refused before the picture is allocated.
+void CheckRowData(const Reader& in, size_t dataAt, const Header& h) {
   // A last row without its padding is still a whole picture.
-  const int64_t need = stride * (h.height - 1) + (int64_t{h.width} * h.bpp + 7) / 8;
+  const int64_t need = RowStride(h) * (h.height - 1) + (int64_t{h.width} * h.bpp + 7) / 8;
   if (static_cast<int64_t>(dataAt) + need > static_cast<int64_t>(in.Size()))
     Fail("it ends inside the pixel data");
+}
 
+void DecodeRows(const Reader& in, size_t dataAt, const Header& h, const std::vector<uint32_t>& table,
+                Picture& p) {
+  const int64_t stride = RowStride(h);
   uint32_t defaults[3] = {0x7C00, 0x03E0, 0x001F};
   if (h.bpp == 32) {
     defaults[0] = 0xFF0000;
@@ -251,11 +257,13 @@ Picture DecodeBmp(std::string_view file) {
   const uint32_t dataAt = in.U32(10);
   if (dataAt < h.tableAt || dataAt >= in.Size()) Fail("its pixel data lies outside the file");
 
+  const bool rle = h.compression == kRle8 || h.compression == kRle4;
+  if (!rle) CheckRowData(in, dataAt, h);
   Picture p;
   p.width = h.width;
   p.height = h.height;
   p.pixels.assign(static_cast<size_t>(h.width) * h.height, 0);
-  if (h.compression == kRle8 || h.compression == kRle4)
+  if (rle)
     DecodeRle(in, dataAt, h, table, p);
   else
     DecodeRows(in, dataAt, h, table, p);
@@ -271,6 +279,8 @@ Picture LoadBmpFile(const std::string& path) {
     data = ReadFileBytes(path, static_cast<size_t>(kMaxFileSize));
   } catch (const EFileTooLarge&) {
     throw fail("the file is larger than any picture this tool loads");
+  } catch (const ENotRegularFile&) {
+    throw fail("it is not a file (a directory, a device or a pipe)");
   } catch (const EInOutError& e) {
     throw fail(e.what());
   }

@@ -320,4 +320,12 @@ void Tnvf::Button6Click() { ListingClick(false); }
 
 void Tnvf::Button7Click() { ListingClick(true); }
 
-void Tnvf::Button11Click() { Send(ReadFileBytes(Text(Edit9))); }
+void Tnvf::Button11Click() {
+  ByteString bytes;
+  try {
+    bytes = ReadFileBytes(Text(Edit9), static_cast<size_t>(kMaxBufferBytes));
+  } catch (const EFileTooLarge&) {
+    throw EOutOfMemory();
+  }
+  Send(bytes);
+}

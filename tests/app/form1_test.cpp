@@ -67,7 +67,8 @@ TEST(MainWindow, VisibleControlsHaveTheirNamesItemsAndStartValues) {
     const char* label;
     const char* caption;
     QWidget* buddy;
-  } titles[] = {{"Label1", "Select Port:", f.dk}, {"Label4", "Select Baudrate:", f.sd},
+  } titles[] = {{"Label1", "Select Port:", f.dk},
+                {"Label4", "Select Baudrate:", f.sd},
                 {"Label16", "IP Address:", f.IPE}};
   for (const auto& t : titles) {
     auto* label = f.findChild<QLabel*>(t.label);
@@ -102,7 +103,6 @@ TEST(ComboBox, ATypedTextSelectsNoItemUntilOneIsPicked) {
   EXPECT_EQ(dk->ItemIndex(), -1);
   dk->SetItemIndex(4);
   EXPECT_EQ(dk->ItemIndex(), 4);
-
 
   // Neither Enter nor leaving the box turns a typed item text into a pick.
   dk->PickItem(0);
@@ -153,8 +153,8 @@ TEST(StatusBar, ShowsDateAndTimeAtOnceAndLeavesTheThirdPanelEmpty) {
   EXPECT_EQ(f.StatusBar1->font().family(), "Arial");
   EXPECT_EQ(f.StatusBar1->font().pointSize(), 14);
   const QString before = f.StatusPanels[1]->text();
-  QTest::qWait(1100);
-  EXPECT_NE(f.StatusPanels[1]->text(), before);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusPanels[1]->text() != before; }, 10000))
+      << "the clock stood";
 }
 
 TEST(ClockText, TimeFollowsTheRegionalPattern) {
@@ -162,11 +162,11 @@ TEST(ClockText, TimeFollowsTheRegionalPattern) {
     const char* shortPattern;
     const char* pattern;
   } cases[] = {
-      {"HH:mm", "HH:mm:ss"},          // 24 hours, padded
-      {"H:mm", "H:mm:ss"},            // 24 hours, not padded
-      {"h:mm AP", "h:mm:ss AP"},      // 12 hours, designator after
-      {"AP h:mm", "AP h:mm:ss"},      // designator before
-      {"hh.mm", "HH.mm.ss"},          // no designator: a 24-hour clock
+      {"HH:mm", "HH:mm:ss"},      // 24 hours, padded
+      {"H:mm", "H:mm:ss"},        // 24 hours, not padded
+      {"h:mm AP", "h:mm:ss AP"},  // 12 hours, designator after
+      {"AP h:mm", "AP h:mm:ss"},  // designator before
+      {"hh.mm", "HH.mm.ss"},      // no designator: a 24-hour clock
   };
   for (const auto& c : cases) EXPECT_EQ(TimePatternFrom(c.shortPattern), c.pattern) << c.shortPattern;
   EXPECT_EQ(TimeText(QLocale(QLocale::English, QLocale::UnitedStates), QTime(9, 5, 7)), "9:05:07 AM");

@@ -1,6 +1,8 @@
 // The main window's hidden panels: their controls, enable rules, spinners,
 // the LED display checks, the secondary windows and the accelerator keys.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include "app/application.h"
 #include "link/devices.h"
 #include "tests/support/files.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 #include "widgets/updown.h"
@@ -397,36 +400,43 @@ TEST_F(PanelsTest, RadioButtonsFormOneGroup) {
 }
 
 TEST_F(PanelsTest, HiddenButtonsIgnoreTheirAcceleratorKeys) {
-  const fs::path lpt1 = fs::temp_directory_path() / ("printset-keys-" + std::to_string(getpid()));
-  std::ofstream(lpt1).flush();
-  w.devices.Set("LPT1", lpt1.string());
+  // LPT1 on a pseudo-terminal: every send arrives in order, none replaces another.
+  PtyPair printer;
+  termios raw = printer.SlaveSettingsDirect();
+  cfmakeraw(&raw);
+  tcsetattr(printer.Slave(), TCSANOW, &raw);
+  w.devices.Set("LPT1", printer.SlavePath());
   TForm1& f = *w.Form1;
   f.show();
   f.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   QWidget* hidden = f.findChild<QWidget*>("hiddenControls");
   ASSERT_NE(hidden, nullptr);
-  auto pressed = [&](Qt::Key key) {
-    std::ofstream(lpt1).flush();
-    QTest::keyClick(&f, key, Qt::AltModifier);
-    // A button's accelerator clicks it after a short animation: wait it out.
-    QTest::qWait(300);
-    return fs::file_size(lpt1);
-  };
   struct Case {
     Qt::Key key;
-    uintmax_t sentWhenShown;  // print test, drawer, cutter
+    size_t sentWhenShown;  // print test, drawer, cutter
   } cases[] = {{Qt::Key_P, 218}, {Qt::Key_O, 6}, {Qt::Key_C, 4}};
   for (const auto& c : cases) {
-    EXPECT_EQ(pressed(c.key), 0u) << c.key;
-    // Shown, the same button takes the key: so the key did arrive.
+    // Hidden, then shown: a button's accelerator clicks it after a short
+    // animation, so a click of the hidden one would arrive first.
+    QTest::keyClick(&f, c.key, Qt::AltModifier);
     hidden->show();
-    EXPECT_EQ(pressed(c.key), c.sentWhenShown) << c.key;
+    QTest::keyClick(&f, c.key, Qt::AltModifier);
+    std::string arrived;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          arrived += printer.Read(std::chrono::milliseconds(1));
+          return arrived.size() >= c.sentWhenShown;
+        },
+        10000))
+        << c.key;
+    int more = 0;
+    ioctl(printer.Master(), FIONREAD, &more);
+    EXPECT_EQ(arrived.size() + static_cast<size_t>(more), c.sentWhenShown)
+        << c.key << ": the hidden button sent too";
     hidden->hide();
   }
   EXPECT_TRUE(boxes.errors.empty());
-  w.devices.Set("LPT1", "/nonexistent/printset-test/LPT1");
-  fs::remove(lpt1);
 }
 
 TEST_F(PanelsTest, ExitButtonClosesTheMainWindow) {

@@ -2,19 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/errors.h"
 
 TEST(StrToFloat, AcceptsDecimalsWithTheGivenSeparator) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* separator;
     double value;
   } cases[] = {
-      {"0", ".", 0},          {"25.4", ".", 25.4}, {"-5", ".", -5},         {"+0.441", ".", 0.441},
-      {".5", ".", 0.5},       {"5.", ".", 5},      {"  7.25  ", ".", 7.25}, {"1e3", ".", 1000},
-      {"1.5E-2", ".", 0.015}, {"2e+1", ".", 20},   {"25,4", ",", 25.4},     {"-0,2646", ",", -0.2646},
+      {"0", ".", 0},
+      {"25.4", ".", 25.4},
+      {"-5", ".", -5},
+      {"+0.441", ".", 0.441},
+      {".5", ".", 0.5},
+      {"5.", ".", 5},
+      {"  7.25  ", ".", 7.25},
+      {"1e3", ".", 1000},
+      {"1.5E-2", ".", 0.015},
+      {"2e+1", ".", 20},
+      {"25,4", ",", 25.4},
+      {"-0,2646", ",", -0.2646},
       {"1٫5", "٫", 1.5},  // a separator of more than one byte
       {"007.50", ".", 7.5},
+      // Too small for a double: the number is 0.
+      {"1e-400", ".", 0},
+      {"-1e-400", ".", 0},
+      {"0." + std::string(330, '0') + "1", ".", 0},
   };
   for (const auto& c : cases) {
     auto v = TryStrToFloat(c.text, c.separator);

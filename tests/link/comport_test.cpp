@@ -1,10 +1,15 @@
 // The serial component against a pseudo-terminal playing the printer.
 #include "link/comport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +23,8 @@
 #include "link/comport_rate.h"
 #include "link/devices.h"
 #include "tests/support/pty_pair.h"
+
+extern char** environ;
 
 namespace {
 using namespace std::chrono_literals;
@@ -163,6 +170,62 @@ TEST_F(ComPortTest, OpenFailuresLeaveThePortClosed) {
     EXPECT_FALSE(port_.Connected());
   }
   std::filesystem::remove(notATty);
+}
+
+// Another program that holds the port the way serial programs agree on: an
+// exclusive lock of the device.
+TEST_F(ComPortTest, APortAnotherProgramHoldsIsRefused) {
+  // -F: flock becomes the sleep that holds the lock, so ending it frees the port.
+  std::string flockTool = "/usr/bin/flock", path = pty_.SlavePath(), hold = "-xF", sleepTool = "sleep",
+              forAWhile = "60";
+  char* argv[] = {flockTool.data(), hold.data(), path.data(), sleepTool.data(), forAWhile.data(), nullptr};
+  pid_t holder = -1;
+  ASSERT_EQ(posix_spawn(&holder, argv[0], nullptr, nullptr, argv, environ), 0);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      if (pid <= 0) return;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{holder};
+  // Wait until the other program has its lock.
+  const int probe = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const auto deadline = Clock::now() + 10s;
+  while (flock(probe, LOCK_EX | LOCK_NB) == 0) {
+    flock(probe, LOCK_UN);
+    ASSERT_LT(Clock::now(), deadline) << "the other program never took its lock";
+    std::this_thread::sleep_for(10ms);
+  }
+  close(probe);
+
+  try {
+    port_.Open();
+    ADD_FAILURE() << "opened a port another program holds";
+  } catch (const EComPort& e) {
+    EXPECT_STREQ(e.what(), "Unable to open com port (win error code: 16)");
+  }
+  EXPECT_FALSE(port_.Connected());
+  kill(holder, SIGTERM);
+  waitpid(holder, nullptr, 0);
+  reap.pid = 0;
+  port_.Open();
+  EXPECT_TRUE(port_.Connected());
+}
+
+// A reply that comes after the port was closed is not read by the next open.
+TEST_F(ComPortTest, OpenDiscardsInputThatArrivedWhileClosed) {
+  port_.Open();
+  port_.Close();
+  pty_.Write("\x12");
+  int queued = 0;
+  const auto deadline = Clock::now() + 10s;
+  while (ioctl(pty_.Slave(), FIONREAD, &queued) == 0 && queued == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(queued, 1) << "the late reply never reached the port";
+  port_.Open();
+  EXPECT_EQ(port_.ReadStr(1), "");
+  port_.Close();
 }
 
 TEST_F(ComPortTest, SetPortSwitchesAnOpenPort) {

@@ -2,8 +2,11 @@
 #include "link/devicefile.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,11 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "link/devices.h"
+
+extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -110,13 +117,19 @@ TEST_F(DeviceFileTest, FailingStepsRaiseTheirCode) {
     const char* text;
   };
   const std::string missingLp = (dir_ / "lp0").string();
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {"missing directory", (dir_ / "no" / "such.bin").string(), 2, "File not found"},
       // A missing parallel device is not created as a file.
       {"missing parallel device", "LPT1=" + missingLp, 2, "File not found"},
-      {"a directory", dir_.string(), 21, "I/O error 21"},
+      {"a directory", dir_.string(), 5, "File access denied"},
       {"device that is full", "/dev/full", 101, "Disk full"},
   };
+  // A device node whose driver is not there (major 240 is set aside for
+  // local use and has none here); making one needs the right to.
+  const fs::path noDriver = fs::path("/dev/shm") / ("printset-nodriver-" + std::to_string(getpid()));
+  const bool madeNode = mknod(noDriver.c_str(), S_IFCHR | 0600, makedev(240, 0)) == 0;
+  if (madeNode)
+    rows.push_back({"device node without a driver", "LPT1=" + noDriver.string(), 2, "File not found"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string name = row.target;
@@ -130,10 +143,41 @@ TEST_F(DeviceFileTest, FailingStepsRaiseTheirCode) {
   }
   EXPECT_FALSE(fs::exists(missingLp));
   EXPECT_EQ(EntriesInDir(), 0u);
+  if (madeNode)
+    fs::remove(noDriver);
+  else
+    std::cout << "note: no device node could be made here; that row did not run\n";
+}
+
+TEST_F(DeviceFileTest, AFifoThatNothingReadsIsAClearError) {
+  const fs::path fifo = dir_ / "lp0";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  devices_.Set("LPT1", fifo.string());
+  try {
+    WriteBufferToFile("LPT1", kCommand, devices_);
+    ADD_FAILURE() << "written";
+  } catch (const ENoReader& e) {
+    EXPECT_EQ(std::string(e.what()), "Nothing reads from " + fifo.string());
+  }
 }
 
 TEST_F(DeviceFileTest, ReadOnlyTargetsAreRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
+  if (geteuid() == 0) {
+    // Root passes every permission check, so this test runs again in a
+    // process of the unprivileged user "nobody".
+    std::string setpriv = "/usr/bin/setpriv", uid = "--reuid=65534", gid = "--regid=65534",
+                groups = "--clear-groups", self = fs::read_symlink("/proc/self/exe").string(),
+                filter = "--gtest_filter=DeviceFileTest.ReadOnlyTargetsAreRefused";
+    if (!fs::exists(setpriv)) GTEST_SKIP() << "no setpriv to drop root with";
+    char* argv[] = {setpriv.data(), uid.data(),    gid.data(), groups.data(),
+                    self.data(),    filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run as nobody failed";
+    return;
+  }
   const fs::path file = dir_ / "readonly.bin";
   WriteFile(file, "previous");
   fs::permissions(file, fs::perms::owner_read);
@@ -190,6 +234,9 @@ TEST(InOutErrorTest, ErrnoMapsOntoTheKnownCodes) {
   };
   const Row rows[] = {
       {ENOENT, 2, "File not found"},
+      // A device node whose driver has no device behind it.
+      {ENXIO, 2, "File not found"},
+      {ENODEV, 2, "File not found"},
       {ENOTDIR, 3, "Invalid filename"},
       {ENAMETOOLONG, 3, "Invalid filename"},
       {EMFILE, 4, "Too many open files"},
@@ -198,7 +245,7 @@ TEST(InOutErrorTest, ErrnoMapsOntoTheKnownCodes) {
       {EPERM, 5, "File access denied"},
       {EROFS, 5, "File access denied"},
       {ENOSPC, 101, "Disk full"},
-      {EISDIR, EISDIR, "I/O error 21"},
+      {EISDIR, 5, "File access denied"},
       {EFBIG, EFBIG, "I/O error 27"},
       // Unlisted errnos that equal a code of the table keep their own text.
       {EIO, EIO, "I/O error 5"},
@@ -220,11 +267,21 @@ TEST_F(DeviceFileTest, ReadFileBytesReturnsEveryByteAndRefusesOverItsLimit) {
   EXPECT_EQ(ReadFileBytes(file.string()), data);
   EXPECT_EQ(ReadFileBytes(file.string(), 4), data);
   EXPECT_THROW(ReadFileBytes(file.string(), 3), EFileTooLarge);
-  // A FIFO has no size beforehand: the limit holds while reading.
+  EXPECT_THROW(ReadFileBytes((dir_ / "missing").string()), EInOutError);
+}
+
+// A pipe with no writer would wait for ever, /dev/zero never ends: neither
+// is read at all.
+TEST_F(DeviceFileTest, ReadFileBytesRefusesAnythingButAFile) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << data; });
-  EXPECT_THROW(ReadFileBytes(fifo.string(), 3), EFileTooLarge);
-  writer.join();
-  EXPECT_THROW(ReadFileBytes((dir_ / "missing").string()), EInOutError);
+  for (const std::string name : {fifo.string(), std::string("/dev/zero"), dir_.string()}) {
+    SCOPED_TRACE(name);
+    try {
+      ReadFileBytes(name);
+      ADD_FAILURE() << "read";
+    } catch (const ENotRegularFile& e) {
+      EXPECT_EQ(std::string(e.what()), name + " is not a file (a directory, a device or a pipe)");
+    }
+  }
 }

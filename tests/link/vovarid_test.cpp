@@ -71,6 +71,14 @@ TEST_F(NetTest, OpenFailsWithoutLeavingAConnection) {
   }
 }
 
+// 0.0.0.0 reaches this very machine on Linux: it must not connect at all.
+TEST_F(NetTest, TheUnspecifiedAddressIsRefusedWithoutConnecting) {
+  TcpListener listener;
+  devices_.SetNetPort(listener.Port());
+  for (const char* address : {"0.0.0.0", "0.1.2.3"}) EXPECT_NE(TZNetOpen(address, 5, 7), 1) << address;
+  EXPECT_FALSE(listener.WaitForAccepted(1, 200ms));
+}
+
 TEST_F(NetTest, SecondOpenReplacesTheFirstConnection) {
   TcpListener printer;
   devices_.SetNetPort(printer.Port());

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "tests/nvlogo/bmp_fixture.h"
 
 namespace {
@@ -120,6 +124,36 @@ TEST(DecodeBmp, DamagedFilesSayWhy) {
       EXPECT_EQ(e.what(), std::string(c.reason)) << c.name;
     }
   }
+}
+
+// The largest single allocation while a flag is up, to show what a file
+// makes the decoder allocate.
+std::atomic<bool> g_watching{false};
+std::atomic<size_t> g_largest{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  if (g_watching && size > g_largest) g_largest = size;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+TEST(DecodeBmp, AShortFileClaimingAHugePictureAllocatesNothingLarge) {
+  std::string file = fixture::File(4096, 4096, {24}, {}, "");
+  file.resize(58, '\0');  // the headers and four bytes of pixels
+  g_largest = 0;
+  g_watching = true;
+  try {
+    DecodeBmp(file);
+    ADD_FAILURE() << "decoded";
+  } catch (const EBitmapError& e) {
+    EXPECT_STREQ(e.what(), "it ends inside the pixel data");
+  }
+  g_watching = false;
+  EXPECT_LT(g_largest, 1u << 20);
 }
 
 TEST(LoadBmpFile, ErrorsNameTheFile) {

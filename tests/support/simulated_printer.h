@@ -1,6 +1,7 @@
 #pragma once
 // A serial printer played on the master side of a pseudo-terminal: it reads
 // whole queries and answers each one at once, as told.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/support/pty_pair.h"
 
@@ -25,8 +28,11 @@ class SimulatedPrinter {
   SimulatedPrinter(size_t queryLength, Answers answers)
       : queryLength_(queryLength), answers_(std::move(answers)), thread_([this] { Run(); }) {}
   ~SimulatedPrinter() {
-    stop_ = true;
+    const char stop = 0;
+    (void)!write(stopPipe_.second, &stop, 1);
     thread_.join();
+    close(stopPipe_.first);
+    close(stopPipe_.second);
   }
   const std::string& SlavePath() const { return pty_.SlavePath(); }
   const PtyPair& Pty() const { return pty_; }
@@ -36,13 +42,17 @@ class SimulatedPrinter {
   }
 
  private:
+  // Blocks until a query comes and answers at once: the port gives the
+  // printer only a few milliseconds, and a polling printer on a busy
+  // machine would miss them.
   void Run() {
     std::string pending;
     int queries = 0;
     char chunk[256];
-    while (!stop_) {
-      pollfd p{pty_.Master(), POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
+    for (;;) {
+      pollfd p[2] = {{pty_.Master(), POLLIN, 0}, {stopPipe_.first, POLLIN, 0}};
+      if (poll(p, 2, -1) <= 0) continue;
+      if (p[1].revents) return;
       const ssize_t n = read(pty_.Master(), chunk, sizeof chunk);
       if (n <= 0) continue;
       {
@@ -57,10 +67,16 @@ class SimulatedPrinter {
     }
   }
 
+  static std::pair<int, int> MakePipe() {
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    return {fds[0], fds[1]};
+  }
+
   PtyPair pty_;
   size_t queryLength_;
   Answers answers_;
-  std::atomic<bool> stop_{false};
+  std::pair<int, int> stopPipe_ = MakePipe();
   mutable std::mutex mutex_;
   std::string received_;
   std::thread thread_;

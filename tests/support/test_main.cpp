@@ -11,5 +11,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // Death tests re-run the test in a fresh process rather than fork one
+  // whose listener and worker threads would be gone.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   return RUN_ALL_TESTS();
 }
