@@ -1,14 +1,40 @@
 #include "widgets/combobox.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "core/guard.h"
+#include "widgets/vcl.h"
+
+namespace {
+
+// The box's edit. Keys reach it from the box as well as directly, so the
+// rule lives here.
+class TComboEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    // Alt+letter is the window's accelerator, not text: typed, it would
+    // turn the selected item into a typed text that selects nothing.
+    if (IsAltCharacter(event)) {
+      event->ignore();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
+}  // namespace
 
 TComboBox::TComboBox(QWidget* parent, const char* name, const std::vector<const char*>& items, int itemIndex,
                      int dropDownCount)
     : QComboBox(parent) {
   setObjectName(name);
-  setEditable(true);
+  auto* edit = new TComboEdit(this);
+  edit->setPalette(palette());
+  setLineEdit(edit);
   setInsertPolicy(QComboBox::NoInsert);
   // No inline completion: a typed text must stay as typed.
   setCompleter(nullptr);

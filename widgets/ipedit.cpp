@@ -3,8 +3,11 @@
 #include <qdrawutil.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -12,6 +15,30 @@
 
 #include "core/guard.h"
 #include "core/numconv.h"
+#include "widgets/vcl.h"
+
+namespace {
+
+bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+bool IsDigits(const QString& text) { return std::all_of(text.begin(), text.end(), IsAsciiDigit); }
+
+QString DigitsOf(const QString& text) {
+  QString digits;
+  for (QChar c : text)
+    if (IsAsciiDigit(c)) digits += c;
+  return digits;
+}
+
+// Only a text of digits may be dropped on a field; anything else is refused
+// while it is still being dragged, so the cursor shows it will not land.
+bool CarriesDigits(const QMimeData* data) {
+  if (!data || !data->hasText()) return false;
+  const QString text = data->text();
+  return !text.isEmpty() && IsDigits(text);
+}
+
+}  // namespace
 
 TIPFieldEdit::TIPFieldEdit(TIPEdit* owner, QWidget* parent, int index)
     : QLineEdit(parent), owner_(owner), index_(index) {
@@ -21,6 +48,8 @@ TIPFieldEdit::TIPFieldEdit(TIPEdit* owner, QWidget* parent, int index)
   // The native edit writes from the top; that is where the painted dots line up.
   setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   setMaxLength(3);
+  // Input methods offer digits first; what they commit is filtered anyway.
+  setInputMethodHints(Qt::ImhDigitsOnly);
   setText(QStringLiteral("0"));
   setCursorPosition(0);
   // Bound to every change, the control's own texts included.
@@ -88,13 +117,66 @@ void TIPFieldEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
+  if (IsAltCharacter(event)) {
+    // Alt+digit is an accelerator, not an octet.
+    event->ignore();
+    return;
+  }
   const QChar c = typed.at(0);
-  if (typed.size() == 1 && c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+  if (typed.size() == 1 && IsAsciiDigit(c)) {
     QLineEdit::keyPressEvent(event);
     return;
   }
   if (typed == QLatin1String(".") && !hasSelectedText() && !text().isEmpty()) owner_->FocusNextField(true);
   event->accept();
+}
+
+void TIPFieldEdit::inputMethodEvent(QInputMethodEvent* event) {
+  // A committed text is taken as if its characters were typed one by one:
+  // the digits get in, the rest is dropped.
+  const QString commit = event->commitString();
+  const QString digits = DigitsOf(commit);
+  // A composition that is not all digits is not shown, so it never takes the
+  // place of a selected octet before anything is committed.
+  const bool showPreedit = IsDigits(event->preeditString());
+  if (digits == commit && showPreedit) {
+    QLineEdit::inputMethodEvent(event);
+    return;
+  }
+  QList<QInputMethodEvent::Attribute> attributes;
+  for (const auto& a : event->attributes())
+    if (showPreedit || a.type == QInputMethodEvent::Selection) attributes.append(a);
+  QInputMethodEvent filtered(showPreedit ? event->preeditString() : QString(), attributes);
+  // A wholly refused text replaces nothing either.
+  if (!digits.isEmpty() || commit.isEmpty())
+    filtered.setCommitString(digits, event->replacementStart(), event->replacementLength());
+  QLineEdit::inputMethodEvent(&filtered);
+  event->setAccepted(filtered.isAccepted());
+}
+
+void TIPFieldEdit::dragEnterEvent(QDragEnterEvent* event) {
+  if (!CarriesDigits(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dragEnterEvent(event);
+}
+
+void TIPFieldEdit::dragMoveEvent(QDragMoveEvent* event) {
+  if (!CarriesDigits(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dragMoveEvent(event);
+}
+
+void TIPFieldEdit::dropEvent(QDropEvent* event) {
+  if (!CarriesDigits(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  // Digits land where they are dropped and are checked like any other text.
+  QLineEdit::dropEvent(event);
 }
 
 void TIPFieldEdit::focusInEvent(QFocusEvent* event) {

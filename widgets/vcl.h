@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -18,6 +19,15 @@
 // Runs handler on every click, through the error guard.
 inline void OnClick(QAbstractButton* button, std::function<void()> handler) {
   QObject::connect(button, &QAbstractButton::clicked, button, [h = std::move(handler)] { Guarded(h); });
+}
+
+// A key that carries Alt or Meta and has a character to type. On X11 an
+// accelerator such as Alt+P arrives with the text "p"; the forms' edits never
+// type it but leave it to the window, where it may be a shortcut.
+inline bool IsAltCharacter(const QKeyEvent* event) {
+  const QString text = event->text();
+  return !text.isEmpty() && text.at(0).isPrint() &&
+         (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
 }
 
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <algorithm>
 #include <utility>
@@ -245,6 +248,108 @@ TEST_F(IPEditTest, NonDigitCharactersAreDiscarded) {
   // The Control key itself goes by as usual; none of the characters does.
   std::erase(window.keys, Qt::Key_Control);
   EXPECT_TRUE(window.keys.empty());
+}
+
+// Characters as a keyboard without an input method delivers them, one key each.
+void TypeEach(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+TEST_F(IPEditTest, InputMethodCommitsTakeOnlyTheDigitsAsTypingDoes) {
+  struct Case {
+    QString commit;
+    QString shows;
+    const char* reads;
+    int focused;
+  } cases[] = {
+      {"５", "37", "1.37.3.4", 1}, {"ab", "37", "1.37.3.4", 1},    {"1２3", "13", "1.13.3.4", 1},
+      {"12", "12", "1.12.3.4", 1}, {"123", "123", "1.123.3.4", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commit.toStdString());
+    for (bool typed : {false, true}) {
+      SCOPED_TRACE(typed ? "typed" : "committed");
+      ipe->SetIPString("1.37.3.4");
+      Focus(1);
+      F(1)->selectAll();
+      errors.clear();
+      if (typed) {
+        TypeEach(F(1), c.commit);
+      } else {
+        // Composed first, as an input method shows it, then committed.
+        QInputMethodEvent compose(c.commit, {});
+        QApplication::sendEvent(F(1), &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(c.commit);
+        QApplication::sendEvent(F(1), &commit);
+      }
+      EXPECT_EQ(F(1)->text(), c.shows);
+      EXPECT_EQ(ipe->IPString(), c.reads);
+      EXPECT_EQ(ipe->FocusedFieldIndex(), c.focused);
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+}
+
+TEST_F(IPEditTest, OnlyDigitsCanBeDroppedAndTheyAreCheckedAsTyped) {
+  struct Case {
+    QString text;
+    bool taken;
+    QString shows;
+    const char* reads;
+    size_t errors;
+  } cases[] = {
+      {"ab", false, "", "1.37.3.4", 0},   {"５", false, "", "1.37.3.4", 0},
+      {"1２3", false, "", "1.37.3.4", 0}, {"1.2", false, "", "1.37.3.4", 0},
+      {"12", true, "12", "1.12.3.4", 0},  {"300", true, "255", "1.255.3.4", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    ipe->SetIPString("1.37.3.4");
+    Focus(1);
+    F(1)->selectAll();
+    QTest::keyClick(F(1), Qt::Key_Backspace);  // emptied, so where it lands does not matter
+    errors.clear();
+    changes.clear();
+
+    QMimeData data;
+    data.setText(c.text);
+    const QPoint at = F(1)->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F(1), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F(1), &move);
+    EXPECT_EQ(move.isAccepted(), c.taken);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(F(1), &drop);
+    EXPECT_EQ(drop.isAccepted(), c.taken);
+
+    EXPECT_EQ(F(1)->text(), c.shows);
+    EXPECT_EQ(ipe->IPString(), c.reads);
+    EXPECT_EQ(errors.size(), c.errors);
+    EXPECT_EQ(changes.empty(), !c.taken);
+  }
+}
+
+TEST_F(IPEditTest, AltDigitTypesNothingAndGoesOnToTheWindow) {
+  const Qt::KeyboardModifiers cases[] = {Qt::AltModifier, Qt::AltModifier | Qt::ShiftModifier,
+                                         Qt::ControlModifier | Qt::AltModifier, Qt::MetaModifier};
+  ipe->SetIPString("1.2.3.4");
+  Focus(0);
+  ipe->PlaceCaret(0, 1);
+  for (const auto modifiers : cases) {
+    SCOPED_TRACE(modifiers.toInt());
+    window.keys.clear();
+    QTest::keyClick(F(0), Qt::Key_5, modifiers);
+    EXPECT_EQ(ipe->IPString(), "1.2.3.4");
+    EXPECT_EQ(ipe->FocusedFieldIndex(), 0);
+    EXPECT_EQ(std::ranges::count(window.keys, Qt::Key_5), 1);
+  }
+  EXPECT_TRUE(changes.empty());
 }
 
 TEST_F(IPEditTest, EditingKeysWorkAsUsual) {
