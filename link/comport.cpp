@@ -223,6 +223,12 @@ int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
   return static_cast<int>(written);
 }
 
+int TComPort::QueuedInput() const {
+  int queued = 0;
+  if (!Connected() || ioctl(fd_, FIONREAD, &queued) != 0) return 0;
+  return queued;
+}
+
 int TComPort::QueuedOutput() const {
   int queued = 0;
   if (!Connected() || ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;

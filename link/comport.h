@@ -32,6 +32,8 @@ class TComPort {
   int WriteStr(const ByteString& data, Transfer* transfer = nullptr);
   // Bytes the driver still holds for the line.
   int QueuedOutput() const;
+  // Bytes that have arrived and not been read.
+  int QueuedInput() const;
   // Returns at once with what has arrived, at most count bytes.
   ByteString ReadStr(int count);
   // Drops pending transfers and closes; never waits for held-up output.

@@ -133,7 +133,10 @@ ByteString PrinterLink::ExchangeStatus(const ChannelChoice& choice, const ByteSt
   for (int cycle = 0; cycle < timeouts::kStatusCycles; ++cycle) {
     port.Write(query);
     // The read never waits, so this is all the time the printer gets.
-    transfer.Sleep(timeouts::kStatusReplyWait);
+    if (statusReplyWait_)
+      statusReplyWait_(cp_, transfer);
+    else
+      transfer.Sleep(timeouts::kStatusReplyWait);
     reply += port.Read(1);
     transfer.Sleep(timeouts::kStatusAfterReadWait);
   }

@@ -96,6 +96,11 @@ class PrinterLink {
   // replies, 0 to 5 bytes.
   ByteString ExchangeStatus(const ChannelChoice& choice, const ByteString& query, Transfer& transfer);
 
+  // The status exchange's wait for each reply: the printer's 30 ms. Tests
+  // that play the printer on a busy machine wait for its answer instead.
+  using StatusReplyWait = std::function<void(TComPort&, Transfer&)>;
+  void SetStatusReplyWait(StatusReplyWait wait) { statusReplyWait_ = std::move(wait); }
+
   // An export: the bytes to a file (or a port's device), created or emptied.
   void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);
 
@@ -112,6 +117,7 @@ class PrinterLink {
   NetLibrary& net_;
   TComPort& cp_;
   std::string networkAddress_;
+  StatusReplyWait statusReplyWait_;
 };
 
 // One parallel or serial port held open for several writes and reads.

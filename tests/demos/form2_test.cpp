@@ -1,8 +1,10 @@
 // The status window against a printer played on a real pseudo-terminal.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QImage>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,10 +36,11 @@ class Form2Test : public DemoWindowTest {
     f().show();
   }
   TForm2& f() { return *w.Form2; }
-  void Map(int portIndex, const SimulatedPrinter& printer) {
+  void Map(int portIndex, SimulatedPrinter& printer) {
     const std::string name = "COM" + std::to_string(portIndex - 1);
     w.devices.Set(name, printer.SlavePath());
     w.Form1->dk->SetItemIndex(portIndex);
+    w.Form1->Link().Link().SetStatusReplyWait(printer.ReplyWait());
   }
   QColor LabelColour() { return f().Label2->palette().color(QPalette::WindowText); }
   QColor LampColour() { return f().grab().toImage().pixelColor(110, 125); }
@@ -96,6 +99,22 @@ TEST_F(Form2Test, OnlySerialPortsAreChecked) {
   EXPECT_EQ(f().Label2->text(), "");
   EXPECT_FALSE(network.WaitForClosed(1, 100ms));
   EXPECT_EQ(Sent(), "");
+}
+
+// An answer that comes after a check has closed the port (a printer slower
+// than the 30 ms the port gives it) is not read by the next check.
+TEST_F(Form2Test, AnAnswerAfterTheCheckIsNotReadByTheNext) {
+  SimulatedPrinter printer(3, Always(0x1A));  // offline
+  Map(kCOM3, printer);
+  f().Button2->click();
+  EXPECT_EQ(f().replyDigits, "88888");
+  printer.Pty().Write("\x12");  // late, and online
+  int queued = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ioctl(printer.Pty().Slave(), FIONREAD, &queued) == 0 && queued == 1; }, 10000));
+  f().Button2->click();
+  EXPECT_EQ(f().replyDigits, "88888");
+  EXPECT_EQ(f().Label2->text().toStdString(), "打印机 脱机!");
 }
 
 TEST_F(Form2Test, EachCheckAsksAfreshAndAUsersAaBinSurvives) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,7 +14,11 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "link/comport.h"
+#include "link/printer_link.h"
+#include "link/transfer.h"
 #include "tests/support/pty_pair.h"
 
 // Answers the n-th query (from 0) with one byte, or keeps silent.
@@ -41,6 +46,29 @@ class SimulatedPrinter {
     return received_;
   }
 
+  // Queries dealt with so far, answered or not.
+  int Handled() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(answered_.size());
+  }
+
+  // The status exchange's wait for a reply with this printer on the port:
+  // until it has dealt with the query, and its answer, if it gave one, can
+  // be read. A busy machine may take longer than a real printer's 30 ms to
+  // run this thread; the exchange then still sees what the printer said.
+  PrinterLink::StatusReplyWait ReplyWait() {
+    return [this, query = 0](TComPort& port, Transfer& transfer) mutable {
+      ++query;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      auto waitFor = [&](auto&& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+          transfer.Sleep(std::chrono::milliseconds(1));
+      };
+      waitFor([&] { return Handled() >= query; });
+      if (Answered(query - 1)) waitFor([&] { return port.QueuedInput() > 0; });
+    };
+  }
+
  private:
   // Blocks until a query comes and answers at once: the port gives the
   // printer only a few milliseconds, and a polling printer on a busy
@@ -62,7 +90,10 @@ class SimulatedPrinter {
       pending.append(chunk, static_cast<size_t>(n));
       while (pending.size() >= queryLength_) {
         pending.erase(0, queryLength_);
-        if (auto reply = answers_(queries++)) pty_.Write(std::string(1, *reply));
+        const auto reply = answers_(queries++);
+        if (reply) pty_.Write(std::string(1, *reply));
+        std::lock_guard lock(mutex_);
+        answered_.push_back(reply.has_value());
       }
     }
   }
@@ -73,11 +104,17 @@ class SimulatedPrinter {
     return {fds[0], fds[1]};
   }
 
+  bool Answered(int query) const {
+    std::lock_guard lock(mutex_);
+    return query < static_cast<int>(answered_.size()) && answered_[query];
+  }
+
   PtyPair pty_;
   size_t queryLength_;
   Answers answers_;
   std::pair<int, int> stopPipe_ = MakePipe();
   mutable std::mutex mutex_;
   std::string received_;
+  std::vector<bool> answered_;
   std::thread thread_;
 };
