@@ -34,7 +34,7 @@ class ENoReader : public AppError {
 class ENotRegularFile : public AppError {
  public:
   explicit ENotRegularFile(const std::string& name)
-      : AppError(name + " is not a file (a directory, a device or a pipe)") {}
+      : AppError(name + " is a device, a pipe or a directory, not a file") {}
 };
 
 // A parallel port held open for several writes (the test page's copies).

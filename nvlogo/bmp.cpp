@@ -280,7 +280,7 @@ Picture LoadBmpFile(const std::string& path) {
   } catch (const EFileTooLarge&) {
     throw fail("the file is larger than any picture this tool loads");
   } catch (const ENotRegularFile&) {
-    throw fail("it is not a file (a directory, a device or a pipe)");
+    throw fail("it is a device, a pipe or a directory, not a file");
   } catch (const EInOutError& e) {
     throw fail(e.what());
   }

@@ -281,7 +281,7 @@ TEST_F(DeviceFileTest, ReadFileBytesRefusesAnythingButAFile) {
       ReadFileBytes(name);
       ADD_FAILURE() << "read";
     } catch (const ENotRegularFile& e) {
-      EXPECT_EQ(std::string(e.what()), name + " is not a file (a directory, a device or a pipe)");
+      EXPECT_EQ(std::string(e.what()), name + " is a device, a pipe or a directory, not a file");
     }
   }
 }

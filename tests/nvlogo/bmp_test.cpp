@@ -3,6 +3,8 @@
 #include "nvlogo/bmp.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -164,6 +166,17 @@ TEST(LoadBmpFile, ErrorsNameTheFile) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.what(), "Cannot load the bitmap " + missing + ": File not found");
   }
+  // A pipe would wait for a writer for ever: it is not opened to wait.
+  const std::string pipe = ::testing::TempDir() + "picture_pipe_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  try {
+    LoadBmpFile(pipe);
+    ADD_FAILURE() << "loaded";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.what(),
+              "Cannot load the bitmap " + pipe + ": it is a device, a pipe or a directory, not a file");
+  }
+  unlink(pipe.c_str());
   const std::string cut = ::testing::TempDir() + "cut_picture.bmp";
   fixture::WriteFile(cut, Encode({"#.#"}, {24}).substr(0, 40));
   try {

@@ -2,6 +2,7 @@
 // test page, the listings and the file send, onto a file standing in for
 // LPT1, a pseudo-terminal and a TCP listener on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -544,6 +545,30 @@ TEST_F(NvWindow, FileSendOfMissingAndEmptyFiles) {
   nv().Edit9->setText(QString::fromStdString((dir_ / "empty.bin").string()));
   nv().Button11->click();
   EXPECT_EQ(Lpt(), "");
+}
+
+// A device or pipe could be read for ever; a file over 64 MiB is refused
+// as the other commands that large are, before it is read.
+TEST_F(NvWindow, FileSendRefusesDevicesPipesAndFilesTooLarge) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path large = dir_ / "large.bin";
+  WriteFile(large, "");
+  fs::resize_file(large, (64u << 20) + 1);  // sparse: nothing is written
+  struct {
+    std::string file, error;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero is a device, a pipe or a directory, not a file."},
+      {fifo.string(), fifo.string() + " is a device, a pipe or a directory, not a file."},
+      {large.string(), "Out of memory."},
+  };
+  for (const auto& c : cases) {
+    d.errors.clear();
+    nv().Edit9->setText(QString::fromStdString(c.file));
+    nv().Button11->click();
+    EXPECT_EQ(d.errors, std::vector<std::string>{c.error}) << c.file;
+    EXPECT_EQ(Lpt(), kUntouched) << c.file;
+  }
 }
 
 // Small files of each depth, converted bit for bit: the column scan of the
