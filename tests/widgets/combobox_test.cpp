@@ -11,16 +11,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/support/recording_window.h"
+
 namespace {
-
-// The window around the box; keys the box leaves alone reach it.
-class RecordingWindow : public QWidget {
- public:
-  std::vector<int> keys;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
-};
 
 // A port box as the main window has it, its first item selected.
 class ComboBoxTest : public ::testing::Test {

@@ -17,17 +17,9 @@
 
 #include "core/errors.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/recording_window.h"
 
 namespace {
-
-// The window around the control; keys that a field leaves alone reach it.
-class RecordingWindow : public QWidget {
- public:
-  std::vector<int> keys;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
-};
 
 class IPEditTest : public ::testing::Test {
  protected:
