@@ -561,6 +561,7 @@ void TForm1::bbnClick() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
+  closed_ = true;
   // Closing the main window ends the program, whatever else is open.
   QApplication::quit();
 }

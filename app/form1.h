@@ -49,6 +49,9 @@ class TForm1 : public QWidget, public ChannelSelectors {
   std::string RateEntryText() const override;
   std::string IPString() const override;
 
+  // True once the window has been closed, which ends the program.
+  bool Closed() const { return closed_; }
+
   // The printer link every window sends through.
   LiveLink& Link() { return live_; }
 
@@ -248,4 +251,5 @@ class TForm1 : public QWidget, public ChannelSelectors {
   QWidget* ledf_ = nullptr;
   QWidget* nvf_ = nullptr;
   QWidget* form2_ = nullptr;
+  bool closed_ = false;
 };

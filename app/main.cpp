@@ -1,21 +1,48 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "app/application.h"
 #include "app/qt_dialogs.h"
 #include "app/script.h"
+#include "link/devices.h"
 #include "widgets/live_link.h"
 
+extern char** environ;
+
 namespace {
-int RunScript(int argc, char** argv, const char* path) {
+// Qt's own notes ("This plugin does not support raise()") mean nothing to a
+// user and would mix into a script's output.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::cerr << message.toStdString() << std::endl;
+    std::abort();
+  }
+}
+
+// A mistyped variable must not quietly send somewhere else.
+bool EnvironmentIsSound() {
+  const auto problems = DeviceMap::EnvironmentProblems(environ);
+  for (const std::string& p : problems) std::cerr << "printset: " << p << std::endl;
+  return problems.empty();
+}
+
+int RunScript(int argc, char** argv, const char* path, ScriptRunner::Options options) {
   std::ifstream file;
   std::istream* script = &std::cin;
   if (std::strcmp(path, "-") != 0) {
+    struct stat st {};
+    if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::cerr << "script: '" << path << "' is a directory" << std::endl;
+      return ScriptRunner::kLineFailed;
+    }
     file.open(path, std::ios::binary);
     if (!file) {
       std::cerr << "script: cannot read '" << path << "'" << std::endl;
@@ -34,7 +61,7 @@ int RunScript(int argc, char** argv, const char* path) {
   int result;
   {
     Windows windows(DeviceMap::FromEnvironment());
-    ScriptRunner runner(windows, boxes, std::cout, std::cerr);
+    ScriptRunner runner(windows, boxes, std::cout, std::cerr, options);
     result = runner.Run(*script);
   }
   SetDialogs(nullptr);
@@ -45,20 +72,28 @@ int RunScript(int argc, char** argv, const char* path) {
 int main(int argc, char** argv) {
   // A printer that drops the connection must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
+  if (const char* debug = std::getenv("PRINTSET_DEBUG"); !debug || std::strcmp(debug, "1") != 0)
+    qInstallMessageHandler(QuietQtMessages);
 
+  const char* script = nullptr;
+  ScriptRunner::Options options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::cout << ScriptHelp();
       return 0;
     }
-    if (std::strcmp(argv[i], "--script") == 0) {
+    if (std::strcmp(argv[i], "--stop-on-error") == 0) {
+      options.stopOnError = true;
+    } else if (std::strcmp(argv[i], "--script") == 0) {
       if (i + 1 >= argc) {
         std::cerr << "printset: --script needs a file ('-' for standard input)\n";
         return ScriptRunner::kLineFailed;
       }
-      return RunScript(argc, argv, argv[i + 1]);
+      script = argv[++i];
     }
   }
+  if (!EnvironmentIsSound()) return ScriptRunner::kLineFailed;
+  if (script) return RunScript(argc, argv, script, options);
 
   PrintsetApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("printset"));

@@ -8,12 +8,15 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 
 #include "app/application.h"
 #include "core/numconv.h"
+#include "nvlogo/nvl.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 
@@ -22,6 +25,35 @@ std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r");
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Tabs separate words as spaces do; "#" at the start or after white space
+// begins a comment.
+std::string WithoutComment(std::string line) {
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ')) {
+      line.resize(i);
+      break;
+    }
+  return Trim(line);
+}
+
+// Four decimal numbers of 0 to 255 with dots between, and nothing else.
+bool IsIPv4(const std::string& text) {
+  int parts = 0;
+  size_t at = 0;
+  while (parts < 4) {
+    const size_t end = parts < 3 ? text.find('.', at) : text.size();
+    if (end == std::string::npos) return false;
+    const std::string part = text.substr(at, end - at);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(part) > 255)
+      return false;
+    ++parts;
+    at = end + 1;
+  }
+  return true;
 }
 
 // A caption as the user reads it: without the accelerator marks.
@@ -44,9 +76,15 @@ void RunEventsFor(int ms) {
 }
 }  // namespace
 
-void ScriptDialogs::ShowMessage(const std::string& text) { out_ << "information: " << text << std::endl; }
+void ScriptDialogs::ShowMessage(const std::string& text) {
+  out_ << "information: " << text << std::endl;
+  if (text != kDownloadDone && text != kDefineDone) ++failures;
+}
 
-void ScriptDialogs::ShowError(const std::string& text) { out_ << "error: " << text << std::endl; }
+void ScriptDialogs::ShowError(const std::string& text) {
+  out_ << "error: " << text << std::endl;
+  ++failures;
+}
 
 std::optional<std::string> ScriptDialogs::OpenFileName(const std::string&) {
   if (fileAnswers.empty()) return std::nullopt;
@@ -55,22 +93,31 @@ std::optional<std::string> ScriptDialogs::OpenFileName(const std::string&) {
   return answer;
 }
 
-ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err)
-    : windows_(windows), dialogs_(dialogs), out_(out), err_(err) {}
+ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err,
+                           Options options)
+    : windows_(windows), dialogs_(dialogs), options_(options), out_(out), err_(err) {}
 
 int ScriptRunner::Run(std::istream& script) {
-  std::string line;
-  for (int number = 1; std::getline(script, line); ++number) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
+  std::string text{std::istreambuf_iterator<char>(script), {}};
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  size_t at = 0;
+  for (int number = 1; at < text.size(); ++number) {
+    const size_t end = text.find_first_of("\r\n", at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    line = WithoutComment(line);
+    if (line.empty()) continue;
     const std::string reason = RunLine(line);
     out_.flush();
     if (!reason.empty()) {
       err_ << "script:" << number << ": " << reason << std::endl;
       return kLineFailed;
     }
+    if (dialogs_.failures > 0 && options_.stopOnError) return kBoxShown;
+    // Closing the main window ends the program, and so the script.
+    if (windows_.Form1->Closed()) break;
   }
-  return 0;
+  return dialogs_.failures > 0 ? kBoxShown : 0;
 }
 
 QWidget* ScriptRunner::Window(const std::string& instance) const {
@@ -109,7 +156,7 @@ std::string ScriptRunner::RunLine(const std::string& line) {
 
   if (command == "wait") {
     auto ms = TryStrToInt(rest);
-    if (!ms || *ms < 0) return "wait needs a number of milliseconds";
+    if (!ms || *ms < 0) return "wait needs one number of milliseconds";
     RunEventsFor(*ms);
     return {};
   }
@@ -129,6 +176,10 @@ std::string ScriptRunner::RunLine(const std::string& line) {
                      command == "click" || command == "spin" || command == "print";
   if (!known) return "unknown command '" + command + "'";
   if (target.empty()) return command + " needs a control";
+  const bool takesArgument = command == "select" || command == "type" || command == "spin";
+  if (!takesArgument && !argument.empty()) return "extra words after '" + target + "': '" + argument + "'";
+  if (command == "spin" && argument.find(' ') != std::string::npos)
+    return "extra words after '" + target + " " + argument.substr(0, argument.find(' ')) + "'";
 
   std::string reason;
   QObject* object = Control(target, reason);
@@ -187,12 +238,21 @@ std::string ScriptRunner::RunLine(const std::string& line) {
   }
 
   if (command == "type") {
+    auto tooLong = [&](const QLineEdit* edit) {
+      return text.size() > edit->maxLength() ? "'" + target + "' takes at most " + std::to_string(edit->maxLength()) +
+                                                   " characters, not '" + argument + "'"
+                                             : std::string();
+    };
     if (auto* ip = dynamic_cast<TIPEdit*>(object)) {
+      // A text the box would turn into some other address is refused.
+      if (!IsIPv4(argument)) return "'" + argument + "' is not an IPv4 address";
       ip->SetIPString(argument);
     } else if (auto* box = dynamic_cast<TComboBox*>(object)) {
+      if (auto refused = tooLong(box->lineEdit()); !refused.empty()) return refused;
       box->TypeText(argument);
     } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
       if (edit->isReadOnly()) return "'" + target + "' is read-only";
+      if (auto refused = tooLong(edit); !refused.empty()) return refused;
       // As typing does: the edit's own length limit applies and its
       // change handler runs.
       edit->selectAll();
@@ -224,31 +284,39 @@ std::string ScriptRunner::RunLine(const std::string& line) {
   if (!position) return "spin needs a position";
   if (auto* spin = qobject_cast<QSpinBox*>(object)) {
     spin->setValue(*position);
+    if (spin->value() != *position)
+      return "'" + target + "' goes from " + std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum());
     return {};
   }
   if (object->metaObject()->indexOfProperty("position") >= 0) {
     object->setProperty("position", *position);
+    if (object->property("position").toInt() != *position) return "'" + target + "' cannot be at " + argument;
     return {};
   }
   return "'" + target + "' is no spinner";
 }
 
 std::string ScriptHelp() {
-  return R"(Usage: printset [--script FILE]
+  return R"(Usage: printset [--script FILE [--stop-on-error]]
 
 Without options printset opens its main window.
 
-  --script FILE   Run FILE ('-' reads standard input) against the windows,
-                  which are created but not shown, and exit. Every line sends
-                  exactly what the same clicks would.
-  --help          Show this text.
+  --script FILE    Run FILE ('-' reads standard input) against the windows,
+                   which are created but not shown, and exit. Every line sends
+                   exactly what the same clicks would, and waits for its send.
+  --stop-on-error  End the script at the first error box, notice or
+                   "Connect error".
+  --help           Show this text.
 
-Script lines (blank lines and lines starting with # are skipped); a control
-is Instance.control, the instances being Form1, bmf, ledf, nvf and Form2:
+Script lines: words are separated by spaces or tabs; "#" at the start of a
+line or after white space begins a comment; LF, CRLF and CR line ends and a
+UTF-8 byte-order mark are fine. A control is Instance.control, the instances
+being Form1, bmf, ledf, nvf and Form2:
   select Form1.dk COM3     pick the item of exactly this text (a radio group:
                            the radio button of that caption)
   type Form1.sd 1234       replace the text as typing would (a box then
-                           selects no item; for Form1.IPE the address)
+                           selects no item; Form1.IPE takes an IPv4 address);
+                           a text the control refuses is a line that cannot run
   tick Form1.szt           click a check box or radio button when it is not
   untick Form1.szt         in the state named, running its handler
   click Form1.Button6      press a button, hidden or not, if it is enabled
@@ -258,12 +326,27 @@ is Instance.control, the instances being Form1, bmf, ledf, nvf and Form2:
                            colour as #RRGGBB)
   wait MS                  let the event loop run for MS milliseconds
 
+The feature panels' controls are disabled until their check box is ticked:
+  tick Form1.bpck
+  spin Form1.UpDown1 7
+  click Form1.bpb
+Decimal numbers (the black-mark offsets) are typed with the decimal
+separator of the locale (LC_NUMERIC / LANG), as a user would type them.
+Closing the main window (click Form1.Button7) ends the script.
+
 Output: each information box prints "information: TEXT" and each error box
 "error: TEXT" on standard output, and the script goes on. A line that cannot
-run prints "script:LINE: reason" on standard error and ends the run with exit
-code 2; otherwise the exit code is 0.
+run prints "script:LINE: reason" on standard error.
+
+Exit status:
+  0  every line ran and no error box, notice or "Connect error" appeared
+  1  the script ran, but at least one of those appeared
+  2  a line could not run (the script stops there), or the file or the
+     environment is wrong
 
 Devices: PRINTSET_LPT1, PRINTSET_LPT2, PRINTSET_COM1 ... PRINTSET_COM8 name the
-device of a port; PRINTSET_NET_PORT the printer's TCP port (9100).
+device of a port; PRINTSET_NET_PORT the printer's TCP port (9100, 1 to 65535).
+A PRINTSET_ variable that is set must not be empty. PRINTSET_DEBUG=1 shows
+Qt's own diagnostics on standard error.
 )";
 }

@@ -22,6 +22,9 @@ class ScriptDialogs : public Dialogs {
 
   // The answer of the next file dialog; nothing means cancel.
   std::deque<std::optional<std::string>> fileAnswers;
+  // Error boxes, notices and "Connect error" so far: every box but the two
+  // that tell of success.
+  int failures = 0;
 
  private:
   std::ostream& out_;
@@ -29,11 +32,19 @@ class ScriptDialogs : public Dialogs {
 
 class ScriptRunner {
  public:
-  ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err);
+  struct Options {
+    // End the run at the first box that tells of a problem.
+    bool stopOnError = false;
+  };
+  ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err, Options options);
 
-  // Runs every line; 0 when all ran, 2 at the first line that cannot run.
+  // Runs the lines (LF, CRLF or CR line ends, a UTF-8 byte-order mark
+  // allowed) until the main window closes. 0 when all ran and no box told
+  // of a problem, kBoxShown when one did, kLineFailed at the first line
+  // that cannot run.
   int Run(std::istream& script);
 
+  static constexpr int kBoxShown = 1;
   static constexpr int kLineFailed = 2;
 
  private:
@@ -44,6 +55,7 @@ class ScriptRunner {
 
   Windows& windows_;
   ScriptDialogs& dialogs_;
+  Options options_;
   std::ostream& out_;
   std::ostream& err_;
 };

@@ -31,6 +31,27 @@ DeviceMap DeviceMap::FromEnvironment() {
   return map;
 }
 
+std::vector<std::string> DeviceMap::EnvironmentProblems(char** environment) {
+  std::vector<std::string> problems;
+  for (char** e = environment; e && *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("PRINTSET_", 0) != 0) continue;
+    const auto eq = entry.find('=');
+    const std::string name = entry.substr(0, eq), value = eq == std::string::npos ? "" : entry.substr(eq + 1);
+    // An empty variable is a mistake, never a wish for the default.
+    if (value.empty()) {
+      problems.push_back(name + " is set but empty");
+      continue;
+    }
+    if (name == "PRINTSET_NET_PORT") {
+      const bool digits = value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 5;
+      const int port = digits ? std::stoi(value) : 0;
+      if (port < 1 || port > 65535) problems.push_back("PRINTSET_NET_PORT=" + value + " is not a TCP port (1 to 65535)");
+    }
+  }
+  return problems;
+}
+
 std::string DeviceMap::PathFor(const std::string& name) const {
   auto it = paths_.find(Upper(name));
   return it == paths_.end() ? name : it->second;

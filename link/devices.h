@@ -2,6 +2,7 @@
 // Where the port names of the port list live on this machine.
 #include <map>
 #include <string>
+#include <vector>
 
 class DeviceMap {
  public:
@@ -10,6 +11,9 @@ class DeviceMap {
   DeviceMap();
   // The defaults with PRINTSET_LPT1 … PRINTSET_COM8 and PRINTSET_NET_PORT applied.
   static DeviceMap FromEnvironment();
+  // What is wrong with the PRINTSET_ variables of `environment` (as
+  // environ holds it): one line per problem, none when all is well.
+  static std::vector<std::string> EnvironmentProblems(char** environment);
 
   // Device path of a port name (case ignored, as Windows does); any other
   // name is an ordinary file name and is returned as it stands.

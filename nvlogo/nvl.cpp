@@ -30,8 +30,6 @@ constexpr int kFixedUnits = 58;
 constexpr const char* kOpenFilter = "位图文件(*.BMP)|*.BMP";
 constexpr const char* kLoadTooLarge = "BMP图形太大!请重新选择!";
 constexpr const char* kCannotDownload = "BMP图形太大，不能下载！请重新选择!";
-constexpr const char* kDownloadDone = "恭喜！！NV Logo 下载成功！";
-constexpr const char* kDefineDone = "恭喜！！定义下载位图成功！";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 void SetNumber(QLineEdit* e, int64_t value) { e->setText(QString::number(value)); }

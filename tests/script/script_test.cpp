@@ -40,8 +40,10 @@ class ScriptTest : public ::testing::Test {
  protected:
   // Runs printset --script with the script text; env entries are NAME=VALUE.
   // Standard error goes to errDevice when one is named (a terminal).
+  // scriptArg, when given, is passed as the script's path instead.
   ScriptRun RunScript(const std::string& script, std::vector<std::string> env = {}, bool scriptFile = true,
-                      const std::string& errDevice = "") {
+                      const std::string& errDevice = "", const std::vector<std::string>& extraArgs = {},
+                      const std::string& scriptArgOverride = "") {
     const fs::path scriptPath = dir_ / "script.txt", outPath = dir_ / "out.txt", errPath = dir_ / "err.txt";
     if (scriptFile) std::ofstream(scriptPath, std::ios::binary) << script;
     // The child reaches nothing real: every port points at the test's own
@@ -59,8 +61,13 @@ class ScriptTest : public ::testing::Test {
     envp.push_back(nullptr);
 
     std::string scriptArg = scriptFile ? scriptPath.string() : (dir_ / "missing.txt").string();
+    if (!scriptArgOverride.empty()) scriptArg = scriptArgOverride;
     std::string binary = PRINTSET_BINARY, flag = "--script";
-    char* argv[] = {binary.data(), flag.data(), scriptArg.data(), nullptr};
+    std::vector<std::string> args = {binary, flag, scriptArg};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -71,7 +78,7 @@ class ScriptTest : public ::testing::Test {
       posix_spawn_file_actions_addopen(&actions, 2, errDevice.c_str(), O_WRONLY | O_NOCTTY, 0);
     pid_t pid;
     ScriptRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) != 0) return run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return run;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -246,7 +253,7 @@ TEST_F(ScriptTest, LinesThatCannotRunEndTheRunWithCode2AndSendNothing) {
 TEST_F(ScriptTest, ErrorBoxesBecomeLinesAndTheScriptGoesOn) {
   const ScriptRun run =
       RunScript("select Form1.dk LPT2\nclick Form1.Button6\nselect Form1.dk LPT1\nclick Form1.Button6\n");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.out, "error: File not found.\n");
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), "1F 1B 1F 96 01 02 03 11 12 13 55 0D");
 }
@@ -269,4 +276,95 @@ TEST_F(ScriptTest, ALongSendShowsProgressOnATerminalOnly) {
     const std::string err = terminal ? console.Read(2s) : run.err;
     EXPECT_EQ(err.find("of 23463 bytes sent") != std::string::npos, terminal) << err;
   }
+}
+
+// 0: all ran, no box told of a problem; 1: one did, and the rest still ran
+// (or not, with --stop-on-error); 2: a line could not run.
+TEST_F(ScriptTest, ExitStatusSaysWhetherAnythingWentWrong) {
+  const std::string speed = "1F 1B 1F 96 01 02 03 11 12 13 55 0D";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    bool sent;  // the last line's print speed reached LPT1
+  } cases[] = {
+      {"clean", "click Form1.Button6\n", {}, 0, "", true},
+      {"error box", "select Form1.dk LPT2\nclick Form1.Button6\nselect Form1.dk LPT1\nclick Form1.Button6\n", {}, 1,
+       "error: File not found.\n", true},
+      {"notice", "type Form1.dk\nclick Form1.ph\n", {}, 2, "", false},
+      {"Connect error",
+       "select Form1.dk Ethernet\ntype Form1.IPE 127.0.0.1\nclick Form1.Button6\nselect Form1.dk LPT1\nclick "
+       "Form1.Button6\n",
+       {}, 1, "information: Connect error\n", true},
+      {"stop on error",
+       "select Form1.dk LPT2\nclick Form1.Button6\nselect Form1.dk LPT1\nclick Form1.Button6\n",
+       {"--stop-on-error"}, 1, "error: File not found.\n", false},
+      {"success boxes are no problem", "click Form1.Button6\nprint Form1.dk\n", {}, 0, "Form1.dk: LPT1\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(lpt1_, std::ios::trunc).flush();
+    const ScriptRun run = RunScript(c.script, {"PRINTSET_NET_PORT=" + std::to_string(TcpListener::RefusedPort())},
+                                    true, "", c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.exitCode != 2) EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(HexDump(ReadFile(lpt1_)) == speed, c.sent);
+  }
+}
+
+TEST_F(ScriptTest, LinesAreStrict) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int exitCode;
+    std::string outOrReason;
+  } cases[] = {
+      {"a short address", "type Form1.IPE 10.0.0\n", 2, "script:1: '10.0.0' is not an IPv4 address"},
+      {"letters for an address", "type Form1.IPE abc\n", 2, "script:1: 'abc' is not an IPv4 address"},
+      {"an octet over 255", "type Form1.IPE 10.0.0.256\n", 2, "script:1: '10.0.0.256' is not an IPv4 address"},
+      {"extra words", "click bmf.Button6 please twice\n", 2, "script:1: extra words after 'bmf.Button6': 'please twice'"},
+      {"a text longer than the edit takes", "type ledf.Edit1 1234567890\n", 2,
+       "script:1: 'ledf.Edit1' takes at most 9 characters, not '1234567890'"},
+      {"a comment after the words", "type ledf.Edit1 12 # amount\nprint ledf.Edit1\n", 0, "ledf.Edit1: 12\n"},
+      {"tabs between words", "select\tForm1.dk\tCOM3\nprint Form1.dk\n", 0, "Form1.dk: COM3\n"},
+      {"a byte-order mark and CR line ends", "\xEF\xBB\xBFselect Form1.dk COM2\rprint Form1.dk\r", 0,
+       "Form1.dk: COM2\n"},
+      {"CRLF line ends", "select Form1.dk COM4\r\nprint Form1.dk\r\n", 0, "Form1.dk: COM4\n"},
+      {"the main window's close ends the script", "click Form1.Button7\nclick Form1.Button6\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(lpt1_, std::ios::trunc).flush();
+    const ScriptRun run = RunScript(c.script);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.exitCode == 2)
+      EXPECT_NE(run.err.find(c.outOrReason), std::string::npos) << run.err;
+    else
+      EXPECT_EQ(run.out, c.outOrReason);
+    EXPECT_EQ(fs::file_size(lpt1_), 0u) << "nothing is sent";
+  }
+  const ScriptRun directory = RunScript("", {}, true, "", {}, dir_.string());
+  EXPECT_EQ(directory.exitCode, 2);
+  EXPECT_NE(directory.err.find("is a directory"), std::string::npos) << directory.err;
+}
+
+// A mistyped variable must not send elsewhere; Qt's own notes stay out of
+// the output unless asked for.
+TEST_F(ScriptTest, TheEnvironmentIsCheckedAtStart) {
+  for (const char* bad : {"PRINTSET_NET_PORT=abc", "PRINTSET_NET_PORT=0", "PRINTSET_NET_PORT=70000",
+                          "PRINTSET_NET_PORT=9100x", "PRINTSET_COM3="}) {
+    SCOPED_TRACE(bad);
+    const ScriptRun run = RunScript("click Form1.Button6\n", {bad});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("printset: PRINTSET_"), std::string::npos) << run.err;
+    EXPECT_EQ(fs::file_size(lpt1_), 0u);
+  }
+  const ScriptRun quiet = RunScript("click Form1.Button6\n", {"XDG_RUNTIME_DIR="});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "");
+  const ScriptRun debug = RunScript("click Form1.Button6\n", {"XDG_RUNTIME_DIR=", "PRINTSET_DEBUG=1"});
+  EXPECT_EQ(debug.exitCode, 0);
+  EXPECT_NE(debug.err, "");
 }
