@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,8 @@ class DrainedPty {
     std::lock_guard lock(mutex_);
     return received_;
   }
+  // Processor time the reading thread has used, in seconds.
+  double ReaderCpuSeconds() const { return readerCpu_; }
   void WaitFor(size_t total) const {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return received_ >= total; });
@@ -73,6 +76,9 @@ class DrainedPty {
       if (poll(&p, 1, 50) <= 0) continue;
       const ssize_t n = read(master_, chunk.data(), std::min(want, chunk.size()));
       if (n <= 0) continue;
+      timespec cpu{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+      readerCpu_ = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
       {
         std::lock_guard lock(mutex_);
         received_ += static_cast<size_t>(n);
@@ -93,6 +99,7 @@ class DrainedPty {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   size_t received_ = 0;
+  std::atomic<double> readerCpu_{0};
   std::thread reader_;
 };
 

@@ -46,6 +46,12 @@ std::optional<double> g_serialRatio, g_tcpRatio;
 std::optional<Clock::duration> g_cancel;
 constexpr auto kMaxCancel = 200ms;
 
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -117,14 +123,15 @@ class OneProcessor {
 // for longer than a run takes, which only ever makes one side look slower:
 // a round that misses the target is run again, up to three rounds, and the
 // best counts.
-template <class Ours, class Reference>
-double Ratio(benchmark::State& state, Ours&& ours, Reference&& reference) {
+double WallSeconds(const std::function<void()>& f) {
+  const auto start = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class Ours, class Reference, class Cost = decltype(WallSeconds)>
+double Ratio(benchmark::State& state, Ours&& ours, Reference&& reference, Cost&& time = WallSeconds) {
   constexpr int kPairs = 40, kRounds = 3;
-  auto time = [](auto&& f) {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
   double best = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds && best < kMinRatio; ++round) {
@@ -208,7 +215,16 @@ void BM_SerialSendAgainstPlainWrite(benchmark::State& state) {
       close(fd);
       printer.WaitFor(target);
     };
-    g_serialRatio = Ratio(state, ours, plain);
+    // At a pseudo-terminal's speed the processor is the line: what counts
+    // is the processor time the writing side takes, the peer's reading
+    // thread left out. (Wall-clock time here swings with where the kernel
+    // runs the pty's own worker.)
+    auto writerCpu = [&](const std::function<void()>& f) {
+      const double process = CpuSeconds(), reader = printer.ReaderCpuSeconds();
+      f();
+      return (CpuSeconds() - process) - (printer.ReaderCpuSeconds() - reader);
+    };
+    g_serialRatio = Ratio(state, ours, plain, writerCpu);
     state.counters["ratio"] = *g_serialRatio;
   }
 }
