@@ -201,7 +201,9 @@ void BM_SerialSendAgainstPlainWrite(benchmark::State& state) {
     BenchWindows w([&](DeviceMap& map) { map.Set("COM3", printer.Path()); });
     TForm1& f = w.Form1();
     f.dk->SetItemIndex(kCOM3);
-    const std::string bytes = Pattern(2 << 20);
+    // Large enough that the fixed cost of a send (a thread, opening the port)
+    // does not count as throughput.
+    const std::string bytes = Pattern(16 << 20);
     // Both measured to the moment the printer has every byte.
     auto ours = [&] {
       const size_t target = printer.Received() + bytes.size();
