@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -19,8 +21,11 @@
 #include "nvlogo/nvl.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
+#include "widgets/updown.h"
 
 namespace {
+constexpr int kWaitShownMs = 5000;
+
 std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r");
   if (first == std::string::npos) return {};
@@ -120,6 +125,60 @@ int ScriptRunner::Run(std::istream& script) {
   return dialogs_.failures > 0 ? kBoxShown : 0;
 }
 
+// One line per control a script can name: name, kind, whether it shows
+// with its window and takes input, its text and its items.
+void ScriptRunner::ListControls(const std::string& instance) {
+  QWidget* window = Window(instance);
+  out_ << instance << " window " << (window->isVisible() ? "shown" : "not shown") << " \""
+       << window->windowTitle().toStdString() << "\"" << std::endl;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    const std::string name = w->objectName().toStdString();
+    // Pieces of other controls and the program's own helpers have no name
+    // a script could use.
+    if (name.empty() || name.rfind("qt_", 0) == 0 || name == "hiddenControls") continue;
+    std::string kind, text, items;
+    if (auto* ip = qobject_cast<TIPEdit*>(w)) {
+      kind = "address";
+      text = ip->IPString();
+    } else if (auto* box = qobject_cast<TComboBox*>(w)) {
+      kind = "box";
+      text = box->Text();
+      for (int i = 0; i < box->count(); ++i) items += (i ? "|" : "") + box->itemText(i).toStdString();
+    } else if (auto* spinner = qobject_cast<TUpDown*>(w)) {
+      kind = "spinner";
+      text = std::to_string(spinner->Position()) + " (" + std::to_string(spinner->Min()) + " to " +
+             std::to_string(spinner->Max()) + ")";
+    } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+      kind = radio->isChecked() ? "radio button, selected" : "radio button";
+      text = Plain(radio->text()).toStdString();
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+      kind = check->isChecked() ? "check box, ticked" : "check box";
+      text = Plain(check->text()).toStdString();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      kind = "button";
+      text = Plain(button->text()).toStdString();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      kind = edit->isReadOnly() ? "edit, read-only" : "edit";
+      text = edit->text().toStdString();
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      kind = "label";
+      text = label->text().toStdString();
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      kind = "group";
+      text = group->title().toStdString();
+      for (QRadioButton* r : group->findChildren<QRadioButton*>())
+        items += (items.empty() ? "" : "|") + Plain(r->text()).toStdString();
+    } else {
+      continue;
+    }
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    out_ << instance << "." << name << " " << kind << (w->isVisibleTo(window) ? " shown" : " hidden")
+         << (w->isEnabled() ? " enabled" : " disabled") << " \"" << text << "\"";
+    if (!items.empty()) out_ << " items: " << items;
+    out_ << std::endl;
+  }
+}
+
 QWidget* ScriptRunner::Window(const std::string& instance) const {
   if (instance == "Form1") return windows_.Form1.get();
   if (instance == "bmf") return windows_.bmf.get();
@@ -158,6 +217,30 @@ std::string ScriptRunner::RunLine(const std::string& line) {
     auto ms = TryStrToInt(rest);
     if (!ms || *ms < 0) return "wait needs one number of milliseconds";
     RunEventsFor(*ms);
+    return {};
+  }
+  if (command == "list") {
+    if (rest.find(' ') != std::string::npos) return "list takes one window at the most";
+    for (const char* instance : {"Form1", "bmf", "ledf", "nvf", "Form2"}) {
+      if (!rest.empty() && rest != instance) continue;
+      ListControls(instance);
+    }
+    if (!rest.empty() && !Window(rest)) return "unknown window '" + rest + "'";
+    return {};
+  }
+  if (command == "wait-shown") {
+    std::istringstream parts(rest);
+    std::string instance, msText, extra;
+    parts >> instance >> msText >> extra;
+    QWidget* window = Window(instance);
+    if (!window) return "wait-shown needs a window: Form1, bmf, ledf, nvf or Form2";
+    const auto ms = msText.empty() ? std::optional<int>(kWaitShownMs) : TryStrToInt(msText);
+    if (!ms || *ms < 0 || !extra.empty())
+      return "wait-shown takes a window and at most a number of milliseconds";
+    QDeadlineTimer deadline(*ms);
+    while (!window->isVisible() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!window->isVisible()) return "'" + instance + "' did not open within " + std::to_string(*ms) + " ms";
     return {};
   }
   if (command == "file") {
@@ -239,9 +322,10 @@ std::string ScriptRunner::RunLine(const std::string& line) {
 
   if (command == "type") {
     auto tooLong = [&](const QLineEdit* edit) {
-      return text.size() > edit->maxLength() ? "'" + target + "' takes at most " + std::to_string(edit->maxLength()) +
-                                                   " characters, not '" + argument + "'"
-                                             : std::string();
+      return text.size() > edit->maxLength()
+                 ? "'" + target + "' takes at most " + std::to_string(edit->maxLength()) +
+                       " characters, not '" + argument + "'"
+                 : std::string();
     };
     if (auto* ip = dynamic_cast<TIPEdit*>(object)) {
       // A text the box would turn into some other address is refused.
@@ -285,7 +369,8 @@ std::string ScriptRunner::RunLine(const std::string& line) {
   if (auto* spin = qobject_cast<QSpinBox*>(object)) {
     spin->setValue(*position);
     if (spin->value() != *position)
-      return "'" + target + "' goes from " + std::to_string(spin->minimum()) + " to " + std::to_string(spin->maximum());
+      return "'" + target + "' goes from " + std::to_string(spin->minimum()) + " to " +
+             std::to_string(spin->maximum());
     return {};
   }
   if (object->metaObject()->indexOfProperty("position") >= 0) {
@@ -324,6 +409,10 @@ being Form1, bmf, ledf, nvf and Form2:
   file PATH | file cancel  the answer of the next file dialog
   print Form2.Label2       print the control's text (Form2.Label2: and its
                            colour as #RRGGBB)
+  list [WINDOW]            print each control a script can name: its kind,
+                           whether it shows and is enabled, its text, items
+  wait-shown WINDOW [MS]   wait until the window has opened (5000 ms at the
+                           most), else the line cannot run
   wait MS                  let the event loop run for MS milliseconds
 
 The feature panels' controls are disabled until their check box is ticked:

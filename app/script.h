@@ -36,7 +36,8 @@ class ScriptRunner {
     // End the run at the first box that tells of a problem.
     bool stopOnError = false;
   };
-  ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err, Options options);
+  ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err,
+               Options options);
 
   // Runs the lines (LF, CRLF or CR line ends, a UTF-8 byte-order mark
   // allowed) until the main window closes. 0 when all ran and no box told
@@ -51,6 +52,7 @@ class ScriptRunner {
   // Runs one line; an empty result means it ran, else the reason it cannot.
   std::string RunLine(const std::string& line);
   QWidget* Window(const std::string& instance) const;
+  void ListControls(const std::string& instance);
   QObject* Control(const std::string& name, std::string& reason) const;
 
   Windows& windows_;

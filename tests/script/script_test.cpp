@@ -267,8 +267,8 @@ TEST_F(ScriptTest, ALongSendShowsProgressOnATerminalOnly) {
     PtyPair line;
     PacedReader printer(line, 4000);
     PtyPair console;
-    const ScriptRun run = RunScript(script, {"PRINTSET_COM3=" + line.SlavePath()}, true,
-                                    terminal ? console.SlavePath() : "");
+    const ScriptRun run =
+        RunScript(script, {"PRINTSET_COM3=" + line.SlavePath()}, true, terminal ? console.SlavePath() : "");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "Form1.dk: COM3\n");
     printer.SetRate(0);
@@ -291,23 +291,38 @@ TEST_F(ScriptTest, ExitStatusSaysWhetherAnythingWentWrong) {
     bool sent;  // the last line's print speed reached LPT1
   } cases[] = {
       {"clean", "click Form1.Button6\n", {}, 0, "", true},
-      {"error box", "select Form1.dk LPT2\nclick Form1.Button6\nselect Form1.dk LPT1\nclick Form1.Button6\n", {}, 1,
-       "error: File not found.\n", true},
+      {"error box",
+       "select Form1.dk LPT2\nclick Form1.Button6\nselect Form1.dk LPT1\nclick Form1.Button6\n",
+       {},
+       1,
+       "error: File not found.\n",
+       true},
       {"notice", "type Form1.dk\nclick Form1.ph\n", {}, 2, "", false},
       {"Connect error",
        "select Form1.dk Ethernet\ntype Form1.IPE 127.0.0.1\nclick Form1.Button6\nselect Form1.dk LPT1\nclick "
        "Form1.Button6\n",
-       {}, 1, "information: Connect error\n", true},
+       {},
+       1,
+       "information: Connect error\n",
+       true},
       {"stop on error",
        "select Form1.dk LPT2\nclick Form1.Button6\nselect Form1.dk LPT1\nclick Form1.Button6\n",
-       {"--stop-on-error"}, 1, "error: File not found.\n", false},
-      {"success boxes are no problem", "click Form1.Button6\nprint Form1.dk\n", {}, 0, "Form1.dk: LPT1\n", true},
+       {"--stop-on-error"},
+       1,
+       "error: File not found.\n",
+       false},
+      {"success boxes are no problem",
+       "click Form1.Button6\nprint Form1.dk\n",
+       {},
+       0,
+       "Form1.dk: LPT1\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(lpt1_, std::ios::trunc).flush();
-    const ScriptRun run = RunScript(c.script, {"PRINTSET_NET_PORT=" + std::to_string(TcpListener::RefusedPort())},
-                                    true, "", c.args);
+    const ScriptRun run = RunScript(
+        c.script, {"PRINTSET_NET_PORT=" + std::to_string(TcpListener::RefusedPort())}, true, "", c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     if (c.exitCode != 2) EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(HexDump(ReadFile(lpt1_)) == speed, c.sent);
@@ -323,8 +338,10 @@ TEST_F(ScriptTest, LinesAreStrict) {
   } cases[] = {
       {"a short address", "type Form1.IPE 10.0.0\n", 2, "script:1: '10.0.0' is not an IPv4 address"},
       {"letters for an address", "type Form1.IPE abc\n", 2, "script:1: 'abc' is not an IPv4 address"},
-      {"an octet over 255", "type Form1.IPE 10.0.0.256\n", 2, "script:1: '10.0.0.256' is not an IPv4 address"},
-      {"extra words", "click bmf.Button6 please twice\n", 2, "script:1: extra words after 'bmf.Button6': 'please twice'"},
+      {"an octet over 255", "type Form1.IPE 10.0.0.256\n", 2,
+       "script:1: '10.0.0.256' is not an IPv4 address"},
+      {"extra words", "click bmf.Button6 please twice\n", 2,
+       "script:1: extra words after 'bmf.Button6': 'please twice'"},
       {"a text longer than the edit takes", "type ledf.Edit1 1234567890\n", 2,
        "script:1: 'ledf.Edit1' takes at most 9 characters, not '1234567890'"},
       {"a comment after the words", "type ledf.Edit1 12 # amount\nprint ledf.Edit1\n", 0, "ledf.Edit1: 12\n"},
@@ -367,4 +384,23 @@ TEST_F(ScriptTest, TheEnvironmentIsCheckedAtStart) {
   const ScriptRun debug = RunScript("click Form1.Button6\n", {"XDG_RUNTIME_DIR=", "PRINTSET_DEBUG=1"});
   EXPECT_EQ(debug.exitCode, 0);
   EXPECT_NE(debug.err, "");
+}
+
+// A script writer can see what a window holds and whether a window opened.
+TEST_F(ScriptTest, ListShowsTheControlsAndWaitShownTheWindows) {
+  const ScriptRun run =
+      RunScript("list Form1\ntick Form1.CheckBox7\nclick Form1.Button3\nwait-shown Form2\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* line : {"Form1 window not shown \"Print speed set program V1.0\"\n",
+                           "Form1.dk box shown enabled \"LPT1\" items: "
+                           "LPT1|LPT2|COM1|COM2|COM3|COM4|COM5|COM6|COM7|COM8|Ethernet\n",
+                           "Form1.Button6 button shown enabled \"Set Print Speed\"\n",
+                           "Form1.bpb button hidden disabled \"蜂鸣提示\"\n",
+                           "Form1.UpDown1 spinner hidden disabled \"3 (0 to 10)\"\n",
+                           "Form1.IPE address shown enabled \"192.168.123.100\"\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+
+  const ScriptRun closed = RunScript("wait-shown bmf 200\n");
+  EXPECT_EQ(closed.exitCode, 2);
+  EXPECT_NE(closed.err.find("script:1: 'bmf' did not open within 200 ms"), std::string::npos) << closed.err;
 }
