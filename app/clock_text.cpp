@@ -2,14 +2,16 @@
 
 #include <QRegularExpression>
 
-QString DateText(const QLocale& locale, const QDate& date) { return locale.toString(date, QLocale::ShortFormat); }
+QString DateText(const QLocale& locale, const QDate& date) {
+  return locale.toString(date, QLocale::ShortFormat);
+}
 
 QString TimePatternFrom(const QString& shortPattern) {
   const qsizetype hourAt = shortPattern.indexOf(QRegularExpression(QStringLiteral("[hH]")));
   const qsizetype apAt = shortPattern.indexOf(QRegularExpression(QStringLiteral("[aA]")));
   const bool twelveHour = apAt >= 0;
-  const bool padHours = hourAt >= 0 && hourAt + 1 < shortPattern.size() &&
-                        shortPattern[hourAt + 1].toLower() == 'h';
+  const bool padHours =
+      hourAt >= 0 && hourAt + 1 < shortPattern.size() && shortPattern[hourAt + 1].toLower() == 'h';
   // The separator is the first character after the hours that is no letter.
   QString separator = QStringLiteral(":");
   if (hourAt >= 0) {

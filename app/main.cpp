@@ -84,6 +84,13 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--stop-on-error") == 0) {
       options.stopOnError = true;
+    } else if (std::strcmp(argv[i], "--report") == 0) {
+      if (i + 1 >= argc || std::strcmp(argv[i + 1], "json") != 0) {
+        std::cerr << "printset: --report takes 'json'\n";
+        return ScriptRunner::kLineFailed;
+      }
+      options.json = true;
+      ++i;
     } else if (std::strcmp(argv[i], "--script") == 0) {
       if (i + 1 >= argc) {
         std::cerr << "printset: --script needs a file ('-' for standard input)\n";

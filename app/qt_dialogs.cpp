@@ -18,7 +18,8 @@ void QtDialogs::ShowMessage(const std::string& text) { Box(QMessageBox::NoIcon, 
 void QtDialogs::ShowError(const std::string& text) { Box(QMessageBox::Critical, text); }
 
 std::optional<std::string> QtDialogs::OpenFileName(const std::string& filter) {
-  QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), QtNameFilter(filter));
+  QString name =
+      QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), QtNameFilter(filter));
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }

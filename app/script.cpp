@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <algorithm>
+#include <cstdio>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include "nvlogo/nvl.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
+#include "widgets/live_link.h"
 #include "widgets/updown.h"
 
 namespace {
@@ -81,13 +83,40 @@ void RunEventsFor(int ms) {
 }
 }  // namespace
 
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+void Box(std::ostream& out, bool json, int line, const char* kind, const std::string& text) {
+  if (json)
+    out << "{\"type\":\"box\",\"kind\":\"" << kind << "\",\"text\":" << JsonString(text)
+        << ",\"line\":" << line << "}" << std::endl;
+  else
+    out << kind << ": " << text << std::endl;
+}
+}  // namespace
+
 void ScriptDialogs::ShowMessage(const std::string& text) {
-  out_ << "information: " << text << std::endl;
+  Box(out_, json, line, "information", text);
   if (text != kDownloadDone && text != kDefineDone) ++failures;
 }
 
 void ScriptDialogs::ShowError(const std::string& text) {
-  out_ << "error: " << text << std::endl;
+  Box(out_, json, line, "error", text);
   ++failures;
 }
 
@@ -100,7 +129,22 @@ std::optional<std::string> ScriptDialogs::OpenFileName(const std::string&) {
 
 ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err,
                            Options options)
-    : windows_(windows), dialogs_(dialogs), options_(options), out_(out), err_(err) {}
+    : windows_(windows), dialogs_(dialogs), options_(options), out_(out), err_(err) {
+  dialogs_.json = options_.json;
+  if (options_.json)
+    SetSendObserver([this](const SendRecord& r) {
+      out_ << "{\"type\":\"send\",\"line\":" << dialogs_.line << ",\"control\":" << JsonString(control_)
+           << ",\"channel\":" << JsonString(r.channel) << ",\"target\":" << JsonString(r.target);
+      if (r.channel == "serial") out_ << ",\"rate\":" << r.rate;
+      out_ << ",\"bytes\":" << r.bytes << ",\"sent\":" << r.sent << ",\"outcome\":" << JsonString(r.outcome);
+      if (!r.error.empty()) out_ << ",\"error\":" << JsonString(r.error);
+      out_ << "}" << std::endl;
+    });
+}
+
+ScriptRunner::~ScriptRunner() {
+  if (options_.json) SetSendObserver(nullptr);
+}
 
 int ScriptRunner::Run(std::istream& script) {
   std::string text{std::istreambuf_iterator<char>(script), {}};
@@ -112,9 +156,13 @@ int ScriptRunner::Run(std::istream& script) {
     at = end == std::string::npos ? text.size() : end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     line = WithoutComment(line);
     if (line.empty()) continue;
+    dialogs_.line = number;
     const std::string reason = RunLine(line);
     out_.flush();
     if (!reason.empty()) {
+      if (options_.json)
+        out_ << "{\"type\":\"bad line\",\"line\":" << number << ",\"reason\":" << JsonString(reason) << "}"
+             << std::endl;
       err_ << "script:" << number << ": " << reason << std::endl;
       return kLineFailed;
     }
@@ -129,8 +177,13 @@ int ScriptRunner::Run(std::istream& script) {
 // with its window and takes input, its text and its items.
 void ScriptRunner::ListControls(const std::string& instance) {
   QWidget* window = Window(instance);
-  out_ << instance << " window " << (window->isVisible() ? "shown" : "not shown") << " \""
-       << window->windowTitle().toStdString() << "\"" << std::endl;
+  if (options_.json)
+    out_ << "{\"type\":\"window\",\"name\":" << JsonString(instance)
+         << ",\"shown\":" << (window->isVisible() ? "true" : "false")
+         << ",\"title\":" << JsonString(window->windowTitle().toStdString()) << "}" << std::endl;
+  else
+    out_ << instance << " window " << (window->isVisible() ? "shown" : "not shown") << " \""
+         << window->windowTitle().toStdString() << "\"" << std::endl;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     const std::string name = w->objectName().toStdString();
     // Pieces of other controls and the program's own helpers have no name
@@ -172,6 +225,18 @@ void ScriptRunner::ListControls(const std::string& instance) {
       continue;
     }
     std::replace(text.begin(), text.end(), '\n', ' ');
+    if (options_.json) {
+      out_ << "{\"type\":\"control\",\"name\":" << JsonString(instance + "." + name)
+           << ",\"kind\":" << JsonString(kind) << ",\"shown\":" << (w->isVisibleTo(window) ? "true" : "false")
+           << ",\"enabled\":" << (w->isEnabled() ? "true" : "false") << ",\"text\":" << JsonString(text)
+           << ",\"items\":[";
+      std::istringstream list(items);
+      std::string item;
+      for (bool first = true; std::getline(list, item, '|'); first = false)
+        out_ << (first ? "" : ",") << JsonString(item);
+      out_ << "]}" << std::endl;
+      continue;
+    }
     out_ << instance << "." << name << " " << kind << (w->isVisibleTo(window) ? " shown" : " hidden")
          << (w->isEnabled() ? " enabled" : " disabled") << " \"" << text << "\"";
     if (!items.empty()) out_ << " items: " << items;
@@ -264,6 +329,7 @@ std::string ScriptRunner::RunLine(const std::string& line) {
   if (command == "spin" && argument.find(' ') != std::string::npos)
     return "extra words after '" + target + " " + argument.substr(0, argument.find(' ')) + "'";
 
+  control_ = target;
   std::string reason;
   QObject* object = Control(target, reason);
   if (!object) return reason;
@@ -290,8 +356,16 @@ std::string ScriptRunner::RunLine(const std::string& line) {
     } else if (widget) {
       shown = widget->windowTitle().toStdString();
     }
+    const bool withColour = target == "Form2.Label2" && colour.isValid();
+    if (options_.json) {
+      out_ << "{\"type\":\"print\",\"line\":" << dialogs_.line << ",\"control\":" << JsonString(target)
+           << ",\"text\":" << JsonString(shown);
+      if (withColour) out_ << ",\"colour\":" << JsonString(Hex(colour).toStdString());
+      out_ << "}" << std::endl;
+      return {};
+    }
     out_ << target << ": " << shown;
-    if (target == "Form2.Label2" && colour.isValid()) out_ << " " << Hex(colour).toStdString();
+    if (withColour) out_ << " " << Hex(colour).toStdString();
     out_ << std::endl;
     return {};
   }
@@ -382,7 +456,7 @@ std::string ScriptRunner::RunLine(const std::string& line) {
 }
 
 std::string ScriptHelp() {
-  return R"(Usage: printset [--script FILE [--stop-on-error]]
+  return R"(Usage: printset [--script FILE [--stop-on-error] [--report json]]
 
 Without options printset opens its main window.
 
@@ -391,6 +465,11 @@ Without options printset opens its main window.
                    exactly what the same clicks would, and waits for its send.
   --stop-on-error  End the script at the first error box, notice or
                    "Connect error".
+  --report json    Write one JSON object per line instead of the text lines:
+                   every box (kind, text, line), every send (line, control,
+                   channel, device or address:port, rate, bytes, bytes sent,
+                   outcome), prints and lists; a line that cannot run also
+                   gives a "bad line" object.
   --help           Show this text.
 
 Script lines: words are separated by spaces or tabs; "#" at the start of a

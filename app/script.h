@@ -25,6 +25,10 @@ class ScriptDialogs : public Dialogs {
   // Error boxes, notices and "Connect error" so far: every box but the two
   // that tell of success.
   int failures = 0;
+  // One JSON object per line instead of text, for an audit log.
+  bool json = false;
+  // The script line running now, for the JSON report.
+  int line = 0;
 
  private:
   std::ostream& out_;
@@ -35,9 +39,12 @@ class ScriptRunner {
   struct Options {
     // End the run at the first box that tells of a problem.
     bool stopOnError = false;
+    // Output as JSON Lines: boxes, sends, prints and lists.
+    bool json = false;
   };
   ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostream& out, std::ostream& err,
                Options options);
+  ~ScriptRunner();
 
   // Runs the lines (LF, CRLF or CR line ends, a UTF-8 byte-order mark
   // allowed) until the main window closes. 0 when all ran and no box told
@@ -58,9 +65,14 @@ class ScriptRunner {
   Windows& windows_;
   ScriptDialogs& dialogs_;
   Options options_;
+  // The control of the line running now, for the sends it makes.
+  std::string control_;
   std::ostream& out_;
   std::ostream& err_;
 };
+
+// A JSON string literal of UTF-8 text.
+std::string JsonString(const std::string& text);
 
 // The text of printset --help.
 std::string ScriptHelp();

@@ -75,7 +75,7 @@ void TForm2::Button2Click() {
   // The reply goes to the judge in memory: no file of the user's is touched.
   const ByteString query = family.query;
   const ByteString reply = link_.Run<ByteString>(
-      this, query.size() * timeouts::kStatusCycles,
+      this, query.size() * timeouts::kStatusCycles, {choice, {}},
       [&](PrinterLink& link, Transfer& t) { return link.ExchangeStatus(choice, query, t); });
 
   replyDigits = ReplyDigits(reply, family.mask);

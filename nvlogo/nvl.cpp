@@ -189,7 +189,8 @@ int Tnvf::CroppedWidth(int crop) const {
 void Tnvf::SaveHexCopy(const ByteString& bytes) {
   if (!hcb->isChecked()) return;
   const std::string name = Text(Edit9);
-  link_.Run(this, bytes.size(), [&](PrinterLink& link, Transfer& t) { link.WriteFile(name, bytes, t); });
+  link_.Run(this, bytes.size(), {std::nullopt, name},
+            [&](PrinterLink& link, Transfer& t) { link.WriteFile(name, bytes, t); });
 }
 
 void Tnvf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }
@@ -231,7 +232,7 @@ void Tnvf::Button2Click() {
   if (choice.channel() == Channel::Network) SetNumber(Edit1, static_cast<int64_t>(command.size()));
   // The printer gets a moment to settle before success is reported.
   const SendOutcome outcome =
-      link_.Run<SendOutcome>(this, command.size(), [&](PrinterLink& link, Transfer& t) {
+      link_.Run<SendOutcome>(this, command.size(), {choice, {}}, [&](PrinterLink& link, Transfer& t) {
         const SendOutcome sent =
             link.SendToPrinter(command, choice, {.afterSendWait = timeouts::kNvDownloadAfterSend}, t);
         if (sent == SendOutcome::SentNetwork) t.Sleep(timeouts::kNvDownloadSettle);
@@ -292,11 +293,12 @@ void Tnvf::SendTestPageCopies(const ByteString& page, int copies) {
   const ChannelChoice choice = link_.Choice(NameSource::ShownText);
   uint64_t total = 0;
   for (int i = 1; i <= copies; ++i) total += TestPageCopy(i, page).size();
-  const SendOutcome outcome = link_.Run<SendOutcome>(this, total, [&](PrinterLink& link, Transfer& t) {
-    return link.SendCopies(
-        choice, copies, [&](int i) { return TestPageCopy(i, page); },
-        [&](int) { LiveLink::OnInterfaceThread([this] { CountCopy(); }); }, t);
-  });
+  const SendOutcome outcome =
+      link_.Run<SendOutcome>(this, total, {choice, {}}, [&](PrinterLink& link, Transfer& t) {
+        return link.SendCopies(
+            choice, copies, [&](int i) { return TestPageCopy(i, page); },
+            [&](int) { LiveLink::OnInterfaceThread([this] { CountCopy(); }); }, t);
+      });
   link_.ShowOutcome(outcome);
 }
 

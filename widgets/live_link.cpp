@@ -20,6 +20,8 @@
 
 #include "core/dialogs.h"
 #include "core/errors.h"
+#include "link/baudrate.h"
+#include "link/devices.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -29,6 +31,7 @@ constexpr auto kShowProgressAfter = 300ms;
 constexpr auto kProgressRefresh = 100ms;
 
 ProgressStyle g_style = ProgressStyle::Dialog;
+std::function<void(const SendRecord&)> g_observer;
 bool g_busy = false;
 
 // What a running send shows, refreshed every kProgressRefresh.
@@ -117,6 +120,21 @@ std::string Clock(std::chrono::seconds s) {
 
 void SetProgressStyle(ProgressStyle style) { g_style = style; }
 
+void SetSendObserver(std::function<void(const SendRecord&)> observer) { g_observer = std::move(observer); }
+
+std::string LiveLink::OutcomeText(SendOutcome outcome) {
+  switch (outcome) {
+    case SendOutcome::NothingSent:
+      return "nothing sent";
+    case SendOutcome::PortCheckRefused:
+      return "port check refused";
+    case SendOutcome::ConnectFailed:
+      return "connect failed";
+    default:
+      return "sent";
+  }
+}
+
 std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> bytesPerSecond,
                          std::optional<std::chrono::seconds> left) {
   std::string text = std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
@@ -149,9 +167,9 @@ void LiveLink::ShowOutcome(SendOutcome outcome) const {
 SendOutcome LiveLink::Send(QWidget* owner, const ByteString& bytes, NameSource names,
                            const SendOptions& options) {
   const ChannelChoice choice = Choice(names);
-  const SendOutcome outcome = Run<SendOutcome>(owner, bytes.size(), [&](PrinterLink& link, Transfer& t) {
-    return link.SendToPrinter(bytes, choice, options, t);
-  });
+  const SendOutcome outcome = Run<SendOutcome>(
+      owner, bytes.size(), {choice, {}},
+      [&](PrinterLink& link, Transfer& t) { return link.SendToPrinter(bytes, choice, options, t); });
   ShowOutcome(outcome);
   return outcome;
 }
@@ -174,7 +192,8 @@ void LiveLink::OnInterfaceThread(const std::function<void()>& f) {
   if (error) std::rethrow_exception(error);
 }
 
-void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const std::function<void(Transfer&)>& work) {
+void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
+                           const std::function<std::string(Transfer&)>& work) {
   // Clicks wait while a send runs (see below), so only code could get here.
   if (g_busy) throw AppError("A send is still running");
   g_busy = true;
@@ -186,10 +205,11 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const std::funct
   QEventLoop loop;
   std::atomic<bool> done{false};
   std::exception_ptr error;
+  std::string outcome;
   std::thread worker([&] {
     try {
       Transfer::Watch watch(transfer);
-      work(transfer);
+      outcome = work(transfer);
     } catch (...) {
       error = std::current_exception();
     }
@@ -237,6 +257,51 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const std::funct
     }
   }
   if (worker.joinable()) worker.join();
+
+  if (g_observer) {
+    SendRecord record;
+    record.bytes = totalBytes;
+    record.sent = transfer.Sent();
+    record.outcome = outcome;
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const ESendCancelled&) {
+        record.outcome = "cancelled";
+      } catch (const std::exception& e) {
+        record.outcome = "error";
+        record.error = e.what();
+      } catch (...) {
+        record.outcome = "error";
+      }
+    }
+    if (target.choice) {
+      const ChannelChoice& c = *target.choice;
+      const DeviceMap& devices = link_.Devices();
+      switch (c.channel()) {
+        case Channel::Parallel:
+          record.channel = "parallel";
+          record.target = devices.PathFor(c.portName);
+          break;
+        case Channel::Serial:
+          record.channel = "serial";
+          record.target = devices.PathFor(c.SerialPortName());
+          record.rate = BaudRateFromText(c.rateText);
+          break;
+        case Channel::Network:
+          record.channel = "network";
+          record.target = c.address + ":" + std::to_string(devices.NetPort());
+          break;
+        case Channel::None:
+          record.channel = "none";
+          break;
+      }
+    } else {
+      record.channel = "file";
+      record.target = target.file;
+    }
+    g_observer(record);
+  }
 
   if (error) {
     try {

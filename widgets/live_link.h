@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "link/printer_link.h"
 #include "link/transfer.h"
@@ -23,6 +24,26 @@ std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> by
                          std::optional<std::chrono::seconds> left);
 // The information box after a cancel.
 std::string CancelledText(uint64_t sent, uint64_t total);
+
+// What a finished piece of link work did, for an audit log.
+struct SendRecord {
+  std::string channel;  // "parallel", "serial", "network", "file" or "none"
+  std::string target;   // the device path, "address:port" or the file
+  int rate = 0;         // serial line rate in bits per second
+  uint64_t bytes = 0;   // what the work was to send
+  uint64_t sent = 0;    // what went out
+  std::string outcome;  // "sent", "nothing sent", "port check refused",
+                        // "connect failed", "cancelled" or "error"
+  std::string error;    // the error's text, for "error"
+};
+// Called on the interface thread after each piece of link work; none by default.
+void SetSendObserver(std::function<void(const SendRecord&)> observer);
+
+// Where a piece of link work goes: the channel of a click, or a file.
+struct SendTarget {
+  std::optional<ChannelChoice> choice;
+  std::string file;
+};
 
 class LiveLink {
  public:
@@ -43,13 +64,22 @@ class LiveLink {
   // Any other work of the link off this thread, in the same way; totalBytes
   // is what the work will send, for the progress.
   template <class R>
-  R Run(QWidget* owner, uint64_t totalBytes, const std::function<R(PrinterLink&, Transfer&)>& work) {
+  R Run(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
+        const std::function<R(PrinterLink&, Transfer&)>& work) {
     std::optional<R> result;
-    RunOnWorker(owner, totalBytes, [&](Transfer& t) { result.emplace(work(link_, t)); });
+    RunOnWorker(owner, totalBytes, target, [&](Transfer& t) {
+      result.emplace(work(link_, t));
+      if constexpr (std::is_same_v<R, SendOutcome>) return OutcomeText(*result);
+      return std::string("sent");
+    });
     return std::move(*result);
   }
-  void Run(QWidget* owner, uint64_t totalBytes, const std::function<void(PrinterLink&, Transfer&)>& work) {
-    RunOnWorker(owner, totalBytes, [&](Transfer& t) { work(link_, t); });
+  void Run(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
+           const std::function<void(PrinterLink&, Transfer&)>& work) {
+    RunOnWorker(owner, totalBytes, target, [&](Transfer& t) {
+      work(link_, t);
+      return std::string("sent");
+    });
   }
 
   // Shows what the outcome asks the user to know: the notice, "Connect error".
@@ -68,7 +98,10 @@ class LiveLink {
   std::string noticeText = kNoticeText;
 
  private:
-  void RunOnWorker(QWidget* owner, uint64_t totalBytes, const std::function<void(Transfer&)>& work);
+  static std::string OutcomeText(SendOutcome outcome);
+  // work returns the outcome for the send observer.
+  void RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
+                   const std::function<std::string(Transfer&)>& work);
 
   PrinterLink& link_;
   const ChannelSelectors& selectors_;

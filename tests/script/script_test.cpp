@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "app/application.h"
 #include "core/bytes.h"
@@ -403,4 +407,46 @@ TEST_F(ScriptTest, ListShowsTheControlsAndWaitShownTheWindows) {
   const ScriptRun closed = RunScript("wait-shown bmf 200\n");
   EXPECT_EQ(closed.exitCode, 2);
   EXPECT_NE(closed.err.find("script:1: 'bmf' did not open within 200 ms"), std::string::npos) << closed.err;
+}
+
+// The JSON report is what a fleet job keeps as its audit log: every line of
+// it is an object, every send and every box is in it.
+TEST_F(ScriptTest, TheJsonReportRecordsEverySendAndBox) {
+  const ScriptRun run =
+      RunScript("click Form1.Button6\nselect Form1.dk LPT2\nclick Form1.Button6\nprint Form1.dk\n", {}, true,
+                "", {"--report", "json"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  std::vector<QJsonObject> records;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+    ASSERT_TRUE(doc.isObject()) << line;
+    records.push_back(doc.object());
+  }
+  ASSERT_EQ(records.size(), 4u) << run.out;
+  auto text = [](const QJsonObject& o, const char* key) { return o.value(key).toString().toStdString(); };
+  EXPECT_EQ(text(records[0], "type"), "send");
+  EXPECT_EQ(records[0].value("line").toInt(), 1);
+  EXPECT_EQ(text(records[0], "control"), "Form1.Button6");
+  EXPECT_EQ(text(records[0], "channel"), "parallel");
+  EXPECT_EQ(text(records[0], "target"), lpt1_.string());
+  EXPECT_EQ(records[0].value("bytes").toInt(), 12);
+  EXPECT_EQ(records[0].value("sent").toInt(), 12);
+  EXPECT_EQ(text(records[0], "outcome"), "sent");
+
+  EXPECT_EQ(text(records[1], "type"), "send");
+  EXPECT_EQ(records[1].value("line").toInt(), 3);
+  EXPECT_EQ(text(records[1], "target"), "/nonexistent/printset-test/LPT2");
+  EXPECT_EQ(text(records[1], "outcome"), "error");
+  EXPECT_EQ(text(records[1], "error"), "File not found");
+
+  EXPECT_EQ(text(records[2], "type"), "box");
+  EXPECT_EQ(text(records[2], "kind"), "error");
+  EXPECT_EQ(text(records[2], "text"), "File not found.");
+  EXPECT_EQ(records[2].value("line").toInt(), 3);
+
+  EXPECT_EQ(text(records[3], "type"), "print");
+  EXPECT_EQ(text(records[3], "text"), "LPT2");
 }
