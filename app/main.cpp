@@ -13,6 +13,7 @@
 #include "app/qt_dialogs.h"
 #include "app/script.h"
 #include "link/devices.h"
+#include "link/port_doctor.h"
 #include "widgets/live_link.h"
 
 extern char** environ;
@@ -76,13 +77,16 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietQtMessages);
 
   const char* script = nullptr;
+  bool ports = false;
   ScriptRunner::Options options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::cout << ScriptHelp();
       return 0;
     }
-    if (std::strcmp(argv[i], "--stop-on-error") == 0) {
+    if (std::strcmp(argv[i], "--ports") == 0) {
+      ports = true;
+    } else if (std::strcmp(argv[i], "--stop-on-error") == 0) {
       options.stopOnError = true;
     } else if (std::strcmp(argv[i], "--report") == 0) {
       if (i + 1 >= argc || std::strcmp(argv[i + 1], "json") != 0) {
@@ -100,6 +104,12 @@ int main(int argc, char** argv) {
     }
   }
   if (!EnvironmentIsSound()) return ScriptRunner::kLineFailed;
+  if (ports) {
+    const DeviceMap devices = DeviceMap::FromEnvironment();
+    const auto states = CheckPorts(devices, environ);
+    std::cout << PortReport(states, FindDevices(states), devices.NetPort());
+    return 0;
+  }
   if (script) return RunScript(argc, argv, script, options);
 
   PrintsetApplication app(argc, argv);

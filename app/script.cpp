@@ -457,6 +457,7 @@ std::string ScriptRunner::RunLine(const std::string& line) {
 
 std::string ScriptHelp() {
   return R"(Usage: printset [--script FILE [--stop-on-error] [--report json]]
+       printset --ports
 
 Without options printset opens its main window.
 
@@ -470,6 +471,10 @@ Without options printset opens its main window.
                    channel, device or address:port, rate, bytes, bytes sent,
                    outcome), prints and lists; a line that cannot run also
                    gives a "bad line" object.
+  --ports          Show the device behind each port (LPT1, LPT2, COM1 ... COM8),
+                   whether this user may use it and, if not, the command that
+                   changes that; list the USB serial adapters and printers
+                   found, with the variable that maps each to a port.
   --help           Show this text.
 
 Script lines: words are separated by spaces or tabs; "#" at the start of a

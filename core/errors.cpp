@@ -6,8 +6,9 @@ EInOutError::EInOutError(int code) : AppError(InOutErrorText(code)), code_(code)
 
 EInOutError::EInOutError(int code, const std::string& text) : AppError(text), code_(code) {}
 
-EComPort::EComPort(const std::string& message, int osError)
-    : AppError(message + " (win error code: " + std::to_string(osError) + ")"), osError_(osError) {}
+EComPort::EComPort(const std::string& message, int osError, const std::string& hint)
+    : AppError(message + " (win error code: " + std::to_string(osError) + ")" + (hint.empty() ? "" : "\n" + hint)),
+      osError_(osError) {}
 
 std::string InOutErrorText(int code) {
   switch (code) {

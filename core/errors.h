@@ -42,10 +42,11 @@ class EInOutError : public AppError {
   int code_;
 };
 
-// The serial component's error: message plus " (win error code: N)".
+// The serial component's error: message plus " (win error code: N)", and
+// a hint on a line of its own when there is one.
 class EComPort : public AppError {
  public:
-  EComPort(const std::string& message, int osError);
+  EComPort(const std::string& message, int osError, const std::string& hint = "");
   int OsError() const { return osError_; }
 
  private:

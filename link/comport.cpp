@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "link/comport_rate.h"
 #include "link/devices.h"
+#include "link/port_doctor.h"
 #include "link/thread_alarm.h"
 #include "link/timeouts.h"
 #include "link/transfer.h"
@@ -130,7 +131,10 @@ void TComPort::Open() {
   const std::string path = devices_.PathFor(port_);
   // O_NONBLOCK: do not wait for carrier on open.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EComPort("Unable to open com port", errno);
+  if (fd < 0) {
+    const int err = errno;
+    throw EComPort("Unable to open com port", err, DeniedDeviceHint(path, err));
+  }
   // A port another program holds is not ours to write: serial programs on
   // Linux agree on an exclusive lock of the device, and TIOCEXCL keeps out
   // those that do not ask.

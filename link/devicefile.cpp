@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "link/devices.h"
+#include "link/port_doctor.h"
 #include "link/timeouts.h"
 #include "link/transfer.h"
 
@@ -21,6 +22,14 @@ constexpr std::chrono::milliseconds kPipeRetry{10};
 
 // An errno outside the known table reads "I/O error N", never a table text.
 [[noreturn]] void Fail(int err) { throw InOutErrorFromErrno(err); }
+
+// A device the rights keep out gets a pointer to what would let this user in.
+[[noreturn]] void FailOpen(const std::string& path, int err) {
+  const std::string hint = DeniedDeviceHint(path, err);
+  if (hint.empty()) Fail(err);
+  const EInOutError plain = InOutErrorFromErrno(err);
+  throw EInOutError(plain.ErrorCode(), ErrorBoxText(plain.what()) + "\n" + hint);
+}
 
 // A blocking call that a signal interrupts (the transfer's alarm) is
 // repeated, unless the transfer has been cancelled meanwhile.
@@ -73,7 +82,7 @@ int OpenForWriting(const std::string& path, int flags, Transfer* transfer) {
         std::this_thread::sleep_for(kPipeRetry);
       continue;
     }
-    if (errno != EINTR) Fail(errno);
+    if (errno != EINTR) FailOpen(path, errno);
     CheckInterrupted(transfer);
   }
 }
