@@ -181,6 +181,7 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
     }
     const CommandSpec* best = nullptr;
     const CommandSpec* partial = nullptr;
+    int partials = 0;
     const size_t avail = n - pos;
     for (const CommandSpec* s : ByFirstByte()[b]) {
       const size_t plen = s->prefix.size();
@@ -188,6 +189,7 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
       if (buf.substr(pos, cmp) != s->prefix.substr(0, cmp)) continue;
       if (avail < plen) {
         partial = s;
+        ++partials;
       } else if (!best || plen > best->prefix.size()) {
         best = s;
       }
@@ -196,7 +198,8 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
       // A longer command may still be coming.
       if (!final) break;
       e.op = Op::Truncated;
-      e.spec = partial;
+      // Which command it was to be is known only when one fits.
+      e.spec = partials == 1 ? partial : nullptr;
       e.bytes = buf.substr(pos);
       sink(e);
       return n;

@@ -37,6 +37,12 @@ class VirtualPrinter {
   // For reading the model and the log from another thread.
   std::mutex& Mutex() const { return mutex_; }
   const Model& model() const { return model_; }
+  // How status queries are answered from now on.
+  void SetState(PrinterState state) {
+    std::lock_guard lock(mutex_);
+    model_.SetState(state);
+    ++version_;
+  }
   // Log lines from number `from` on (numbers count from 0 since start);
   // older lines than the kept ones are gone.
   std::vector<std::string> LogFrom(size_t from, size_t* next) const;
