@@ -24,22 +24,28 @@ void Bitmap::GrowTo(int height) {
 
 void Bitmap::Draw(const Bitmap& src, int x, int y) {
   const int r0 = std::max(0, -y), r1 = std::min(src.height_, height_ - y);
-  if (x % 8 == 0 && x >= 0) {
-    // Byte-aligned: whole bytes at a time, the common case for images.
-    const int b0 = x / 8;
-    const int bytes = std::min(src.stride_, stride_ - b0);
-    for (int r = r0; r < r1; ++r) {
-      const uint8_t* s = src.Row(r);
-      uint8_t* d = Row(y + r) + b0;
-      for (int i = 0; i < bytes; ++i) d[i] |= s[i];
-      // Dots past the target's width would land in the padding bits.
-      if (b0 + bytes == stride_ && width_ % 8) d[bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
-    }
+  if (x < 0) {
+    for (int r = r0; r < r1; ++r)
+      for (int c = -x; c < src.width_; ++c)
+        if (src.Get(c, r)) Set(x + c, y + r);
     return;
   }
-  for (int r = r0; r < r1; ++r)
-    for (int c = 0; c < src.width_; ++c)
-      if (src.Get(c, r)) Set(x + c, y + r);
+  // Whole bytes, shifted into place: each source byte lands on one or two
+  // target bytes.
+  const int b0 = x / 8, shift = x % 8;
+  const int bytes = std::min(src.stride_, stride_ - b0);
+  const uint8_t lastMask = width_ % 8 ? static_cast<uint8_t>(0xFF << (8 - width_ % 8)) : 0xFF;
+  for (int r = r0; r < r1; ++r) {
+    const uint8_t* s = src.Row(r);
+    uint8_t* d = Row(y + r) + b0;
+    for (int i = 0; i < bytes; ++i) {
+      if (!s[i]) continue;
+      d[i] |= static_cast<uint8_t>(s[i] >> shift);
+      if (shift && b0 + i + 1 < stride_) d[i + 1] |= static_cast<uint8_t>(s[i] << (8 - shift));
+    }
+    // Dots past the target's width would land in the padding bits.
+    Row(y + r)[stride_ - 1] &= lastMask;
+  }
 }
 
 Bitmap Bitmap::Rows(int from, int to) const {
@@ -54,9 +60,26 @@ Bitmap Bitmap::Rows(int from, int to) const {
 Bitmap Bitmap::Scaled(int sx, int sy) const {
   if (sx == 1 && sy == 1) return *this;
   Bitmap out(width_ * sx, height_ * sy);
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x)
-      if (Get(x, y)) out.FillRect(x * sx, y * sy, sx, sy);
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* d = out.Row(y * sy);
+    const uint8_t* s = Row(y);
+    if (sx == 1) {
+      std::copy_n(s, stride_, d);
+    } else if (sx == 2) {
+      // Each bit doubled: a byte becomes two.
+      for (int i = 0; i < stride_; ++i) {
+        uint16_t wide = 0;
+        for (int bit = 0; bit < 8; ++bit)
+          if (s[i] & (0x80 >> bit)) wide |= static_cast<uint16_t>(0xC000 >> (2 * bit));
+        if (2 * i < out.stride_) d[2 * i] = static_cast<uint8_t>(wide >> 8);
+        if (2 * i + 1 < out.stride_) d[2 * i + 1] = static_cast<uint8_t>(wide);
+      }
+    } else {
+      for (int x = 0; x < width_; ++x)
+        if (Get(x, y)) out.FillRect(x * sx, y * sy, sx, 1);
+    }
+    for (int k = 1; k < sy; ++k) std::copy_n(d, out.stride_, out.Row(y * sy + k));
+  }
   return out;
 }
 

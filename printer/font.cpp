@@ -1,5 +1,8 @@
 #include "printer/font.h"
 
+#include <map>
+#include <tuple>
+
 namespace printset::vprinter {
 namespace {
 // Columns left to right, bit 0 the top row; 0x20 … 0x7E.
@@ -55,15 +58,24 @@ void DrawBox(Bitmap& t, int x, int y, int w, int h, uint32_t bits, int columns, 
 
 void DrawAscii(Bitmap& target, int x, int y, uint8_t c, bool fontB, int sx, int sy, bool bold) {
   if (c < 0x20 || c > 0x7E) c = '?';
-  const uint8_t* glyph = kGlyphs[c - 0x20];
-  // Font A: each design dot is 2 × 3 cell dots; font B: 1 × 2.
-  const int dw = fontB ? 1 : 2, dh = fontB ? 2 : 3, left = fontB ? 2 : 1;
-  for (int col = 0; col < 5; ++col)
-    for (int row = 0; row < 8; ++row) {
-      if (!(glyph[col] & (1 << row))) continue;
-      const int px = x + (left + col * dw) * sx, py = y + row * dh * sy;
-      target.FillRect(px, py, (dw + (bold ? 1 : 0)) * sx, dh * sy);
-    }
+  // Drawn once per character and style, then copied: text is most of what
+  // a receipt prints.
+  thread_local std::map<std::tuple<uint8_t, bool, int, int, bool>, Bitmap> cache;
+  const auto key = std::make_tuple(c, fontB, sx, sy, bold);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    Bitmap cell((fontB ? kFontBWidth : kFontAWidth) * sx, (fontB ? kFontBHeight : kFontAHeight) * sy);
+    const uint8_t* glyph = kGlyphs[c - 0x20];
+    // Font A: each design dot is 2 × 3 cell dots; font B: 1 × 2.
+    const int dw = fontB ? 1 : 2, dh = fontB ? 2 : 3, left = fontB ? 2 : 1;
+    for (int col = 0; col < 5; ++col)
+      for (int row = 0; row < 8; ++row) {
+        if (!(glyph[col] & (1 << row))) continue;
+        cell.FillRect((left + col * dw) * sx, row * dh * sy, (dw + (bold ? 1 : 0)) * sx, dh * sy);
+      }
+    it = cache.emplace(key, std::move(cell)).first;
+  }
+  target.Draw(it->second, x, y);
 }
 
 void DrawHanziBox(Bitmap& target, int x, int y, uint16_t code, int sx, int sy) {
