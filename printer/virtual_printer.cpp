@@ -7,12 +7,16 @@ namespace {
 constexpr size_t kMaxLogLines = 200000;
 // Unknown bytes beyond this many in a row start a new line.
 constexpr size_t kUnknownPerLine = 16;
+// Descriptions start in one column, long commands' counts included.
+constexpr size_t kHexColumn = 52;
 
 std::string Line(size_t offset, std::string_view bytes, const std::string& description) {
   char head[32];
   std::snprintf(head, sizeof head, "%08zu  ", offset);
   std::string hex = ShortHex(bytes);
-  if (hex.size() < 36) hex.resize(36, ' ');
+  // The ellipsis is one column wide in three bytes.
+  const size_t shown = hex.size() - (hex.find("…") != std::string::npos ? 2 : 0);
+  if (shown < kHexColumn) hex.append(kHexColumn - shown, ' ');
   return head + hex + "  " + description;
 }
 }  // namespace

@@ -56,6 +56,9 @@ PrinterWindow::PrinterWindow(VirtualPrinter& printer, const QString& endpoints, 
   auto* displayLayout = new QVBoxLayout(display);
   displayLayout->addWidget(displayText_);
   displayLayout->addLayout(lamps);
+  displayLayout->addStretch();
+  for (QLabel* lamp : {priceLamp_, totalLamp_})
+    lamp->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
   settings_ = new QTableWidget(0, 2);
   settings_->setHorizontalHeaderLabels({"Setting", "Value"});
@@ -80,6 +83,7 @@ PrinterWindow::PrinterWindow(VirtualPrinter& printer, const QString& endpoints, 
   side->addWidget(top);
   side->addWidget(log_);
   side->setStretchFactor(1, 1);
+  side->setSizes({340, 520});
 
   auto* split = new QSplitter(Qt::Horizontal);
   split->addWidget(paperScroll_);

@@ -282,7 +282,8 @@ TEST_F(PrinterWindowsTest, ACommandCutShortAtTheEndOfAConnectionIsReported) {
   const std::string log = Log();
   const size_t at = log.find("00000002  1B 2A 00 05 00 01 ");
   ASSERT_NE(at, std::string::npos) << log;
-  EXPECT_EQ(log.substr(at, log.find('\n', at) - at).substr(48), "truncated: ESC * cut short after 6 bytes");
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_TRUE(line.ends_with("  truncated: ESC * cut short after 6 bytes")) << line;
   EXPECT_EQ(Read([](const Model& m) { return m.counters().truncated; }), 1);
 }
 
