@@ -1,0 +1,156 @@
+#pragma once
+// The printer's command decoder: a table of every command the printer
+// knows (prefix bytes, parameter layout, name, what it does) and a small
+// state machine that walks it over bytes fed in chunks of any size. A
+// command split across chunks decodes exactly as when it came whole.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace printset::vprinter {
+
+// What a command does to the printer.
+enum class Op : uint8_t {
+  // Not from the table.
+  Text,       // printable bytes: ASCII, GBK pairs, code-page characters
+  NulRun,     // NUL bytes, which the printer skips
+  Unknown,    // one byte that begins no known command
+  Truncated,  // the connection ended inside a command
+  TooLarge,   // a header asking for more data than any printer buffers
+  // Single control bytes.
+  Soh,
+  LineFeed,
+  CarriageReturn,
+  FormFeed,
+  Cancel,
+  // ESC
+  Initialise,
+  PrintMode,
+  Justify,
+  Unidirectional,
+  LineSpacing,
+  PrintFeedLines,
+  DrawerPulse,
+  UpsideDown,
+  PrintColour,
+  CutOnePoint,
+  StatusEscV,
+  LedLamp,
+  LedAmount,
+  BitImage,
+  // FS
+  ChineseOff,
+  ChineseOn,
+  ChineseSpacing,
+  ChineseMode,
+  NvPrint,
+  NvDefine,
+  // GS
+  Cut,
+  RasterImage,
+  DownloadDefine,
+  DownloadPrint,
+  BlackMarkOffset,
+  FeedToMark,
+  MarkPrefix,
+  // DLE
+  StatusDleEot,
+  Beeper,
+  // The vendor's configuration family 1F 1B 1F.
+  Speed,
+  AutoDisconnect,
+  PrintH,
+  HParameter,
+  CodePage,
+  BaudRate,
+  Density,
+  AutoLineFeed,
+  Buzzer,
+  Reprint,
+  Emulation,
+  SmallFont,
+  VendorOther,
+};
+
+// How the bytes after the prefix are laid out.
+enum class Layout : uint8_t {
+  Fixed,           // `params` parameter bytes
+  UntilCr,         // text up to and with a CR
+  BitImage,        // m nL nH, then n columns of 1 or 3 bytes
+  NvDefine,        // n, then n images of xL xH yL yH and x * y * 8 bytes
+  DownloadDefine,  // x y, then x * y * 8 bytes
+  Raster,          // m xL xH yL yH, then x * y bytes
+  LengthPrefixed,  // pL pH, then p bytes
+  Cut,             // m, and n when m is 65 or 66
+};
+
+struct CommandSpec {
+  std::string_view prefix;
+  Layout layout;
+  uint8_t params;  // Fixed only
+  Op op;
+  const char* name;
+};
+
+// The whole table, in no particular order.
+std::span<const CommandSpec> CommandTable();
+
+// One decoded command. `bytes` lives only as long as the callback runs.
+struct Event {
+  size_t offset = 0;  // from the start of the job
+  std::string_view bytes;
+  Op op = Op::Unknown;
+  const CommandSpec* spec = nullptr;  // null for text, NUL runs, unknown bytes
+
+  // Parameter byte i after the prefix.
+  int Param(size_t i) const {
+    const size_t at = (spec ? spec->prefix.size() : 0) + i;
+    return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : -1;
+  }
+  size_t PrefixLength() const { return spec ? spec->prefix.size() : 0; }
+};
+
+// Text and NUL runs are cut into pieces of at most this many bytes.
+inline constexpr size_t kMaxRun = 4096;
+// A display text without its CR ends after this many bytes.
+inline constexpr size_t kMaxUntilCr = 256;
+// No command may carry more data than this.
+inline constexpr size_t kMaxCommandBytes = size_t{16} << 20;
+
+class Decoder {
+ public:
+  using Sink = std::function<void(const Event&)>;
+
+  // Decodes what is whole and keeps the rest for the next chunk.
+  void Feed(std::string_view chunk, const Sink& sink);
+  // End of the job: what is left is reported (runs as they are, a command
+  // cut short as Truncated), and offsets start again from 0.
+  void Finish(const Sink& sink);
+  // Bytes held back, waiting for the rest of a command.
+  size_t Pending() const { return pending_.size(); }
+
+ private:
+  // Decodes from the start of buf; returns the count of bytes used.
+  size_t Parse(std::string_view buf, size_t base, bool final, const Sink& sink);
+
+  std::string pending_;
+  size_t offset_ = 0;  // job offset of the first byte not yet decoded
+};
+
+// "print speed 300 mm/s", "cut paper (partial)", … One line, no newline.
+std::string Describe(const Event& e);
+
+// The bytes as hex, shortened to the first few with the count when long.
+std::string ShortHex(std::string_view bytes, size_t shown = 12);
+
+// The text of GBK bytes as UTF-8; bytes that are no GBK become \xNN.
+std::string GbkToUtf8(std::string_view gbk);
+
+// A GBK lead byte and a byte that may follow it.
+inline bool IsGbkLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+inline bool IsGbkTrail(uint8_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+}  // namespace printset::vprinter

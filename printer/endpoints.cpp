@@ -1,0 +1,340 @@
+#include "printer/endpoints.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace printset::vprinter {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr char kXon = 0x11, kXoff = 0x13;
+// With pacing: XOFF above this many waiting bytes, XON below the low mark.
+constexpr size_t kHighMark = 2048, kLowMark = 256;
+// While no program has the port open, look again this often.
+constexpr auto kIdlePoll = std::chrono::milliseconds(5);
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 1000) <= 0) return;  // nobody reads: the answer is lost, as on a line
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+void MakePipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
+}
+
+void Wake(const int fds[2]) {
+  const char c = 0;
+  (void)!::write(fds[1], &c, 1);
+}
+
+void ReplyAfterDelay(const VirtualPrinter& printer) {
+  if (printer.Options().replyDelayMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(printer.Options().replyDelayMs));
+}
+
+int Bps(speed_t s) {
+  switch (s) {
+    case B1200:
+      return 1200;
+    case B2400:
+      return 2400;
+    case B4800:
+      return 4800;
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    case B230400:
+      return 230400;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+bool ParseListenAddress(const std::string& text, std::string& address, int& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  address = text.substr(0, colon);
+  if (address.empty()) address = "127.0.0.1";
+  const std::string p = text.substr(colon + 1);
+  if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+  port = std::stoi(p);
+  in_addr ignored{};
+  return port <= 65535 && inet_pton(AF_INET, address.c_str(), &ignored) == 1;
+}
+
+// ---- TCP ----
+
+TcpEndpoint::TcpEndpoint(VirtualPrinter& printer, const std::string& address, int port)
+    : printer_(printer), address_(address) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) Fail("socket");
+  const int one = 1;
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+    ::close(listener_);
+    throw std::runtime_error("not an IPv4 address: " + address);
+  }
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 8) != 0) {
+    const int err = errno;
+    ::close(listener_);
+    errno = err;
+    Fail("listen on " + address + ":" + std::to_string(port));
+  }
+  socklen_t len = sizeof a;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  MakePipe(stop_);
+  printer_.Note("listening on " + address_ + ":" + std::to_string(port_));
+  thread_ = std::thread([this] { Run(); });
+}
+
+TcpEndpoint::~TcpEndpoint() {
+  Wake(stop_);
+  thread_.join();
+  ::close(listener_);
+  ::close(stop_[0]);
+  ::close(stop_[1]);
+}
+
+void TcpEndpoint::Run() {
+  for (;;) {
+    pollfd p[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) continue;
+    if (p[1].revents) return;
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    char name[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, name, sizeof name);
+    Serve(fd, std::string(name) + ":" + std::to_string(ntohs(peer.sin_port)));
+    ::close(fd);
+    ++jobs_;
+  }
+}
+
+void TcpEndpoint::Serve(int fd, const std::string& peer) {
+  Session session(printer_, "TCP connection from " + peer);
+  std::unique_ptr<char[]> chunk(new char[65536]);
+  for (;;) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) continue;
+    if (p[1].revents) break;
+    const ssize_t n = ::read(fd, chunk.get(), 65536);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const Session::Result r = session.Feed(std::string_view(chunk.get(), static_cast<size_t>(n)));
+    if (!r.reply.empty()) {
+      ReplyAfterDelay(printer_);
+      WriteAll(fd, r.reply);
+    }
+    printer_.AddQueriesDone(r.queries);
+  }
+  session.End();
+}
+
+// ---- pseudo-terminal ----
+
+PtyEndpoint::PtyEndpoint(VirtualPrinter& printer, PtyOptions options) : printer_(printer), options_(options) {
+  int slave = -1;
+  char name[256] = {};
+  if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) Fail("openpty");
+  path_ = name;
+  // Raw until a program sets the line up: a plain copy to the port must
+  // arrive unchanged (no CR added before LF).
+  termios t{};
+  if (tcgetattr(slave, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  // With no slave descriptor of ours, the master sees a hang-up whenever
+  // the program closes its port: that is the end of a job.
+  ::close(slave);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  MakePipe(stop_);
+  printer_.Note("serial port " + path_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+PtyEndpoint::~PtyEndpoint() {
+  Wake(stop_);
+  thread_.join();
+  ::close(master_);
+  ::close(stop_[0]);
+  ::close(stop_[1]);
+}
+
+void PtyEndpoint::Run() {
+  std::unique_ptr<Session> session;
+  std::string waiting;  // read, not yet taken (pacing)
+  bool held = false;    // XOFF sent
+  int lineBps = -1;
+  bool lineXon = false;
+  auto lastTake = Clock::now();
+  std::unique_ptr<char[]> chunk(new char[65536]);
+
+  auto endJob = [&] {
+    if (!session) return;
+    if (!waiting.empty()) {
+      const Session::Result r = session->Feed(waiting);
+      printer_.AddQueriesDone(r.queries);
+      waiting.clear();
+    }
+    session->End();
+    session.reset();
+    held = false;
+    ++jobs_;
+  };
+  auto readLine = [&] {
+    termios t{};
+    if (tcgetattr(master_, &t) != 0) return;
+    const int bps = Bps(cfgetospeed(&t));
+    const bool xon = t.c_iflag & IXON;
+    if (bps == lineBps && xon == lineXon) return;
+    lineBps = bps;
+    lineXon = xon;
+    std::ostringstream s;
+    s << "line " << (bps ? std::to_string(bps) + " bps" : std::string("at a non-standard rate"))
+      << (xon ? ", XON/XOFF" : ", no flow control");
+    int set = 0;
+    {
+      std::lock_guard lock(printer_.Mutex());
+      set = printer_.model().settings().baudRate;
+    }
+    if (set > 0 && bps > 0 && set != bps) s << " (the printer is set to " << set << " bps)";
+    printer_.Note(s.str());
+  };
+  auto take = [&](size_t count) {
+    const std::string part = waiting.substr(0, count);
+    waiting.erase(0, count);
+    const Session::Result r = session->Feed(part);
+    if (!r.reply.empty()) {
+      ReplyAfterDelay(printer_);
+      WriteAll(master_, r.reply);
+    }
+    printer_.AddQueriesDone(r.queries);
+  };
+
+  for (;;) {
+    pollfd p[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    int timeout = -1;
+    if (options_.pace && !waiting.empty()) timeout = 5;
+    const int ready = ::poll(p, 2, timeout);
+    if (ready < 0 && errno != EINTR) Fail("poll");
+    if (p[1].revents) break;
+    bool hangUp = false;
+    if (p[0].revents & POLLIN) {
+      for (;;) {
+        const ssize_t n = ::read(master_, chunk.get(), 65536);
+        if (n > 0) {
+          if (!session) {
+            session = std::make_unique<Session>(printer_, "serial port " + path_);
+            lineBps = -1;
+            lastTake = Clock::now();
+          }
+          readLine();
+          waiting.append(chunk.get(), static_cast<size_t>(n));
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        hangUp = true;  // EIO: the program has closed the port
+        break;
+      }
+    } else if (p[0].revents & (POLLHUP | POLLERR)) {
+      hangUp = true;
+    }
+
+    if (session && !waiting.empty()) {
+      if (!options_.pace || lineBps <= 0 || hangUp) {
+        take(waiting.size());
+      } else {
+        // Ten bits a byte on the line: start, eight data bits, stop.
+        const auto now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - lastTake).count();
+        const size_t allowed = static_cast<size_t>(seconds * lineBps / 10);
+        if (allowed > 0) {
+          take(std::min(allowed, waiting.size()));
+          lastTake = now;
+        }
+        if (lineXon && !held && waiting.size() > kHighMark) {
+          WriteAll(master_, std::string(1, kXoff));
+          held = true;
+          printer_.Note("XOFF: " + std::to_string(waiting.size()) + " bytes waiting");
+        } else if (held && waiting.size() < kLowMark) {
+          WriteAll(master_, std::string(1, kXon));
+          held = false;
+          printer_.Note("XON");
+        }
+      }
+    }
+    if (hangUp) {
+      endJob();
+      // Nobody has the port open: the master reports a hang-up at once
+      // until someone does, so look only now and then.
+      pollfd s{stop_[0], POLLIN, 0};
+      if (::poll(&s, 1, static_cast<int>(kIdlePoll.count())) > 0) break;
+    }
+  }
+  endJob();
+}
+
+// ---- file ----
+
+void DecodeFile(VirtualPrinter& printer, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path);
+  Session session(printer, "file " + path);
+  std::unique_ptr<char[]> chunk(new char[65536]);
+  while (in) {
+    in.read(chunk.get(), 65536);
+    if (in.gcount() > 0) session.Feed(std::string_view(chunk.get(), static_cast<size_t>(in.gcount())));
+  }
+  session.End();
+}
+
+}  // namespace printset::vprinter

@@ -1,0 +1,78 @@
+#pragma once
+// Where the bytes come from: a TCP port, a pseudo-terminal that stands in
+// for a serial port, or a captured file. Each endpoint reads on a thread
+// of its own and feeds the one printer; jobs on one endpoint follow each
+// other, each with its own session.
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "printer/virtual_printer.h"
+
+namespace printset::vprinter {
+
+// "127.0.0.1:9100" → address and port; false when it does not read so.
+bool ParseListenAddress(const std::string& text, std::string& address, int& port);
+
+class TcpEndpoint {
+ public:
+  // Listens at once; port 0 takes a free one. Raises std::runtime_error.
+  TcpEndpoint(VirtualPrinter& printer, const std::string& address, int port);
+  ~TcpEndpoint();
+  TcpEndpoint(const TcpEndpoint&) = delete;
+  TcpEndpoint& operator=(const TcpEndpoint&) = delete;
+
+  int Port() const { return port_; }
+  const std::string& Address() const { return address_; }
+  // Connections ended so far.
+  int Jobs() const { return jobs_.load(); }
+
+ private:
+  void Run();
+  void Serve(int fd, const std::string& peer);
+
+  VirtualPrinter& printer_;
+  std::string address_;
+  int port_ = 0;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::atomic<int> jobs_{0};
+  std::thread thread_;
+};
+
+struct PtyOptions {
+  // Take the bytes no faster than the line speed the port is set to, and
+  // hold the sender with XOFF while more than a buffer's worth waits.
+  bool pace = false;
+};
+
+class PtyEndpoint {
+ public:
+  // Creates the pseudo-terminal. Raises std::runtime_error.
+  PtyEndpoint(VirtualPrinter& printer, PtyOptions options = {});
+  ~PtyEndpoint();
+  PtyEndpoint(const PtyEndpoint&) = delete;
+  PtyEndpoint& operator=(const PtyEndpoint&) = delete;
+
+  // The path a program opens as its serial port.
+  const std::string& Path() const { return path_; }
+  // Jobs ended so far: each runs from an open of the port to its close.
+  int Jobs() const { return jobs_.load(); }
+
+ private:
+  void Run();
+
+  VirtualPrinter& printer_;
+  PtyOptions options_;
+  std::string path_;
+  int master_ = -1;
+  int stop_[2] = {-1, -1};
+  std::atomic<int> jobs_{0};
+  std::thread thread_;
+};
+
+// The bytes of a file as one job. Raises std::runtime_error when the file
+// cannot be read.
+void DecodeFile(VirtualPrinter& printer, const std::string& path);
+
+}  // namespace printset::vprinter

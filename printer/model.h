@@ -1,0 +1,164 @@
+#pragma once
+// What the printer is: its settings, memories, mechanisms, display and
+// paper, and what each decoded command does to them.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "printer/bitmap.h"
+#include "printer/decoder.h"
+
+namespace printset::vprinter {
+
+// How the printer answers status queries.
+enum class PrinterState { Online, Offline, Silent };
+
+// The configuration settings; -1 until a command sets one.
+struct Settings {
+  int speed = -1;           // mm/s
+  int density = -1;         // value byte: 33 light, 55 normal, 77 dark
+  int codePage = -1;        // t
+  int hParameter = -1;      // T
+  int baudRate = -1;        // bps
+  int emulation = -1;       // value byte: 55, 33
+  int smallFont = -1;       // 1 on, 0 off
+  int buzzer = -1;          // 1 on, 0 off
+  int reprint = -1;         // 1 on, 0 off
+  int autoLineFeed = -1;    // 1 on, 0 off
+  int autoDisconnect = -1;  // 0 off
+};
+
+// The modes ESC @ puts back.
+struct PrintModes {
+  bool fontB = false;
+  bool emphasised = false;
+  bool doubleWidth = false;
+  bool doubleHeight = false;
+  bool underline = false;
+  int justification = 0;  // 0 left, 1 centre, 2 right
+  int lineSpacing = 30;   // dots
+  bool upsideDown = false;
+  bool unidirectional = false;
+  int colour = 1;
+  bool chinese = true;
+  bool hanziDoubleWidth = false;
+  bool hanziDoubleHeight = false;
+  bool hanziUnderline = false;
+  int hanziLeft = 0, hanziRight = 0;
+};
+
+struct CustomerDisplay {
+  bool unitPriceLamp = false;
+  bool totalLamp = false;
+  std::string text;  // UTF-8
+};
+
+struct BlackMarkOffsets {
+  int printStart = 0;  // units, forward positive
+  int cutTear = 0;
+  int printStartSets = 0, cutTearSets = 0;
+};
+
+struct Counters {
+  int fullCuts = 0;
+  int partialCuts = 0;
+  int drawerPulses = 0;
+  int lastDrawerPin = 0;
+  int beeps = 0;
+  int statusQueries = 0;
+  int unknownBytes = 0;
+  int truncated = 0;
+  int feedsToMark = 0;
+  int nvPrints = 0;
+  int downloadedPrints = 0;
+};
+
+// The printed roll: rows are added as the paper moves; a cut marks a row.
+class Paper {
+ public:
+  explicit Paper(int width) : roll_(width, 0) {}
+  int Width() const { return roll_.Width(); }
+  int Height() const { return roll_.Height(); }
+  const Bitmap& Roll() const { return roll_; }
+  void Feed(int rows) { roll_.GrowTo(roll_.Height() + std::max(rows, 0)); }
+  // Draws at the current row and moves the paper past it.
+  void Print(const Bitmap& b, int x) {
+    const int top = roll_.Height();
+    roll_.GrowTo(top + b.Height());
+    roll_.Draw(b, x, top);
+  }
+  void Cut() { cuts_.push_back(roll_.Height()); }
+  const std::vector<int>& Cuts() const { return cuts_; }
+  int LastCut() const { return cuts_.empty() ? 0 : cuts_.back(); }
+
+ private:
+  Bitmap roll_;
+  std::vector<int> cuts_;
+};
+
+// What one command caused that the world outside sees.
+struct Effect {
+  std::string reply;  // status answer bytes
+  bool cut = false;
+};
+
+class Model {
+ public:
+  explicit Model(int paperWidth = 576, PrinterState state = PrinterState::Online);
+
+  Effect Apply(const Event& e);
+
+  PrinterState State() const { return state_; }
+  void SetState(PrinterState s) { state_ = s; }
+
+  const Settings& settings() const { return settings_; }
+  const PrintModes& modes() const { return modes_; }
+  const CustomerDisplay& display() const { return display_; }
+  const BlackMarkOffsets& blackMark() const { return blackMark_; }
+  const Counters& counters() const { return counters_; }
+  const Paper& paper() const { return paper_; }
+  // NV images 1 … n, as stored.
+  const std::vector<Bitmap>& nvImages() const { return nv_; }
+  const Bitmap& downloaded() const { return downloaded_; }
+
+  // The settings and states in words, for the window and the log.
+  std::vector<std::pair<std::string, std::string>> Table() const;
+
+ private:
+  void Text(std::string_view bytes);
+  void EndText();
+  // One single-byte character: ASCII, or a code-page box.
+  void SingleByteChar(uint8_t b);
+  // Adds an item to the print line, printing the line first when it is full.
+  void AddToLine(const Bitmap& item);
+  // A character cell w × h: draw(line, x, y) paints it at its place.
+  void AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw);
+  void PrintLine(bool feedEmpty = true);
+  void PrintImage(const Bitmap& image);
+  void Initialise();
+  int Shift(int width) const;
+
+  int width_;
+  PrinterState state_;
+  Settings settings_;
+  PrintModes modes_;
+  CustomerDisplay display_;
+  BlackMarkOffsets blackMark_;
+  Counters counters_;
+  Paper paper_;
+  std::vector<Bitmap> nv_;
+  Bitmap downloaded_;
+
+  // The line being composed: items stand on its bottom row.
+  static constexpr int kLineRows = 96;
+  Bitmap line_;
+  int lineX_ = 0;
+  int lineHeight_ = 0;
+  std::optional<uint8_t> lead_;  // a GBK lead byte waiting for its partner
+};
+
+}  // namespace printset::vprinter

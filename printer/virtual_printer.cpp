@@ -1,0 +1,125 @@
+#include "printer/virtual_printer.h"
+
+#include <cstdio>
+
+namespace printset::vprinter {
+namespace {
+constexpr size_t kMaxLogLines = 200000;
+// Unknown bytes beyond this many in a row start a new line.
+constexpr size_t kUnknownPerLine = 16;
+// Descriptions start in one column, long commands' counts included.
+constexpr size_t kHexColumn = 52;
+
+std::string Line(size_t offset, std::string_view bytes, const std::string& description) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%08zu  ", offset);
+  std::string hex = ShortHex(bytes);
+  // The ellipsis is one column wide in three bytes.
+  const size_t shown = hex.size() - (hex.find("…") != std::string::npos ? 2 : 0);
+  if (shown < kHexColumn) hex.append(kHexColumn - shown, ' ');
+  return head + hex + "  " + description;
+}
+}  // namespace
+
+std::string LogLine(const Event& e) { return Line(e.offset, e.bytes, Describe(e)); }
+
+VirtualPrinter::VirtualPrinter(PrinterOptions options)
+    : options_(options), model_(options.width, options.state) {}
+
+std::vector<std::string> VirtualPrinter::LogFrom(size_t from, size_t* next) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (size_t i = std::max(from, logStart_); i < logStart_ + log_.size(); ++i)
+    out.push_back(log_[i - logStart_]);
+  if (next) *next = logStart_ + log_.size();
+  return out;
+}
+
+void VirtualPrinter::Note(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  Log("== " + line);
+}
+
+void VirtualPrinter::NoteLocked(const std::string& line) {
+  if (!line.empty()) Log("== " + line);
+}
+
+void VirtualPrinter::Log(std::string line) {
+  if (logSink_) logSink_(line);
+  log_.push_back(std::move(line));
+  if (log_.size() > kMaxLogLines) {
+    log_.pop_front();
+    ++logStart_;
+  }
+  ++version_;
+}
+
+void VirtualPrinter::EmitPage(bool cut) {
+  const Paper& paper = model_.paper();
+  const std::vector<int>& cuts = paper.Cuts();
+  if (cut) {
+    const int from = cuts.size() > 1 ? cuts[cuts.size() - 2] : 0;
+    ++pages_;
+    if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(from, cuts.back()), pages_, true));
+    writtenRows_ = -1;
+    return;
+  }
+  // The uncut rest, when something new is on it.
+  const int from = paper.LastCut();
+  if (paper.Height() <= from || paper.Height() == writtenRows_) return;
+  writtenRows_ = paper.Height();
+  if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(from, paper.Height()), pages_ + 1, false));
+}
+
+Session::Session(VirtualPrinter& printer, std::string name) : printer_(printer) {
+  printer_.Note("job: " + name);
+}
+
+Session::~Session() { End(); }
+
+Session::Result Session::Feed(std::string_view bytes) {
+  Result r;
+  std::lock_guard lock(printer_.mutex_);
+  bytes_ += bytes.size();
+  decoder_.Feed(bytes, [&](const Event& e) { OnEvent(e, r); });
+  ++printer_.version_;
+  return r;
+}
+
+void Session::End() {
+  if (ended_) return;
+  ended_ = true;
+  Result ignored;
+  std::lock_guard lock(printer_.mutex_);
+  decoder_.Finish([&](const Event& e) { OnEvent(e, ignored); });
+  FlushUnknown();
+  printer_.Log("== end of job, " + std::to_string(bytes_) + " bytes");
+  printer_.EmitPage(false);
+}
+
+void Session::OnEvent(const Event& e, Result& r) {
+  if (e.op == Op::Unknown) {
+    if (!unknown_.empty() &&
+        (unknownOffset_ + unknown_.size() != e.offset || unknown_.size() >= kUnknownPerLine))
+      FlushUnknown();
+    if (unknown_.empty()) unknownOffset_ = e.offset;
+    unknown_ += e.bytes;
+  } else {
+    FlushUnknown();
+    printer_.Log(LogLine(e));
+  }
+  const Effect fx = printer_.model_.Apply(e);
+  if (e.op == Op::StatusDleEot || e.op == Op::StatusEscV) ++r.queries;
+  r.reply += fx.reply;
+  if (fx.cut) printer_.EmitPage(true);
+}
+
+void Session::FlushUnknown() {
+  if (unknown_.empty()) return;
+  const size_t n = unknown_.size();
+  printer_.Log(
+      Line(unknownOffset_, unknown_, n == 1 ? "unknown byte" : "unknown bytes (" + std::to_string(n) + ")"));
+  unknown_.clear();
+}
+
+}  // namespace printset::vprinter

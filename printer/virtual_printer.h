@@ -1,0 +1,112 @@
+#pragma once
+// The printer as its endpoints see it: one model shared by every
+// connection, one decoder per connection, the command log and the pages.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "printer/decoder.h"
+#include "printer/model.h"
+
+namespace printset::vprinter {
+
+struct PrinterOptions {
+  int width = 576;
+  PrinterState state = PrinterState::Online;
+  int replyDelayMs = 0;
+};
+
+class VirtualPrinter {
+ public:
+  explicit VirtualPrinter(PrinterOptions options = {});
+
+  const PrinterOptions& Options() const { return options_; }
+
+  // Every log line as it is made (headless output); called with the lock held.
+  void SetLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
+  // A piece of paper to keep: after a cut (number counts up) or at the end
+  // of a job (the uncut rest, under the next number). Lock held; what it
+  // returns, if anything, goes into the log.
+  using PageSink = std::function<std::string(const Bitmap&, int number, bool cut)>;
+  void SetPageSink(PageSink sink) { pageSink_ = std::move(sink); }
+
+  // For reading the model and the log from another thread.
+  std::mutex& Mutex() const { return mutex_; }
+  const Model& model() const { return model_; }
+  // How status queries are answered from now on.
+  void SetState(PrinterState state) {
+    std::lock_guard lock(mutex_);
+    model_.SetState(state);
+    ++version_;
+  }
+  // Log lines from number `from` on (numbers count from 0 since start);
+  // older lines than the kept ones are gone.
+  std::vector<std::string> LogFrom(size_t from, size_t* next) const;
+  // Counts up on every change the window should show.
+  uint64_t Version() const { return version_.load(); }
+
+  // Status queries answered (or left unanswered) and, where answered, the
+  // answer written back: a peer may read it now.
+  int QueriesDone() const { return queriesDone_.load(); }
+  void AddQueriesDone(int n) { queriesDone_ += n; }
+
+  // A line of the endpoint's own (connections, line speed).
+  void Note(const std::string& line);
+
+ private:
+  friend class Session;
+  void Log(std::string line);
+  void NoteLocked(const std::string& line);
+  void EmitPage(bool cut);
+
+  PrinterOptions options_;
+  mutable std::mutex mutex_;
+  Model model_;
+  std::deque<std::string> log_;
+  size_t logStart_ = 0;  // number of log_.front()
+  std::function<void(const std::string&)> logSink_;
+  PageSink pageSink_;
+  int pages_ = 0;
+  int writtenRows_ = -1;  // paper rows when the uncut rest was last written
+  std::atomic<uint64_t> version_{0};
+  std::atomic<int> queriesDone_{0};
+};
+
+// One connection or file: a byte stream of its own.
+class Session {
+ public:
+  Session(VirtualPrinter& printer, std::string name);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  struct Result {
+    std::string reply;  // to send back
+    int queries = 0;    // status queries among the bytes
+  };
+  Result Feed(std::string_view bytes);
+  // The end of the job: a command cut short is reported, the uncut paper
+  // is written. Called once; the destructor calls it if nobody did.
+  void End();
+
+ private:
+  void OnEvent(const Event& e, Result& r);
+  void FlushUnknown();
+
+  VirtualPrinter& printer_;
+  Decoder decoder_;
+  bool ended_ = false;
+  size_t bytes_ = 0;
+  // Unknown bytes in a row are logged as one line.
+  size_t unknownOffset_ = 0;
+  std::string unknown_;
+};
+
+// The log line of one event: offset, bytes, description.
+std::string LogLine(const Event& e);
+
+}  // namespace printset::vprinter

@@ -1,0 +1,109 @@
+// A picture converted as printset converts it comes back from the virtual
+// printer as the same dots: as NV logo, as downloaded image and on the
+// test page, stored and printed.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "nvlogo/geometry.h"
+#include "nvlogo/nvcommands.h"
+#include "printer/model.h"
+#include "tests/printer/printer_support.h"
+
+using namespace vptest;
+
+namespace {
+constexpr int kW = 167, kH = 49;
+const ImagePlace kPlace{272, 40, kW, kH};
+
+// Every ink of the dot test: black, white, red, blue and both sides of the
+// threshold, in a random spread.
+Picture TestPicture() {
+  const uint32_t inks[] = {0x000000, 0xFFFFFF, 0x0000FF, 0xFF0000, 0x7F7F7F, 0x808080};
+  std::mt19937 random(7);
+  Picture p{kW, kH, std::vector<uint32_t>(static_cast<size_t>(kW) * kH)};
+  for (auto& c : p.pixels) c = inks[std::uniform_int_distribution<int>(0, 5)(random)];
+  return p;
+}
+
+Model Printed(const ByteString& bytes) {
+  Model m(576);
+  Decoder d;
+  d.Feed(bytes, [&](const Event& e) { m.Apply(e); });
+  d.Finish([&](const Event& e) { m.Apply(e); });
+  return m;
+}
+
+TEST(RasterTest, NvLogoIsStoredAndPrintedDotForDot) {
+  const Picture pic = TestPicture();
+  const RasterGeometry g = ComputeGeometry(kW, kH + 1);
+  Surface s = DrawClientArea(750, 539, pic, kPlace);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::NvLogoDownload);
+  const ByteString data =
+      ScanColumns(s, kPlace.left, kPlace.top, g.W + g.fillX, g.H + g.fillY, kDefaultThreshold);
+  const Bitmap expected = ExpectedDots(pic, 168, 56);
+  ASSERT_GT(expected.Count(), 1000u);
+
+  const Model m = Printed(NvLogoDownload(g, data) + NvLogoPrint(0) + NvLogoPrint(3));
+  ASSERT_EQ(m.nvImages().size(), 1u);
+  EXPECT_EQ(m.nvImages()[0], expected);
+  // Centred: once as it is, once doubled both ways.
+  EXPECT_EQ(CountOnPaper(m.paper().Roll(), expected, (576 - 168) / 2), 1);
+  EXPECT_EQ(CountOnPaper(m.paper().Roll(), expected.Scaled(2, 2), (576 - 336) / 2), 1);
+  EXPECT_EQ(m.paper().Roll().Count(), expected.Count() * 5);
+
+  // Clearing stores a blank image in its place.
+  const Model cleared = Printed(NvLogoDownload(g, data) + NvLogoClear() + NvLogoPrint(0));
+  ASSERT_EQ(cleared.nvImages().size(), 1u);
+  EXPECT_EQ(cleared.nvImages()[0], Bitmap(8, 8));
+  EXPECT_EQ(cleared.paper().Roll().Count(), 0u);
+}
+
+TEST(RasterTest, DownloadedImageIsStoredAndPrintedInItsFourSizes) {
+  const Picture pic = TestPicture();
+  const RasterGeometry g = ComputeGeometry(kW, kH + 1);
+  const DownloadSize size = LimitDownloadSize(g.xBytes, g.yBytes);
+  Surface s = DrawClientArea(750, 539, pic, kPlace);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::DefineBitmap);
+  const ByteString data = ScanColumns(s, kPlace.left, kPlace.top, size.x * 8, size.y * 8, kDefaultThreshold);
+  const Bitmap expected = ExpectedDots(pic, 168, 56);
+
+  const Model m = Printed(DefineBitmap(size, data) + PrintDownloadedFourWays());
+  EXPECT_EQ(m.downloaded(), expected);
+  const Bitmap& paper = m.paper().Roll();
+  for (auto [sx, sy] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}})
+    EXPECT_EQ(CountOnPaper(paper, expected.Scaled(sx, sy), 0), 1) << sx << " × " << sy;
+  EXPECT_EQ(paper.Count(), expected.Count() * (1 + 2 + 2 + 4));
+}
+
+TEST(RasterTest, TestPagePrintsTheRowScanTwice) {
+  const Picture pic = TestPicture();
+  const RasterGeometry g = ComputeGeometry(kW, kH);
+  Surface s = DrawClientArea(750, 539, pic, kPlace);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::TestPage);
+  const ByteString rows = ScanRows(s, kPlace.left, kPlace.top, g.W + g.fillX, kH, kDefaultThreshold);
+  const Model m = Printed(TestPageCopy(1, TestPage(TestPageImagePart(g.xBytes, kH, rows), 1)));
+  EXPECT_EQ(CountOnPaper(m.paper().Roll(), ExpectedDots(pic, 168, kH), (576 - 168) / 2), 2);
+  EXPECT_EQ(m.counters().partialCuts, 1);
+  ASSERT_EQ(m.paper().Cuts().size(), 1u);
+  EXPECT_EQ(m.paper().Cuts()[0], m.paper().Height());
+}
+
+// A narrower roll still centres the logo, and a wider one too.
+TEST(RasterTest, OtherPaperWidthsCentreOnTheirOwnWidth) {
+  const Picture pic = TestPicture();
+  const RasterGeometry g = ComputeGeometry(kW, kH + 1);
+  Surface s = DrawClientArea(750, 539, pic, kPlace);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::NvLogoDownload);
+  const ByteString bytes = NvLogoDownload(g, ScanColumns(s, kPlace.left, kPlace.top, g.W + g.fillX,
+                                                         g.H + g.fillY, kDefaultThreshold)) +
+                           NvLogoPrint(0);
+  for (int width : {384, 832}) {
+    Model m(width);
+    Decoder d;
+    d.Feed(bytes, [&](const Event& e) { m.Apply(e); });
+    EXPECT_EQ(m.paper().Width(), width);
+    EXPECT_EQ(CountOnPaper(m.paper().Roll(), ExpectedDots(pic, 168, 56), (width - 168) / 2), 1) << width;
+  }
+}
+}  // namespace
