@@ -276,8 +276,14 @@ void Model::Text(std::string_view bytes) {
         const int sx = modes_.hanziDoubleWidth ? 2 : 1, sy = modes_.hanziDoubleHeight ? 2 : 1;
         const int left = modes_.hanziLeft, right = modes_.hanziRight;
         const uint16_t code = static_cast<uint16_t>(lead << 8 | b);
-        AddGlyph((left + kHanziSize + right) * sx, kHanziSize * sy,
-                 [=](Bitmap& t, int x, int y) { DrawHanziBox(t, x + left * sx, y, code, sx, sy); });
+        Bitmap shape(kHanziSize, kHanziSize);
+        const bool shaped = hanziShapes_ && hanziShapes_(code, shape);
+        AddGlyph((left + kHanziSize + right) * sx, kHanziSize * sy, [&](Bitmap& t, int x, int y) {
+          if (shaped)
+            t.Draw(sx == 1 && sy == 1 ? shape : shape.Scaled(sx, sy), x + left * sx, y);
+          else
+            DrawHanziBox(t, x + left * sx, y, code, sx, sy);
+        });
         continue;
       }
       SingleByteChar(lead);

@@ -125,6 +125,12 @@ class Model {
   const std::vector<Bitmap>& nvImages() const { return nv_; }
   const Bitmap& downloaded() const { return downloaded_; }
 
+  // Shapes of double-byte characters, 24 × 24, by GBK code: the model
+  // carries no Chinese font of its own. Without shapes, or where they
+  // return false, a character prints as a box holding its code.
+  using HanziShapes = std::function<bool(uint16_t gbk, Bitmap& cell)>;
+  void SetHanziShapes(HanziShapes shapes) { hanziShapes_ = std::move(shapes); }
+
   // The settings and states in words, for the window and the log.
   std::vector<std::pair<std::string, std::string>> Table() const;
 
@@ -158,6 +164,7 @@ class Model {
   Bitmap line_;
   int lineX_ = 0;
   int lineHeight_ = 0;
+  HanziShapes hanziShapes_;
   std::optional<uint8_t> lead_;  // a GBK lead byte waiting for its partner
 };
 

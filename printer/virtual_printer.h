@@ -34,6 +34,12 @@ class VirtualPrinter {
   using PageSink = std::function<std::string(const Bitmap&, int number, bool cut)>;
   void SetPageSink(PageSink sink) { pageSink_ = std::move(sink); }
 
+  // Where double-byte characters get their shapes (see Model).
+  void SetHanziShapes(Model::HanziShapes shapes) {
+    std::lock_guard lock(mutex_);
+    model_.SetHanziShapes(std::move(shapes));
+  }
+
   // For reading the model and the log from another thread.
   std::mutex& Mutex() const { return mutex_; }
   const Model& model() const { return model_; }

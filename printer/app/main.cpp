@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "printer/app/hanzi_shapes.h"
 #include "printer/app/png.h"
 #include "printer/app/window.h"
 #include "printer/endpoints.h"
@@ -105,6 +107,14 @@ Args Parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Args args = Parse(argc, argv);
+  // Qt's own notes (a missing runtime folder) would mix into the log.
+  if (const char* debug = std::getenv("PRINTSET_DEBUG"); !debug || std::string(debug) != "1")
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+      if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        std::abort();
+      }
+    });
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   // Ctrl+C and SIGTERM end a headless run on the main thread; the
@@ -116,13 +126,17 @@ int main(int argc, char** argv) {
   if (args.headless) pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<QCoreApplication> app;
-  if (args.headless)
-    app = std::make_unique<QCoreApplication>(argc, argv);
-  else
+  std::unique_ptr<QGuiApplication> app;
+  if (args.headless) {
+    // Fonts for the Chinese characters, and no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
     app = std::make_unique<QApplication>(argc, argv);
+  }
 
   VirtualPrinter printer(args.printer);
+  printer.SetHanziShapes(DesktopHanziShapes());
   if (args.headless) printer.SetLogSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   if (args.out) {
     if (!QDir().mkpath(QString::fromStdString(*args.out))) Usage("cannot create " + *args.out);
