@@ -14,6 +14,7 @@
 
 #include "app/application.h"
 #include "bench/best_round.h"
+#include "bench/bmp_header.h"
 #include "core/dialogs.h"
 #include "nvlogo/conversion.h"
 #include "widgets/combobox.h"
@@ -51,25 +52,16 @@ bool Dot(const Picture& p, int x, int y) {
          static_cast<int32_t>(p.pixels[static_cast<size_t>(y) * p.width + x]) < kDefaultThreshold;
 }
 
-ByteString PlainColumns(const Picture& p, int columns, int rows) {
+// Rows outer for the test page, columns outer for the rest.
+template <bool kRowsOuter>
+ByteString PlainScan(const Picture& p, int columns, int rows) {
   ByteString out;
   out.reserve(static_cast<size_t>(columns) * rows / 8);
-  for (int x = 0; x < columns; ++x)
-    for (int y = 0; y < rows; y += 8) {
+  const int outer = kRowsOuter ? rows : columns, inner = kRowsOuter ? columns : rows;
+  for (int o = 0; o < outer; ++o)
+    for (int i = 0; i < inner; i += 8) {
       unsigned byte = 0;
-      for (int k = 0; k < 8; ++k) byte = byte << 1 | Dot(p, x, y + k);
-      out.push_back(static_cast<char>(byte));
-    }
-  return out;
-}
-
-ByteString PlainRows(const Picture& p, int columns, int rows) {
-  ByteString out;
-  out.reserve(static_cast<size_t>(columns) * rows / 8);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < columns; x += 8) {
-      unsigned byte = 0;
-      for (int k = 0; k < 8; ++k) byte = byte << 1 | Dot(p, x + k, y);
+      for (int k = 0; k < 8; ++k) byte = byte << 1 | (kRowsOuter ? Dot(p, i + k, o) : Dot(p, o, i + k));
       out.push_back(static_cast<char>(byte));
     }
   return out;
@@ -77,8 +69,8 @@ ByteString PlainRows(const Picture& p, int columns, int rows) {
 
 ByteString Plain(const Picture& p, RasterPath path) {
   const RasterGeometry g = ConversionGeometry(path, p.width, p.height, 0);
-  return path == RasterPath::TestPage ? PlainRows(p, g.W + g.fillX, g.H)
-                                      : PlainColumns(p, g.W + g.fillX, g.H + g.fillY);
+  return path == RasterPath::TestPage ? PlainScan<true>(p, g.W + g.fillX, g.H)
+                                      : PlainScan<false>(p, g.W + g.fillX, g.H + g.fillY);
 }
 
 template <RasterPath kPath, bool kPlain>
@@ -126,20 +118,7 @@ void BM_WindowDownloadClick(benchmark::State& state) {
     const std::string path = "/tmp/printset-bench-nvlogo-" + std::to_string(::getpid()) + ".bmp";
     // A 1-bit file of the picture's size; its content does not change the work.
     const int stride = (kWidth + 31) / 32 * 4;
-    std::string bmp(62, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, 62 + stride * kHeight);
-    put32(10, 62);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, kHeight);
-    put32(26, 1 | 1 << 16);
-    put32(46, 2);
-    put32(58, 0xFFFFFF);
+    std::string bmp = BmpHeader(kWidth, kHeight, 1, {0, 0xFFFFFF});
     for (int y = 0; y < kHeight; ++y)
       for (int b = 0; b < stride; ++b) bmp.push_back(static_cast<char>(y % 3 ? 0x5A : 0xC3));
     if (FILE* f = std::fopen(path.c_str(), "wb")) {

@@ -17,6 +17,7 @@
 
 #include "app/application.h"
 #include "bench/best_round.h"
+#include "bench/bmp_header.h"
 #include "core/dialogs.h"
 #include "nvlogo/bmp.h"
 
@@ -104,18 +105,7 @@ int64_t g_fileSize = 0;
 void WriteLargeFile() {
   g_file = "/tmp/printset-bench-large-" + std::to_string(::getpid()) + ".bmp";
   const int stride = kSide * 3;
-  std::string header(54, '\0');
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  header[0] = 'B';
-  header[1] = 'M';
-  put32(2, 54 + stride * kSide);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kSide);
-  put32(22, kSide);
-  put32(26, 1 | 24 << 16);
+  const std::string header = BmpHeader(kSide, kSide, 24, {});
   FILE* f = std::fopen(g_file.c_str(), "wb");
   if (!f) return;
   std::fwrite(header.data(), 1, header.size(), f);

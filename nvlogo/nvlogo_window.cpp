@@ -23,7 +23,6 @@ constexpr int kImageTop = 40;
 constexpr int kFixedUnits = 58;
 
 constexpr const char* kOpenFilter = "位图文件(*.BMP)|*.BMP";
-constexpr const char* kLoadTooLarge = "BMP图形太大!请重新选择!";
 constexpr const char* kCannotDownload = "BMP图形太大，不能下载！请重新选择!";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
@@ -184,7 +183,7 @@ void Tnvf::BitBtn1Click() {
   SetNumber(Edit3, width());
   SetNumber(Edit4, height());
   Label1->setText(U(SizeText("： ", g.byteCount).c_str()));
-  if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kLoadTooLarge);
+  if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }
 
 void Tnvf::Button1Click() { close(); }

@@ -44,9 +44,8 @@ struct TOpenDialog {
   std::optional<std::string> Execute() const;
 };
 
-// The members keep the names the controls had in the original design:
-// scripts address the controls by them, and each is also the control's
-// objectName.
+// The NV logo window. Each control's member name is also its objectName,
+// by which scripts address it; the comment beside it says what it is.
 class Tnvf : public QWidget {
   Q_OBJECT
  public:
@@ -96,16 +95,16 @@ class Tnvf : public QWidget {
   QLineEdit* Edit9;       // name of the export file
   QLineEdit* Edit10;      // dot threshold of the NV logo download
   QLineEdit* Edit11;      // crop offset: columns left out at the picture's left
-  // Working values: the loader's sizes, the download's byte count, the test
-  // page's zero run (Edit2) and copies (Edit3) and its geometry (Edit4 … Edit8).
-  QLineEdit* Edit1;
-  QLineEdit* Edit2;
-  QLineEdit* Edit3;
-  QLineEdit* Edit4;
-  QLineEdit* Edit5;
-  QLineEdit* Edit6;
-  QLineEdit* Edit7;
-  QLineEdit* Edit8;
+  // Working values, hidden: what the loader and the commands leave there,
+  // and the test page's two inputs.
+  QLineEdit* Edit1;               // width in dots after the white fill; an Ethernet download's byte count
+  QLineEdit* Edit2;               // height after the fill; the test page's run of zero bytes, +1 a copy
+  QLineEdit* Edit3;               // window width after loading; copies of the test page
+  QLineEdit* Edit4;               // window height after loading; the test page's width units, low byte
+  QLineEdit* Edit5;               // the test page's width units, high byte
+  QLineEdit* Edit6;               // the test page's height, low byte
+  QLineEdit* Edit7;               // the test page's height, high byte
+  QLineEdit* Edit8;               // the test page's picture size in bytes
   std::array<QLabel*, 8> Labels;  // Label2 … Label9: "E1" … "E8", captions of Edit1 … Edit8
 
  private:
@@ -118,5 +117,6 @@ class Tnvf : public QWidget {
   void CountCopy();
 
   LiveLink& link_;
+  // Decoded once; Image1 paints from it and every conversion reads it.
   Picture picture_;
 };
