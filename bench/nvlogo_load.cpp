@@ -3,7 +3,9 @@
 // shows the picture and its "too large" message. Targets: under 100 ms of
 // processor time, and a peak of memory taken during the call under twice
 // the file's size. Every allocation of the process is counted, the
-// toolkit's included, through the malloc family below.
+// toolkit's included, through the malloc family below (which is why this
+// program is not built under the sanitizers, whose allocator it would
+// bypass).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
