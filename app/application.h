@@ -9,7 +9,7 @@
 #include "demos/lef.h"
 #include "link/devices.h"
 #include "link/vovarid.h"
-#include "nvlogo/nvl.h"
+#include "nvlogo/nvlogo_window.h"
 
 struct Windows {
   // The port names lead through `devices`; Ethernet goes through `net`, the

@@ -20,6 +20,7 @@
 #include "link/baudrate.h"
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
+#include "nvlogo/picture_image.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/updown.h"
@@ -41,18 +42,6 @@ TComboBox* MakeBox(QWidget* parent, const char* name, const std::vector<const ch
 void SetPicture(QLabel* image, const QImage& picture) {
   image->setPixmap(QPixmap::fromImage(picture));
   image->resize(picture.size());
-}
-
-QImage ToImage(const Picture& picture) {
-  QImage image(picture.width, picture.height, QImage::Format_RGB32);
-  for (int y = 0; y < picture.height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < picture.width; ++x) {
-      const uint32_t c = picture.At(x, y);  // 0x00BBGGRR
-      line[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
-  }
-  return image;
 }
 
 // Placeholders of the design-time pictures' sizes.
@@ -554,7 +543,8 @@ void TForm1::Send(const ByteString& bytes, PortCheck portCheck) {
 void TForm1::bbnClick() {
   OpenDialog1.FilterIndex = 0;
   // A cancelled dialog tests the picture already loaded.
-  if (auto name = dialogs().OpenFileName(OpenDialog1.Filter)) SetPicture(Image1, ToImage(LoadBmpFile(*name)));
+  if (auto name = dialogs().OpenFileName(OpenDialog1.Filter))
+    SetPicture(Image1, PictureImage(LoadBmpFile(*name)));
   const RasterGeometry g = ComputeGeometry(Image1->width(), Image1->height());
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kBitmapTooLarge);
 }

@@ -19,7 +19,7 @@
 
 #include "app/application.h"
 #include "core/numconv.h"
-#include "nvlogo/nvl.h"
+#include "nvlogo/nvlogo_window.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/live_link.h"

@@ -1,6 +1,8 @@
-// Raster conversion of a picture at the NV logo size limit: the plain
-// conversion and the window's download handler around it. Either one over
-// 20 ms makes the program fail.
+// The NV logo window's conversions against the plainest loop that gives
+// the same bytes, in the same run: the column scan of the download and the
+// row scan of the test page at three picture sizes, and the whole download
+// click on the real window. Targets: within 1.5 times the plain loop at the
+// two larger sizes, under 0.1 ms at 64 x 64, the click under 20 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,56 +13,86 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/best_round.h"
+#include "bench/bmp_header.h"
 #include "core/dialogs.h"
-#include "nvlogo/geometry.h"
-#include "nvlogo/nvcommands.h"
-#include "nvlogo/raster.h"
+#include "nvlogo/conversion.h"
 #include "widgets/combobox.h"
 
 namespace {
-constexpr double kTargetMs = 20.0;
-// With the download's extra row: 88 x 71 units, 49984 bytes.
-constexpr int kWidth = 704;
-constexpr int kHeight = 567;
+constexpr int kRounds = 5;
+constexpr double kRatioTarget = 1.5;
+constexpr double kSmallTargetMs = 0.1;
+constexpr double kClickTargetMs = 20.0;
+// Both larger sizes reach the size limit with the download's extra row.
+const int kSizes[][2] = {{64, 64}, {704, 567}, {1992, 199}};
 
 // Stripes and a diagonal in several colours, so that neither the dot test
 // nor the packing sees a uniform picture.
-Picture TestPicture() {
-  Picture p{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
+Picture TestPicture(int width, int height) {
+  Picture p{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
   const uint32_t inks[] = {0x000000, 0xFFFFFF, 0x0000FF, 0xFF0000, 0x7F7F7F, 0x808080};
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      p.pixels[static_cast<size_t>(y) * kWidth + x] = inks[(x / 3 + y / 5 + (x == y)) % 6];
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      p.pixels[static_cast<size_t>(y) * width + x] = inks[(x / 3 + y / 5 + (x == y)) % 6];
   return p;
 }
 
-void BM_DownloadConversion(benchmark::State& state) {
-  const Picture picture = TestPicture();
-  const ImagePlace place{272, 40, kWidth, kHeight};
-  const RasterGeometry g = ComputeGeometry(kWidth, kHeight + 1);
-  if (g.byteCount != 49984) state.SkipWithError("not at the size limit");
-  for (auto _ : state) {
-    Surface s = DrawClientArea(750 + g.xBytes * 8 - 464, 539 + g.yBytes * 8 - 464, picture, place);
-    PaintWhiteFill(s, place, g.fillX, g.fillY, FillVariant::NvLogoDownload);
-    ByteString command = NvLogoDownload(
-        g, ScanColumns(s, place.left, place.top, g.W + g.fillX, g.H + g.fillY, kDefaultThreshold));
-    benchmark::DoNotOptimize(command);
-  }
+// The client area after loading: the window grows with the filled picture.
+ClientArea Area(const Picture& p) {
+  const RasterGeometry g = ComputeGeometry(p.width, p.height);
+  return {std::max(750, g.xBytes * 8 + 286), std::max(539, g.yBytes * 8 + 75), 272, 40};
 }
-BENCHMARK(BM_DownloadConversion)->Unit(benchmark::kMillisecond);
 
-void BM_TestPageRowScan(benchmark::State& state) {
-  const Picture picture = TestPicture();
-  const ImagePlace place{272, 40, kWidth, kHeight};
-  const RasterGeometry g = ComputeGeometry(kWidth, kHeight);
-  for (auto _ : state) {
-    Surface s = DrawClientArea(990, 643, picture, place);
-    PaintWhiteFill(s, place, g.fillX, g.fillY, FillVariant::TestPage);
-    ByteString rows = ScanRows(s, place.left, place.top, g.W + g.fillX, kHeight, kDefaultThreshold);
-    benchmark::DoNotOptimize(rows);
-  }
+// The plain loops: every sample in scan order, the dot test inside the
+// picture and a blank outside it (white fill and window background are
+// both blank at the default threshold).
+bool Dot(const Picture& p, int x, int y) {
+  return x < p.width && y < p.height &&
+         static_cast<int32_t>(p.pixels[static_cast<size_t>(y) * p.width + x]) < kDefaultThreshold;
 }
-BENCHMARK(BM_TestPageRowScan)->Unit(benchmark::kMillisecond);
+
+// Rows outer for the test page, columns outer for the rest.
+template <bool kRowsOuter>
+ByteString PlainScan(const Picture& p, int columns, int rows) {
+  ByteString out;
+  out.reserve(static_cast<size_t>(columns) * rows / 8);
+  const int outer = kRowsOuter ? rows : columns, inner = kRowsOuter ? columns : rows;
+  for (int o = 0; o < outer; ++o)
+    for (int i = 0; i < inner; i += 8) {
+      unsigned byte = 0;
+      for (int k = 0; k < 8; ++k) byte = byte << 1 | (kRowsOuter ? Dot(p, i + k, o) : Dot(p, o, i + k));
+      out.push_back(static_cast<char>(byte));
+    }
+  return out;
+}
+
+ByteString Plain(const Picture& p, RasterPath path) {
+  const RasterGeometry g = ConversionGeometry(path, p.width, p.height, 0);
+  return path == RasterPath::TestPage ? PlainScan<true>(p, g.W + g.fillX, g.H)
+                                      : PlainScan<false>(p, g.W + g.fillX, g.H + g.fillY);
+}
+
+template <RasterPath kPath, bool kPlain>
+void BM_Convert(benchmark::State& state) {
+  const Picture p = TestPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const ClientArea area = Area(p);
+  if (ConvertPicture(p, area, kPath) != Plain(p, kPath)) state.SkipWithError("the two give different bytes");
+  for (auto _ : state) {
+    ByteString bytes = kPlain ? Plain(p, kPath) : ConvertPicture(p, area, kPath);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * p.width * p.height);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const auto& s : kSizes) b->Args({s[0], s[1]});
+  Rounds(b, kRounds)->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_Convert<RasterPath::NvLogoDownload, false>)->Name("Download")->Apply(Sizes);
+BENCHMARK(BM_Convert<RasterPath::NvLogoDownload, true>)->Name("DownloadPlainLoop")->Apply(Sizes);
+BENCHMARK(BM_Convert<RasterPath::TestPage, false>)->Name("TestPage")->Apply(Sizes);
+BENCHMARK(BM_Convert<RasterPath::TestPage, true>)->Name("TestPagePlainLoop")->Apply(Sizes);
 
 // Dialogs that answer nothing: the handler must not block.
 class SilentDialogs : public Dialogs {
@@ -74,6 +106,7 @@ class SilentDialogs : public Dialogs {
 // The whole download click on the real window, with no port selected so
 // that nothing leaves the machine.
 void BM_WindowDownloadClick(benchmark::State& state) {
+  constexpr int kWidth = 704, kHeight = 567;
   SilentDialogs dialogs;
   Dialogs* previous = SetDialogs(&dialogs);
   {
@@ -85,20 +118,7 @@ void BM_WindowDownloadClick(benchmark::State& state) {
     const std::string path = "/tmp/printset-bench-nvlogo-" + std::to_string(::getpid()) + ".bmp";
     // A 1-bit file of the picture's size; its content does not change the work.
     const int stride = (kWidth + 31) / 32 * 4;
-    std::string bmp(62, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, 62 + stride * kHeight);
-    put32(10, 62);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, kHeight);
-    put32(26, 1 | 1 << 16);
-    put32(46, 2);
-    put32(58, 0xFFFFFF);
+    std::string bmp = BmpHeader(kWidth, kHeight, 1, {0, 0xFFFFFF});
     for (int y = 0; y < kHeight; ++y)
       for (int b = 0; b < stride; ++b) bmp.push_back(static_cast<char>(y % 3 ? 0x5A : 0xC3));
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -114,38 +134,34 @@ void BM_WindowDownloadClick(benchmark::State& state) {
   }
   SetDialogs(previous);
 }
-BENCHMARK(BM_WindowDownloadClick)->Unit(benchmark::kMillisecond);
-
-class TargetReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) {
-        missed = true;
-        continue;
-      }
-      // Spread rows (the coefficient of variation) are no times.
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_unit == benchmark::StatisticUnit::kPercentage)
-        continue;
-      const double ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-      if (ms > kTargetMs) {
-        std::fprintf(stderr, "%s: %.2f ms, over the %.0f ms target\n", r.benchmark_name().c_str(), ms,
-                     kTargetMs);
-        missed = true;
-      }
-    }
-  }
-  bool missed = false;
-};
+BENCHMARK(BM_WindowDownloadClick)->Name("WindowDownloadClick")->Apply([](benchmark::internal::Benchmark* b) {
+  Rounds(b, kRounds)->Unit(benchmark::kMillisecond);
+});
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  TargetReporter reporter;
+  BestRoundReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return reporter.missed ? 1 : 0;
+
+  for (const char* path : {"Download", "TestPage"}) {
+    for (const auto& s : kSizes) {
+      const std::string size = std::to_string(s[0]) + "/" + std::to_string(s[1]);
+      const double ours = reporter.Seconds(std::string(path) + "/" + size) * 1e3;
+      const double plain = reporter.Seconds(std::string(path) + "PlainLoop/" + size) * 1e3;
+      if (s[0] == 64)
+        reporter.Check(ours < kSmallTargetMs, "%s %d x %d: %.4f ms, target under %.1f ms", path, s[0], s[1],
+                       ours, kSmallTargetMs);
+      else
+        reporter.Check(ours <= kRatioTarget * plain, "%s %d x %d: %.3f ms, %.2f x the plain loop's %.3f ms",
+                       path, s[0], s[1], ours, ours / plain, plain);
+    }
+  }
+  const double click = reporter.Seconds("WindowDownloadClick") * 1e3;
+  reporter.Check(click < kClickTargetMs, "window download click: %.2f ms, target under %.0f ms", click,
+                 kClickTargetMs);
+  return reporter.Failed() ? 1 : 0;
 }

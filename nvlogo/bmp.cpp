@@ -1,23 +1,33 @@
 #include "nvlogo/bmp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 
-#include "link/devicefile.h"
-
 namespace {
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
 constexpr int kFileHeader = 14;
+// The largest header, its colour masks and the largest colour table.
+constexpr size_t kHeadBytes = kFileHeader + 124 + 12 + 256 * 4;
+// Pixel rows are read from a file this much at a time, straight into the
+// picture: the file is never held whole.
+constexpr size_t kChunkBytes = size_t{1} << 18;
 // Files larger than any picture we accept can hold are not read at all.
 constexpr int64_t kMaxFileSize = kMaxBitmapPixels * 4 + (1 << 20);
 
 [[noreturn]] void Fail(const std::string& why) { throw EBitmapError(why); }
 
+// The bytes of a file, or of its beginning: Size() is the whole file's, and
+// the header's reads all fall within the first kHeadBytes.
 class Reader {
  public:
-  explicit Reader(std::string_view data) : d_(data) {}
-  size_t Size() const { return d_.size(); }
+  explicit Reader(std::string_view data) : d_(data), size_(data.size()) {}
+  Reader(std::string_view head, size_t fileSize) : d_(head), size_(fileSize) {}
+  size_t Size() const { return size_; }
   uint8_t U8(size_t at) const { return static_cast<uint8_t>(d_[at]); }
   uint16_t U16(size_t at) const { return static_cast<uint16_t>(U8(at) | U8(at + 1) << 8); }
   uint32_t U32(size_t at) const { return U16(at) | static_cast<uint32_t>(U16(at + 2)) << 16; }
@@ -25,16 +35,17 @@ class Reader {
 
  private:
   std::string_view d_;
+  size_t size_;
 };
 
 uint32_t ColourRef(uint8_t r, uint8_t g, uint8_t b) { return r | g << 8 | static_cast<uint32_t>(b) << 16; }
 
 // One channel of a bit-field pixel, scaled to 0..255.
-struct Channel {
+struct ColourMask {
   uint32_t mask = 0;
   int shift = 0;
   uint32_t max = 0;
-  explicit Channel(uint32_t m) : mask(m) {
+  explicit ColourMask(uint32_t m) : mask(m) {
     if (m == 0) return;
     shift = std::countr_zero(m);
     max = m >> shift;
@@ -156,52 +167,80 @@ void CheckRowData(const Reader& in, size_t dataAt, const Header& h) {
     Fail("it ends inside the pixel data");
 }
 
-void DecodeRows(const Reader& in, size_t dataAt, const Header& h, const std::vector<uint32_t>& table,
-                Picture& p) {
-  const int64_t stride = RowStride(h);
-  uint32_t defaults[3] = {0x7C00, 0x03E0, 0x001F};
-  if (h.bpp == 32) {
-    defaults[0] = 0xFF0000;
-    defaults[1] = 0xFF00;
-    defaults[2] = 0xFF;
+// Turns the rows of an uncompressed file into colours, a run of rows at a
+// time in file order.
+class RowDecoder {
+ public:
+  RowDecoder(const Header& h, const std::vector<uint32_t>& table, Picture& p)
+      : h_(h), table_(table), p_(p), red_(0), green_(0), blue_(0) {
+    uint32_t defaults[3] = {0x7C00, 0x03E0, 0x001F};
+    if (h.bpp == 32) {
+      defaults[0] = 0xFF0000;
+      defaults[1] = 0xFF00;
+      defaults[2] = 0xFF;
+    }
+    const uint32_t* masks = h.hasMasks ? h.masks : defaults;
+    red_ = ColourMask(masks[0]);
+    green_ = ColourMask(masks[1]);
+    blue_ = ColourMask(masks[2]);
+    // Eight bits a channel in the usual places: the bytes as they are.
+    plain32_ = h.bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
   }
-  const uint32_t* masks = h.hasMasks ? h.masks : defaults;
-  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
 
-  for (int row = 0; row < h.height; ++row) {
-    const size_t base = dataAt + static_cast<size_t>(row * stride);
-    const int y = h.topDown ? row : h.height - 1 - row;
-    uint32_t* out = &p.pixels[static_cast<size_t>(y) * h.width];
-    for (int x = 0; x < h.width; ++x) {
-      switch (h.bpp) {
-        case 1:
-          out[x] = table[in.U8(base + x / 8) >> (7 - x % 8) & 1];
-          break;
-        case 4:
-          out[x] = table[in.U8(base + x / 2) >> (x % 2 ? 0 : 4) & 0x0F];
-          break;
-        case 8:
-          out[x] = table[in.U8(base + x)];
-          break;
-        case 16: {
-          const uint32_t v = in.U16(base + 2 * x);
-          out[x] = ColourRef(red.Of(v), green.Of(v), blue.Of(v));
-          break;
-        }
-        case 24: {
-          const size_t e = base + 3 * x;
-          out[x] = ColourRef(in.U8(e + 2), in.U8(e + 1), in.U8(e));
-          break;
-        }
-        case 32: {
-          const uint32_t v = in.U32(base + 4 * x);
-          out[x] = ColourRef(red.Of(v), green.Of(v), blue.Of(v));
-          break;
-        }
-      }
+  // `count` rows from row `first` on (file order); data holds them at the
+  // file's row stride, the last one perhaps without its padding.
+  void Decode(const uint8_t* data, int first, int count) const {
+    const size_t stride = static_cast<size_t>(RowStride(h_));
+    for (int i = 0; i < count; ++i) {
+      const int row = first + i;
+      const int y = h_.topDown ? row : h_.height - 1 - row;
+      DecodeRow(data + i * stride, &p_.pixels[static_cast<size_t>(y) * h_.width]);
     }
   }
-}
+
+ private:
+  void DecodeRow(const uint8_t* in, uint32_t* out) const {
+    const int w = h_.width;
+    const uint32_t* table = table_.data();
+    switch (h_.bpp) {
+      case 1:
+        for (int x = 0; x < w; ++x) out[x] = table[in[x / 8] >> (7 - x % 8) & 1];
+        break;
+      case 4:
+        for (int x = 0; x < w; ++x) out[x] = table[in[x / 2] >> (x % 2 ? 0 : 4) & 0x0F];
+        break;
+      case 8:
+        for (int x = 0; x < w; ++x) out[x] = table[in[x]];
+        break;
+      case 16:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = in[2 * x] | in[2 * x + 1] << 8;
+          out[x] = ColourRef(red_.Of(v), green_.Of(v), blue_.Of(v));
+        }
+        break;
+      case 24:
+        for (int x = 0; x < w; ++x) out[x] = ColourRef(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+        break;
+      case 32:
+        if (plain32_) {
+          for (int x = 0; x < w; ++x) out[x] = ColourRef(in[4 * x + 2], in[4 * x + 1], in[4 * x]);
+          break;
+        }
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = in[4 * x] | in[4 * x + 1] << 8 | in[4 * x + 2] << 16 |
+                             static_cast<uint32_t>(in[4 * x + 3]) << 24;
+          out[x] = ColourRef(red_.Of(v), green_.Of(v), blue_.Of(v));
+        }
+        break;
+    }
+  }
+
+  const Header& h_;
+  const std::vector<uint32_t>& table_;
+  Picture& p_;
+  ColourMask red_, green_, blue_;
+  bool plain32_ = false;
+};
 
 // RLE8 and RLE4: runs and literal groups, rows bottom first. Pixels the data
 // never reaches keep colour 0 of the table; pixels past a row's end are dropped.
@@ -250,23 +289,115 @@ void DecodeRle(const Reader& in, size_t at, const Header& h, const std::vector<u
 }
 }  // namespace
 
-Picture DecodeBmp(std::string_view file) {
-  const Reader in(file);
-  const Header h = ReadHeader(in);
-  const std::vector<uint32_t> table = ReadColourTable(in, h);
-  const uint32_t dataAt = in.U32(10);
-  if (dataAt < h.tableAt || dataAt >= in.Size()) Fail("its pixel data lies outside the file");
+namespace {
+// What the headers say, checked against the file's size.
+struct Layout {
+  Header h;
+  std::vector<uint32_t> table;
+  uint32_t dataAt = 0;
+  bool rle = false;
+};
 
-  const bool rle = h.compression == kRle8 || h.compression == kRle4;
-  if (!rle) CheckRowData(in, dataAt, h);
+Layout ReadLayout(const Reader& in) {
+  Layout l;
+  l.h = ReadHeader(in);
+  l.table = ReadColourTable(in, l.h);
+  l.dataAt = in.U32(10);
+  if (l.dataAt < l.h.tableAt || l.dataAt >= in.Size()) Fail("its pixel data lies outside the file");
+  l.rle = l.h.compression == kRle8 || l.h.compression == kRle4;
+  if (!l.rle) CheckRowData(in, l.dataAt, l.h);
+  return l;
+}
+
+Picture Allocate(const Header& h) {
   Picture p;
   p.width = h.width;
   p.height = h.height;
-  p.pixels.assign(static_cast<size_t>(h.width) * h.height, 0);
-  if (rle)
-    DecodeRle(in, dataAt, h, table, p);
+  p.pixels.resize(static_cast<size_t>(h.width) * h.height);
+  return p;
+}
+
+// A file opened for reading, closed on every path.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path)
+      // O_NONBLOCK: opening a pipe must not wait for a writer.
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+    if (fd_ < 0) throw InOutErrorFromErrno(errno);
+  }
+  ~InputFile() { ::close(fd_); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The size of a regular file; anything else is refused.
+  uint64_t RegularSize() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw InOutErrorFromErrno(errno);
+    // A pipe or a device can wait for ever or never end.
+    if (!S_ISREG(st.st_mode)) Fail("it is a device, a pipe or a directory, not a file");
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  // Up to n bytes from `offset` on; fewer only at the file's end.
+  size_t ReadAt(uint64_t offset, char* into, size_t n) const {
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, into + done, n - done, static_cast<off_t>(offset + done));
+      if (got > 0)
+        done += static_cast<size_t>(got);
+      else if (got == 0)
+        break;
+      else if (errno != EINTR)
+        throw InOutErrorFromErrno(errno);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+};
+
+Picture ReadPicture(const InputFile& file) {
+  const uint64_t size = file.RegularSize();
+  if (size > static_cast<uint64_t>(kMaxFileSize)) Fail("the file is larger than any picture this tool loads");
+  std::string head(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)), '\0');
+  // A file that shrinks meanwhile is taken at the size it has.
+  head.resize(file.ReadAt(0, head.data(), head.size()));
+  const uint64_t fileSize = head.size() < kHeadBytes ? head.size() : size;
+  const Layout l = ReadLayout(Reader(head, static_cast<size_t>(fileSize)));
+  Picture p = Allocate(l.h);
+  if (l.rle) {
+    std::string data(static_cast<size_t>(fileSize - l.dataAt), '\0');
+    data.resize(file.ReadAt(l.dataAt, data.data(), data.size()));
+    DecodeRle(Reader(data), 0, l.h, l.table, p);
+    return p;
+  }
+  const size_t stride = static_cast<size_t>(RowStride(l.h));
+  const size_t lastRow = static_cast<size_t>((int64_t{l.h.width} * l.h.bpp + 7) / 8);
+  const int rowsPerChunk = static_cast<int>(std::max<size_t>(1, kChunkBytes / stride));
+  std::string chunk;
+  const RowDecoder rows(l.h, l.table, p);
+  for (int first = 0; first < l.h.height; first += rowsPerChunk) {
+    const int count = std::min(rowsPerChunk, l.h.height - first);
+    const uint64_t at = l.dataAt + static_cast<uint64_t>(first) * stride;
+    const size_t need = (count - 1) * stride + lastRow;
+    chunk.resize(static_cast<size_t>(std::min<uint64_t>(count * stride, fileSize - at)));
+    if (file.ReadAt(at, chunk.data(), chunk.size()) < need) Fail("it ends inside the pixel data");
+    rows.Decode(reinterpret_cast<const uint8_t*>(chunk.data()), first, count);
+  }
+  return p;
+}
+}  // namespace
+
+Picture DecodeBmp(std::string_view file) {
+  const Reader in(file);
+  const Layout l = ReadLayout(in);
+  Picture p = Allocate(l.h);
+  if (l.rle)
+    DecodeRle(in, l.dataAt, l.h, l.table, p);
   else
-    DecodeRows(in, dataAt, h, table, p);
+    RowDecoder(l.h, l.table, p)
+        .Decode(reinterpret_cast<const uint8_t*>(file.data()) + l.dataAt, 0, l.h.height);
   return p;
 }
 
@@ -274,19 +405,12 @@ Picture LoadBmpFile(const std::string& path) {
   auto fail = [&](const std::string& why) -> EBitmapError {
     return EBitmapError("Cannot load the bitmap " + path + ": " + why);
   };
-  std::string data;
   try {
-    data = ReadFileBytes(path, static_cast<size_t>(kMaxFileSize));
-  } catch (const EFileTooLarge&) {
-    throw fail("the file is larger than any picture this tool loads");
-  } catch (const ENotRegularFile&) {
-    throw fail("it is a device, a pipe or a directory, not a file");
-  } catch (const EInOutError& e) {
-    throw fail(e.what());
-  }
-  try {
-    return DecodeBmp(data);
+    const InputFile file(path);
+    return ReadPicture(file);
   } catch (const EBitmapError& e) {
+    throw fail(e.what());
+  } catch (const EInOutError& e) {
     throw fail(e.what());
   }
 }

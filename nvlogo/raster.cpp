@@ -26,13 +26,13 @@ Surface DrawClientArea(int clientWidth, int clientHeight, const Picture& picture
   return s;
 }
 
-void PaintWhiteFill(Surface& surface, const ImagePlace& place, int fillX, int fillY, FillVariant variant) {
+void PaintWhiteFill(Surface& surface, const ImagePlace& place, int fillX, int fillY, RasterPath variant) {
   const int width = place.width, height = place.height;
-  if (variant != FillVariant::TestPage) {
+  if (variant != RasterPath::TestPage) {
     for (int c = 0; c < width + fillX; ++c)
       for (int r = height; r < height + fillY; ++r) surface.SetPixel(place.left + c, place.top + r, kWhite);
   }
-  const int lastRow = variant == FillVariant::NvLogoDownload ? height : height - 1;
+  const int lastRow = variant == RasterPath::NvLogoDownload ? height : height - 1;
   for (int c = width; c < width + fillX; ++c)
     for (int r = 0; r <= lastRow; ++r) surface.SetPixel(place.left + c, place.top + r, kWhite);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Raster conversion: a picture as drawn on the window, padded with white,
-// sampled dot by dot and packed into printer bit-image bytes.
+// Raster conversion, dot by dot: the window's client area drawn off-screen,
+// padded with white, sampled and packed into printer bit-image bytes. This is
+// the plain statement of what a conversion reads; the window itself converts
+// through ConvertPicture (conversion.h), which must give the same bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,8 +60,9 @@ struct ImagePlace {
 // smaller, so a shrunken window still converts like the full one.
 Surface DrawClientArea(int clientWidth, int clientHeight, const Picture& picture, const ImagePlace& place);
 
-// Which white strips a conversion paints before it samples.
-enum class FillVariant {
+// The window's four conversions; each paints its own white strips before it
+// samples.
+enum class RasterPath {
   NvLogoDownload,  // bottom strip; right strip one row deeper than the picture
   DefineBitmap,    // bottom strip; right strip beside the picture
   TestPage,        // right strip only
@@ -68,7 +71,7 @@ enum class FillVariant {
 
 // Paints the white strips right of and below the picture, in image
 // coordinates; fillX and fillY come from the conversion's own geometry.
-void PaintWhiteFill(Surface& surface, const ImagePlace& place, int fillX, int fillY, FillVariant variant);
+void PaintWhiteFill(Surface& surface, const ImagePlace& place, int fillX, int fillY, RasterPath variant);
 
 // The dot test: the colour as a signed 32-bit number below the threshold
 // is a dot. An unreadable sample (-1) is therefore a dot.

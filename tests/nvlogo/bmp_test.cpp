@@ -28,12 +28,14 @@ void ExpectDrawing(const Picture& p, const std::vector<std::string>& d) {
       EXPECT_EQ(p.At(x, y), kInk.at(d[y][x])) << "pixel " << x << "," << y << " '" << d[y][x] << "'";
 }
 
-TEST(DecodeBmp, DepthsAndRowOrders) {
-  struct {
-    const char* name;
-    Layout layout;
-    std::vector<std::string> drawing;
-  } cases[] = {
+struct DrawnFile {
+  const char* name;
+  Layout layout;
+  std::vector<std::string> drawing;
+};
+
+std::vector<DrawnFile> DepthCases() {
+  return {
       {"1-bit, 10 wide, bottom-up", {1}, {"#.#.#.#..#", "..........", "##......##"}},
       {"1-bit, 16 wide, top-down", {1, true}, {"#..............#", ".##.##.##.##.##."}},
       {"4-bit, 8 wide, top-down", {4, true}, {"#rbgG.#.", ".#.#.#.#", "rrrrbbbb", "gGgGgGgG"}},
@@ -44,7 +46,10 @@ TEST(DecodeBmp, DepthsAndRowOrders) {
       {"32-bit", {32}, {"#rbgG", ".....", "G#.r."}},
       {"8-bit, OS/2 core header", {8, false, 0, 12}, {"#.r.", "bG#g"}},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(DecodeBmp, DepthsAndRowOrders) {
+  for (const auto& c : DepthCases()) {
     SCOPED_TRACE(c.name);
     ExpectDrawing(DecodeBmp(Encode(c.drawing, c.layout)), c.drawing);
   }
@@ -81,7 +86,13 @@ TEST(DecodeBmp, CompressedAndBitFields) {
   ExpectDrawing(DecodeBmp(File(2, 1, {16}, {}, px555)), {"r."});
 }
 
-TEST(DecodeBmp, DamagedFilesSayWhy) {
+struct DamagedFile {
+  const char* name;
+  std::string file;
+  const char* reason;
+};
+
+std::vector<DamagedFile> DamagedCases() {
   const std::string good = Encode({"#.r.", "bG#g"}, {8});
   auto with = [&](size_t at, uint32_t v, bool wide = true) {
     std::string f = good;
@@ -89,11 +100,7 @@ TEST(DecodeBmp, DamagedFilesSayWhy) {
     return f;
   };
   const std::vector<uint32_t> table = {0xFFFFFF, 0};
-  struct {
-    const char* name;
-    std::string file;
-    const char* reason;
-  } cases[] = {
+  return {
       {"empty", "", "it does not begin with the bitmap signature BM"},
       {"other signature", "XM" + good.substr(2), "it does not begin with the bitmap signature BM"},
       {"cut in the file header", good.substr(0, 12), "it ends inside its header"},
@@ -118,7 +125,10 @@ TEST(DecodeBmp, DamagedFilesSayWhy) {
       {"RLE literal cut short", File(4, 1, {8, false, 1}, table, std::string("\x00\x04\x01\x01", 4)),
        "its compressed data ends before the end-of-picture mark"},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(DecodeBmp, DamagedFilesSayWhy) {
+  for (const auto& c : DamagedCases()) {
     try {
       DecodeBmp(c.file);
       ADD_FAILURE() << c.name << ": decoded";
@@ -132,6 +142,7 @@ TEST(DecodeBmp, DamagedFilesSayWhy) {
 // makes the decoder allocate.
 std::atomic<bool> g_watching{false};
 std::atomic<size_t> g_largest{0};
+
 }  // namespace
 
 void* operator new(size_t size) {
@@ -184,6 +195,50 @@ TEST(LoadBmpFile, ErrorsNameTheFile) {
     ADD_FAILURE() << "loaded";
   } catch (const EBitmapError& e) {
     EXPECT_EQ(e.what(), "Cannot load the bitmap " + cut + ": it ends inside its header");
+  }
+}
+
+// The file loader reads pixel rows in chunks straight into the picture: it
+// must give what the decoder gives for the whole file in memory, pixels and
+// refusals alike, whichever row a chunk ends at.
+TEST(LoadBmpFile, ReadsEveryFileAsTheDecoderDoes) {
+  const std::string dir = ::testing::TempDir();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& c : DepthCases()) files.emplace_back(c.name, Encode(c.drawing, c.layout));
+  for (const auto& c : DamagedCases()) files.emplace_back(c.name, c.file);
+  const std::vector<uint32_t> table = {0xFFFFFF, 0x000000, 0x0000FF, 0xFF0000};
+  files.emplace_back(
+      "RLE8", File(4, 2, {8, false, 1}, table,
+                   std::string("\x01\x01\x02\x00\x01\x01\x00\x00\x02\x02\x00\x02\x02\x00\x00\x01", 16)));
+  // Several chunks, and rows that straddle them: 24 bits of 1001 dots make
+  // 3004-byte rows; the 1-bit one has short rows, many to a chunk.
+  for (int bpp : {24, 1, 32}) {
+    std::vector<std::string> big = fixture::Frame(1001, 300);
+    for (int y = 0; y < 300; ++y) big[y][(y * 7) % 1001] = bpp == 1 ? '#' : "rbgG#"[y % 5];
+    files.emplace_back(std::to_string(bpp) + "-bit, 1001 x 300", Encode(big, {bpp, bpp == 32}));
+    const std::string whole = Encode(big, {bpp});
+    files.emplace_back(std::to_string(bpp) + "-bit, last row cut", whole.substr(0, whole.size() - 2));
+  }
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "load_as_decoded.bmp";
+    fixture::WriteFile(path, bytes);
+    std::string decodeError, loadError;
+    Picture decoded, loaded;
+    try {
+      decoded = DecodeBmp(bytes);
+    } catch (const EBitmapError& e) {
+      decodeError = "Cannot load the bitmap " + path + ": " + e.what();
+    }
+    try {
+      loaded = LoadBmpFile(path);
+    } catch (const EBitmapError& e) {
+      loadError = e.what();
+    }
+    EXPECT_EQ(loadError, decodeError);
+    EXPECT_EQ(loaded.width, decoded.width);
+    EXPECT_EQ(loaded.height, decoded.height);
+    EXPECT_TRUE(loaded.pixels == decoded.pixels);
   }
 }
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/errors.h"
 #include "core/numconv.h"
+#include "nvlogo/conversion.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/listing.h"
 #include "nvlogo/nvcommands.h"
@@ -125,7 +128,7 @@ TEST(Scans, OrderOfBytes) {
 TEST(PaintWhiteFill, StripsPerVariant) {
   Picture p{10, 3, std::vector<uint32_t>(30, 0)};
   const ImagePlace place{5, 4, 10, 3};
-  auto paint = [&](FillVariant v, int fillY) {
+  auto paint = [&](RasterPath v, int fillY) {
     Surface s = DrawClientArea(40, 30, p, place);
     PaintWhiteFill(s, place, 6, fillY, v);
     return s;
@@ -133,30 +136,30 @@ TEST(PaintWhiteFill, StripsPerVariant) {
   auto at = [&](const Surface& s, int c, int r) { return s.Pixel(place.left + c, place.top + r); };
 
   // Without a bottom strip the right strips show their own depth.
-  const Surface download = paint(FillVariant::NvLogoDownload, 0);
+  const Surface download = paint(RasterPath::NvLogoDownload, 0);
   EXPECT_EQ(at(download, 10, 0), kWhite);
   EXPECT_EQ(at(download, 15, 3), kWhite);  // one row deeper than the picture
   EXPECT_EQ(at(download, 15, 4), kWindowBackground);
   EXPECT_EQ(at(download, 16, 0), kWindowBackground);
   EXPECT_EQ(at(download, 9, 2), 0u);  // the picture itself
-  const Surface define = paint(FillVariant::DefineBitmap, 0);
+  const Surface define = paint(RasterPath::DefineBitmap, 0);
   EXPECT_EQ(at(define, 15, 2), kWhite);
   EXPECT_EQ(at(define, 15, 3), kWindowBackground);
 
-  const Surface listing = paint(FillVariant::Listing, 5);
+  const Surface listing = paint(RasterPath::Listing, 5);
   EXPECT_EQ(at(listing, 0, 3), kWhite);  // bottom strip, full filled width
   EXPECT_EQ(at(listing, 15, 7), kWhite);
   EXPECT_EQ(at(listing, 0, 8), kWindowBackground);
   EXPECT_EQ(at(listing, 16, 7), kWindowBackground);
 
-  const Surface page = paint(FillVariant::TestPage, 5);
+  const Surface page = paint(RasterPath::TestPage, 5);
   EXPECT_EQ(at(page, 12, 2), kWhite);
   EXPECT_EQ(at(page, 0, 3), kWindowBackground);  // no bottom strip
 
   // Width a multiple of 8: nothing painted to the right.
   Picture q{8, 3, std::vector<uint32_t>(24, 0)};
   Surface s = DrawClientArea(40, 30, q, {5, 4, 8, 3});
-  PaintWhiteFill(s, {5, 4, 8, 3}, 0, 5, FillVariant::NvLogoDownload);
+  PaintWhiteFill(s, {5, 4, 8, 3}, 0, 5, RasterPath::NvLogoDownload);
   EXPECT_EQ(s.Pixel(13, 4), kWindowBackground);
   EXPECT_EQ(s.Pixel(12, 7), kWhite);
 }
@@ -168,6 +171,71 @@ TEST(DrawClientArea, ReachesPastAPictureLargerThanTheWindow) {
   EXPECT_EQ(s.Pixel(379, 148), kWindowBackground);
   EXPECT_EQ(s.Pixel(0, 0), kWindowBackground);
   EXPECT_EQ(s.Pixel(-1, 0), kInvalidColour);
+}
+
+// The window's conversion as the drawn client area reads it, sample by
+// sample: the surface, the path's white fill, the path's scan.
+ByteString DrawnConversion(const Picture& p, const ClientArea& a, RasterPath path, int crop,
+                           int32_t threshold) {
+  const ImagePlace place{a.imageLeft, a.imageTop, p.width, p.height};
+  const RasterGeometry g = ConversionGeometry(path, p.width, p.height, crop);
+  Surface s = DrawClientArea(a.width, a.height, p, place);
+  PaintWhiteFill(s, place, g.fillX, g.fillY, path);
+  switch (path) {
+    case RasterPath::NvLogoDownload:
+      return ScanColumns(s, place.left + crop, place.top, g.W + g.fillX, g.H + g.fillY, threshold);
+    case RasterPath::DefineBitmap: {
+      const DownloadSize d = LimitDownloadSize(g.xBytes, g.yBytes);
+      return ScanColumns(s, place.left + crop, place.top, d.x * 8, d.y * 8, threshold);
+    }
+    case RasterPath::TestPage:
+      return ScanRows(s, place.left, place.top, g.W + g.fillX, p.height, threshold);
+    case RasterPath::Listing:
+      return ScanColumns(s, place.left, place.top, g.W + g.fillX, g.H + g.fillY, threshold);
+  }
+  return {};
+}
+
+// The conversion works from the picture without drawing anything; every
+// byte must still be the one the drawn window gives: the picture's edges,
+// the fill strips, the background, a crop that reaches left of the picture
+// or off the drawing, thresholds on either side of white and the
+// background, a window smaller than the picture.
+TEST(ConvertPicture, EqualsTheDrawnWindowByteForByte) {
+  std::mt19937 random(13);
+  const uint32_t inks[] = {0x000000, kWhite, kWindowBackground, 0x7FFFFF, 0x800000, 0x0000FF, 0xFF0000};
+  auto picture = [&](int w, int h) {
+    Picture p{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+    for (uint32_t& c : p.pixels) c = random() % 3 ? inks[random() % 7] : random() & 0xFFFFFF;
+    return p;
+  };
+  const struct { int w, h; } sizes[] = {{1, 1}, {8, 7}, {9, 8}, {167, 49}, {16, 15}, {23, 40}, {300, 20}};
+  const ClientArea areas[] = {{750, 539, 272, 40}, {10, 10, 272, 40}, {40, 30, 0, 0}};
+  const int crops[] = {0, 3, 8, -5, -280, -4000};
+  const int32_t thresholds[] = {kDefaultThreshold, 0x01000000, 0x00F0F0F1, 0x00FFFFFF, 0, -1, INT32_MIN};
+  const RasterPath paths[] = {RasterPath::NvLogoDownload, RasterPath::DefineBitmap, RasterPath::TestPage,
+                              RasterPath::Listing};
+  for (const auto& size : sizes) {
+    const Picture p = picture(size.w, size.h);
+    for (const ClientArea& a : areas)
+      for (RasterPath path : paths)
+        for (int crop : crops) {
+          if (crop >= size.w) continue;
+          for (int32_t t : thresholds) {
+            SCOPED_TRACE(::testing::Message()
+                         << size.w << " x " << size.h << ", client " << a.width << " x " << a.height
+                         << ", path " << static_cast<int>(path) << ", crop " << crop << ", threshold " << t);
+            ASSERT_EQ(ConvertPicture(p, a, path, crop, t), DrawnConversion(p, a, path, crop, t));
+          }
+        }
+  }
+}
+
+TEST(ConvertPicture, CropOffsetMustLeaveAColumn) {
+  EXPECT_EQ(CroppedWidth(167, 166), 1);
+  EXPECT_EQ(CroppedWidth(167, -3), 170);
+  EXPECT_EQ(CroppedWidth(10, INT32_MIN), INT_MAX >> 2);  // only keeps the sums in range
+  EXPECT_THROW(CroppedWidth(167, 167), AppError);
 }
 
 // Key "C3", offset 0x5A: the table below is worked out for these two.

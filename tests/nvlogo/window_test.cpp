@@ -13,7 +13,7 @@
 #include "app/application.h"
 #include "link/devices.h"
 #include "nvlogo/listing.h"
-#include "nvlogo/nvl.h"
+#include "nvlogo/nvlogo_window.h"
 #include "nvlogo/raster.h"
 #include "nvlogo/scramble.h"
 #include "tests/nvlogo/bmp_fixture.h"
@@ -82,70 +82,85 @@ class NvWindow : public ::testing::Test {
   const fs::path& lpt_ = lptPort_.Path();
 };
 
+// What a user or a script finds of a control: its text (a group's title
+// and items, the selected one marked *) and its state.
+std::string Seen(QWidget* w) {
+  std::string text;
+  if (auto* group = qobject_cast<TRadioGroup*>(w)) {
+    text = S(group->title()) + ":";
+    const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
+    for (qsizetype i = 0; i < items.size(); ++i)
+      text += (i ? "|" : " ") + S(items[i]->text()) + (i == group->ItemIndex() ? "*" : "");
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    text = S(button->text());
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    text = S(edit->text());
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    text = S(label->text());
+  }
+  std::string state = w->isHidden() ? "hidden" : "shown";
+  if (!w->isEnabled()) state += ", disabled";
+  if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isChecked()) state += ", checked";
+  return text + " [" + state + "]";
+}
+
+// Scripts find the controls by these names; the texts and start values are
+// what users read and what the handlers start from.
 TEST_F(NvWindow, ControlsAtStart) {
-  Tnvf& f = nv();
+  Windows fresh{TestDevices()};  // the fixture has changed Edit9
+  Tnvf& f = *fresh.nvf;
   EXPECT_EQ(f.windowTitle(), QString::fromUtf8("TZ W6 NV Logo 演示"));
   EXPECT_EQ(f.size(), QSize(750, 539));
   EXPECT_EQ(f.font().pixelSize(), 14);
   EXPECT_TRUE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-  struct {
-    const char* name;
-    const char* text;
-    bool visible;
-  } buttons[] = {
-      {"BitBtn1", "打开BMP文件", true},
-      {"Button2", "下载NV Logo", true},
-      {"Button3", "打印NV Logo", true},
-      {"Button5", "清除NV Logo", true},
-      {"Button1", "关闭", true},
-      {"Button8", "定义下载位图", false},
-      {"Button10", "打印下载位图", false},
-      {"Button9", "Button9", false},
-      {"Button4", "80切切刀测试", false},
-      {"Button6", "转换后的数据TXT", false},
-      {"Button7", "加密后的数据", false},
-      {"Button11", "Button11", false},
-      {"hcb", "HEX", false},
-      {"RadioButton5", "原始", true},
-      {"RadioButton6", "变换后", true},
+  const char* controls[][2] = {
+      {"BitBtn1", "打开BMP文件 [shown]"},
+      {"Button2", "下载NV Logo [shown]"},
+      {"Button3", "打印NV Logo [shown]"},
+      {"Button5", "清除NV Logo [shown]"},
+      {"Button1", "关闭 [shown]"},
+      {"Label1", "位图大小: 1176 字节 [shown]"},
+      {"RadioGroup1", "打印时大小缩放: 原始大小*|双倍宽|双倍高|双倍宽、高 [shown]"},
+      {"RadioButton5", "原始 [shown, disabled]"},
+      {"RadioButton6", "变换后 [shown, checked]"},
+      {"Button8", "定义下载位图 [hidden]"},
+      {"Button10", "打印下载位图 [hidden]"},
+      {"Button9", "Button9 [hidden]"},
+      {"Button4", "80切切刀测试 [hidden]"},
+      {"Button6", "转换后的数据TXT [hidden]"},
+      {"Button7", "加密后的数据 [hidden]"},
+      {"Button11", "Button11 [hidden]"},
+      {"hcb", "HEX [hidden]"},
+      {"Edit9", "c:\\hex.bin [hidden]"},
+      {"Edit10", "$00800000 [hidden]"},
+      {"Edit11", "0 [hidden]"},
+      {"Edit1", "Edit1 [hidden]"},
+      {"Edit2", "1 [hidden]"},
+      {"Edit3", "1 [hidden]"},
+      {"Edit4", "Edit4 [hidden]"},
+      {"Edit5", "Edit5 [hidden]"},
+      {"Edit6", "Edit6 [hidden]"},
+      {"Edit7", "Edit7 [hidden]"},
+      {"Edit8", "Edit8 [hidden]"},
+      {"Label2", "E1 [hidden]"},
+      {"Label3", "E2 [hidden]"},
+      {"Label4", "E3 [hidden]"},
+      {"Label5", "E4 [hidden]"},
+      {"Label6", "E5 [hidden]"},
+      {"Label7", "E6 [hidden]"},
+      {"Label8", "E7 [hidden]"},
+      {"Label9", "E8 [hidden]"},
   };
-  for (const auto& b : buttons) {
-    auto* button = f.findChild<QAbstractButton*>(b.name);
-    ASSERT_NE(button, nullptr) << b.name;
-    EXPECT_EQ(S(button->text()), b.text) << b.name;
-    EXPECT_EQ(!button->isHidden(), b.visible) << b.name;
-  }
-  EXPECT_FALSE(f.hcb->isChecked());
-  EXPECT_FALSE(f.RadioButton5->isEnabled());
-  EXPECT_TRUE(f.RadioButton6->isChecked());
-
-  const char* edits[][2] = {{"Edit9", "c:\\hex.bin"}, {"Edit10", "$00800000"}, {"Edit11", "0"},
-                            {"Edit1", "Edit1"},       {"Edit2", "1"},          {"Edit3", "1"},
-                            {"Edit4", "Edit4"},       {"Edit5", "Edit5"},      {"Edit6", "Edit6"},
-                            {"Edit7", "Edit7"},       {"Edit8", "Edit8"}};
-  Windows fresh{TestDevices()};  // the fixture has changed Edit9
-  for (const auto& e : edits) {
-    auto* edit = fresh.nvf->findChild<QLineEdit*>(e[0]);
-    ASSERT_NE(edit, nullptr) << e[0];
-    EXPECT_EQ(S(edit->text()), e[1]) << e[0];
-    EXPECT_TRUE(edit->isHidden()) << e[0];
-  }
-  for (int i = 2; i <= 9; ++i) {
-    auto* label = f.findChild<QLabel*>(QString("Label%1").arg(i));
-    ASSERT_NE(label, nullptr) << i;
-    EXPECT_EQ(label->text(), QString("E%1").arg(i - 1));
-    EXPECT_TRUE(label->isHidden());
+  for (const auto& [name, seen] : controls) {
+    auto* control = f.findChild<QWidget*>(name);
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(Seen(control), seen) << name;
   }
 
-  EXPECT_EQ(S(f.Label1->text()), "位图大小: 1176 字节");
   EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(f.Image1->geometry(), QRect(272, 40, 167, 49));
-  EXPECT_EQ(S(f.RadioGroup1->title()), "打印时大小缩放");
-  const char* items[] = {"原始大小", "双倍宽", "双倍高", "双倍宽、高"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(S(f.RadioGroup1->Item(i)->text()), items[i]);
-  EXPECT_EQ(f.RadioGroup1->ItemIndex(), 0);
   EXPECT_EQ(f.OpenDialog1.Filter, "位图文件(*.BMP)|*.BMP");
 
   // Every control lies left of or above the area the picture may fill.
@@ -183,6 +198,23 @@ TEST_F(NvWindow, DefaultPicture) {
   EXPECT_GT(dark, 500u);
   EXPECT_GT(white, p.pixels.size() / 2);
   EXPECT_EQ(p.At(0, 0), kWhite);
+}
+
+// The image control paints the decoded pixels themselves: each dot shows in
+// the colour its file gives it, red as red and blue as blue.
+TEST_F(NvWindow, PictureShowsInItsOwnColours) {
+  const std::vector<std::string> drawing = {"#.rbgG", "Gg#.rb"};
+  for (int bpp : {24, 8}) {
+    SCOPED_TRACE(bpp);
+    Load(Encode(drawing, {bpp}));
+    const QImage shown = nv().Image1->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(6, 2));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const uint32_t c = fixture::kInk.at(drawing[y][x]);
+        EXPECT_EQ(shown.pixel(x, y), qRgb(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF)) << x << "," << y;
+      }
+  }
 }
 
 TEST_F(NvWindow, CancelledOpenStillRecomputesLabelAndSize) {

@@ -1,18 +1,13 @@
-#include "nvlogo/nvl.h"
+#include "nvlogo/nvlogo_window.h"
 
 #include <QFile>
-#include <QImage>
-#include <QPixmap>
 #include <QStyle>
-#include <chrono>
-#include <climits>
 #include <cstdint>
 
 #include "core/dialogs.h"
 #include "core/errors.h"
 #include "core/numconv.h"
 #include "link/devicefile.h"
-#include "nvlogo/geometry.h"
 #include "nvlogo/listing.h"
 #include "nvlogo/nvcommands.h"
 #include "widgets/live_link.h"
@@ -28,23 +23,10 @@ constexpr int kImageTop = 40;
 constexpr int kFixedUnits = 58;
 
 constexpr const char* kOpenFilter = "位图文件(*.BMP)|*.BMP";
-constexpr const char* kLoadTooLarge = "BMP图形太大!请重新选择!";
 constexpr const char* kCannotDownload = "BMP图形太大，不能下载！请重新选择!";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 void SetNumber(QLineEdit* e, int64_t value) { e->setText(QString::number(value)); }
-
-QPixmap ToPixmap(const Picture& picture) {
-  QImage image(picture.width, picture.height, QImage::Format_RGB32);
-  for (int y = 0; y < picture.height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < picture.width; ++x) {
-      const uint32_t c = picture.At(x, y);
-      line[x] = qRgb(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF);
-    }
-  }
-  return QPixmap::fromImage(image);
-}
 
 Picture DefaultPicture() {
   QFile file(QStringLiteral(":/nvlogo/default_logo.bmp"));
@@ -91,7 +73,8 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   resize(kClientWidth, kClientHeight);
   setFont(FontPixels("宋体", 14));
-  // The drawing the conversion samples uses the same fixed light grey.
+  // The conversions read this fixed light grey around the picture, whatever
+  // the desktop theme.
   QPalette background = palette();
   background.setColor(QPalette::Window, QColor(240, 240, 240));
   setPalette(background);
@@ -109,7 +92,7 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   Label1 = MakeLabel(this, "Label1", SizeText(": ", 1176).c_str(), {kImageLeft, 12, 300, 20});
   SetTextColor(Label1, Qt::red, {QPalette::WindowText, QPalette::Text});
 
-  Image1 = new QLabel(this);
+  Image1 = new PictureLabel(this);
   Image1->setObjectName("Image1");
 
   RadioGroup1 = new TRadioGroup(this, "RadioGroup1", "打印时大小缩放",
@@ -169,21 +152,12 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
 
 void Tnvf::SetPicture(Picture picture) {
   picture_ = std::move(picture);
-  Image1->setPixmap(ToPixmap(picture_));
-  Image1->setGeometry(kImageLeft, kImageTop, picture_.width, picture_.height);
+  Image1->Show(picture_);
+  Image1->move(kImageLeft, kImageTop);
 }
 
-ImagePlace Tnvf::Place() const { return {Image1->x(), Image1->y(), picture_.width, picture_.height}; }
-
-Surface Tnvf::DrawSurface() const { return DrawClientArea(width(), height(), picture_, Place()); }
-
-int Tnvf::CroppedWidth(int crop) const {
-  const int64_t w = int64_t{picture_.width} - crop;
-  if (w < 1)
-    throw AppError("Crop offset " + std::to_string(crop) + " leaves nothing of a picture " +
-                   std::to_string(picture_.width) + " dots wide");
-  // Far beyond any size the commands accept; only keeps the sums in range.
-  return w > (INT_MAX >> 2) ? (INT_MAX >> 2) : static_cast<int>(w);
+ByteString Tnvf::Convert(RasterPath path, int crop, int32_t threshold) const {
+  return ConvertPicture(picture_, {width(), height(), Image1->x(), Image1->y()}, path, crop, threshold);
 }
 
 void Tnvf::SaveHexCopy(const ByteString& bytes) {
@@ -209,24 +183,21 @@ void Tnvf::BitBtn1Click() {
   SetNumber(Edit3, width());
   SetNumber(Edit4, height());
   Label1->setText(U(SizeText("： ", g.byteCount).c_str()));
-  if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kLoadTooLarge);
+  if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }
 
 void Tnvf::Button1Click() { close(); }
 
 void Tnvf::Button2Click() {
   const int crop = StrToInt(Text(Edit11));
-  const RasterGeometry g = ComputeGeometry(CroppedWidth(crop), picture_.height + 1);
+  const RasterGeometry g =
+      ConversionGeometry(RasterPath::NvLogoDownload, picture_.width, picture_.height, crop);
   if (g.byteCount >= kByteCountLimit) {
     dialogs().ShowMessage(kCannotDownload);
     return;
   }
-  Surface surface = DrawSurface();
-  const ImagePlace place = Place();
-  PaintWhiteFill(surface, place, g.fillX, g.fillY, FillVariant::NvLogoDownload);
   const int32_t threshold = StrToInt(Text(Edit10));
-  const ByteString command = NvLogoDownload(
-      g, ScanColumns(surface, place.left + crop, place.top, g.W + g.fillX, g.H + g.fillY, threshold));
+  const ByteString command = NvLogoDownload(g, Convert(RasterPath::NvLogoDownload, crop, threshold));
   SaveHexCopy(command);
   const ChannelChoice choice = link_.Choice(NameSource::ShownText);
   if (choice.channel() == Channel::Network) SetNumber(Edit1, static_cast<int64_t>(command.size()));
@@ -248,14 +219,11 @@ void Tnvf::Button5Click() { Send(NvLogoClear()); }
 
 void Tnvf::Button8Click() {
   const int crop = StrToInt(Text(Edit11));
-  const RasterGeometry g = ComputeGeometry(CroppedWidth(crop), picture_.height + 1);
+  const RasterGeometry g =
+      ConversionGeometry(RasterPath::DefineBitmap, picture_.width, picture_.height, crop);
   const DownloadSize s = LimitDownloadSize(g.xBytes, g.yBytes);
-  Surface surface = DrawSurface();
-  const ImagePlace place = Place();
-  PaintWhiteFill(surface, place, g.fillX, g.fillY, FillVariant::DefineBitmap);
   const ByteString command =
-      DefineBitmapTextLine(s) + DefineBitmap(s, ScanColumns(surface, place.left + crop, place.top, s.x * 8,
-                                                            s.y * 8, kDefaultThreshold));
+      DefineBitmapTextLine(s) + DefineBitmap(s, Convert(RasterPath::DefineBitmap, crop));
   Label1->setText(U(SizeText(": ", s.x * s.y).c_str()));
   dialogs().ShowMessage(kDefineDone);
   SaveHexCopy(command);
@@ -268,17 +236,14 @@ void Tnvf::Button10Click() { Send(PrintDownloadedWithName()); }
 
 void Tnvf::Button4Click() {
   const int zeroRun = StrToInt(Text(Edit2));
-  const RasterGeometry g = ComputeGeometry(picture_.width, picture_.height);
+  const RasterGeometry g = ConversionGeometry(RasterPath::TestPage, picture_.width, picture_.height, 0);
   const int height = picture_.height;
   SetNumber(Edit4, g.xL);
   SetNumber(Edit5, g.xH);
   SetNumber(Edit6, height % 256);
   SetNumber(Edit7, height / 256);
   SetNumber(Edit8, int64_t{g.xL + 256 * g.xH} * (height % 256 + 256 * (height / 256)));
-  Surface surface = DrawSurface();
-  const ImagePlace place = Place();
-  PaintWhiteFill(surface, place, g.fillX, g.fillY, FillVariant::TestPage);
-  const ByteString rows = ScanRows(surface, place.left, place.top, g.W + g.fillX, height, kDefaultThreshold);
+  const ByteString rows = Convert(RasterPath::TestPage);
   const ByteString page = TestPage(TestPageImagePart(g.xBytes, height, rows), zeroRun);
   const int copies = StrToInt(Text(Edit3));
   SendTestPageCopies(page, copies);
@@ -303,17 +268,12 @@ void Tnvf::SendTestPageCopies(const ByteString& page, int copies) {
 }
 
 void Tnvf::ListingClick(bool scrambled) {
-  const RasterGeometry g = ComputeGeometry(picture_.width, picture_.height);
+  const RasterGeometry g = ConversionGeometry(RasterPath::Listing, picture_.width, picture_.height, 0);
   if (g.byteCount >= kByteCountLimit) {
     dialogs().ShowMessage(kCannotDownload);
     return;
   }
-  Surface surface = DrawSurface();
-  const ImagePlace place = Place();
-  PaintWhiteFill(surface, place, g.fillX, g.fillY, FillVariant::Listing);
-  const ByteString data =
-      ScanColumns(surface, place.left, place.top, g.W + g.fillX, g.H + g.fillY, kDefaultThreshold);
-  SaveHexCopy(LayoutListing(ListingItems(g, data, scrambled)));
+  SaveHexCopy(LayoutListing(ListingItems(g, Convert(RasterPath::Listing), scrambled)));
 }
 
 void Tnvf::Button6Click() { ListingClick(false); }
