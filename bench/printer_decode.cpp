@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "nvlogo/conversion.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/nvcommands.h"
 #include "nvlogo/raster.h"
@@ -29,19 +30,12 @@ Picture Logo(int w, int h) {
 
 std::string Capture() {
   const Picture logo = Logo(400, 120);
-  const ImagePlace place{272, 40, logo.width, logo.height};
+  const ClientArea area{750, 539, 272, 40};
   const RasterGeometry nv = ComputeGeometry(logo.width, logo.height + 1);
-  Surface s = DrawClientArea(750, 539, logo, place);
-  PaintWhiteFill(s, place, nv.fillX, nv.fillY, FillVariant::NvLogoDownload);
-  const ByteString download = NvLogoDownload(
-      nv, ScanColumns(s, place.left, place.top, nv.W + nv.fillX, nv.H + nv.fillY, kDefaultThreshold));
+  const ByteString download = NvLogoDownload(nv, ConvertPicture(logo, area, RasterPath::NvLogoDownload));
   const RasterGeometry tp = ComputeGeometry(logo.width, logo.height);
-  Surface t = DrawClientArea(750, 539, logo, place);
-  PaintWhiteFill(t, place, tp.fillX, tp.fillY, FillVariant::TestPage);
-  const ByteString page = TestPage(
-      TestPageImagePart(tp.xBytes, logo.height,
-                        ScanRows(t, place.left, place.top, tp.W + tp.fillX, logo.height, kDefaultThreshold)),
-      1);
+  const ByteString page =
+      TestPage(TestPageImagePart(tp.xBytes, logo.height, ConvertPicture(logo, area, RasterPath::TestPage)), 1);
   std::string out;
   for (int i = 1; out.size() < kCaptureBytes; ++i) {
     out += download;

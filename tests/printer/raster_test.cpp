@@ -38,7 +38,7 @@ TEST(RasterTest, NvLogoIsStoredAndPrintedDotForDot) {
   const Picture pic = TestPicture();
   const RasterGeometry g = ComputeGeometry(kW, kH + 1);
   Surface s = DrawClientArea(750, 539, pic, kPlace);
-  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::NvLogoDownload);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, RasterPath::NvLogoDownload);
   const ByteString data =
       ScanColumns(s, kPlace.left, kPlace.top, g.W + g.fillX, g.H + g.fillY, kDefaultThreshold);
   const Bitmap expected = ExpectedDots(pic, 168, 56);
@@ -64,7 +64,7 @@ TEST(RasterTest, DownloadedImageIsStoredAndPrintedInItsFourSizes) {
   const RasterGeometry g = ComputeGeometry(kW, kH + 1);
   const DownloadSize size = LimitDownloadSize(g.xBytes, g.yBytes);
   Surface s = DrawClientArea(750, 539, pic, kPlace);
-  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::DefineBitmap);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, RasterPath::DefineBitmap);
   const ByteString data = ScanColumns(s, kPlace.left, kPlace.top, size.x * 8, size.y * 8, kDefaultThreshold);
   const Bitmap expected = ExpectedDots(pic, 168, 56);
 
@@ -80,7 +80,7 @@ TEST(RasterTest, TestPagePrintsTheRowScanTwice) {
   const Picture pic = TestPicture();
   const RasterGeometry g = ComputeGeometry(kW, kH);
   Surface s = DrawClientArea(750, 539, pic, kPlace);
-  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::TestPage);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, RasterPath::TestPage);
   const ByteString rows = ScanRows(s, kPlace.left, kPlace.top, g.W + g.fillX, kH, kDefaultThreshold);
   const Model m = Printed(TestPageCopy(1, TestPage(TestPageImagePart(g.xBytes, kH, rows), 1)));
   EXPECT_EQ(CountOnPaper(m.paper().Roll(), ExpectedDots(pic, 168, kH), (576 - 168) / 2), 2);
@@ -94,7 +94,7 @@ TEST(RasterTest, OtherPaperWidthsCentreOnTheirOwnWidth) {
   const Picture pic = TestPicture();
   const RasterGeometry g = ComputeGeometry(kW, kH + 1);
   Surface s = DrawClientArea(750, 539, pic, kPlace);
-  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, FillVariant::NvLogoDownload);
+  PaintWhiteFill(s, kPlace, g.fillX, g.fillY, RasterPath::NvLogoDownload);
   const ByteString bytes = NvLogoDownload(g, ScanColumns(s, kPlace.left, kPlace.top, g.W + g.fillX,
                                                          g.H + g.fillY, kDefaultThreshold)) +
                            NvLogoPrint(0);
