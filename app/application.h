@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "app/form1.h"
-#include "demos/coms.h"
-#include "demos/df.h"
-#include "demos/lef.h"
+#include "demos/blackmark_window.h"
+#include "demos/led_window.h"
+#include "demos/status_window.h"
 #include "link/devices.h"
 #include "link/vovarid.h"
 #include "nvlogo/nvl.h"

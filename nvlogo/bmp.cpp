@@ -4,7 +4,7 @@
 #include <bit>
 #include <cerrno>
 
-#include "link/devicefile.h"
+#include "core/file_bytes.h"
 
 namespace {
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;

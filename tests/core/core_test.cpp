@@ -30,9 +30,19 @@ TEST(StrToInt, AcceptsThePlatformForms) {
     const char* text;
     int value;
   } cases[] = {
-      {"0", 0},        {"300", 300},       {"-1", -1},          {"+7", 7},           {"   42", 42},
-      {"$A", 10},      {"$ff", 255},       {"x1F", 31},         {"X1f", 31},         {"0x10", 16},
-      {"0X7fffffff", 2147483647},          {"2147483647", 2147483647},              {"-2147483648", -2147483647 - 1},
+      {"0", 0},
+      {"300", 300},
+      {"-1", -1},
+      {"+7", 7},
+      {"   42", 42},
+      {"$A", 10},
+      {"$ff", 255},
+      {"x1F", 31},
+      {"X1f", 31},
+      {"0x10", 16},
+      {"0X7fffffff", 2147483647},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
       {"007", 7},
   };
   for (const auto& c : cases) {
@@ -66,10 +76,18 @@ TEST(InOutError, CodesAndTextsFollowTheErrnoTable) {
     int err;
     const char* text;
   } cases[] = {
-      {ENOENT, "File not found"},     {ENOTDIR, "Invalid filename"},   {ENAMETOOLONG, "Invalid filename"},
-      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"}, {EACCES, "File access denied"},
-      {EPERM, "File access denied"},  {EROFS, "File access denied"},   {ENOSPC, "Disk full"},
-      {EIO, "I/O error 5"},           {EPIPE, "I/O error 32"},         {EINTR, "I/O error 4"},
+      {ENOENT, "File not found"},
+      {ENOTDIR, "Invalid filename"},
+      {ENAMETOOLONG, "Invalid filename"},
+      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},
+      {EPERM, "File access denied"},
+      {EROFS, "File access denied"},
+      {ENOSPC, "Disk full"},
+      {EIO, "I/O error 5"},
+      {EPIPE, "I/O error 32"},
+      {EINTR, "I/O error 4"},
       {ENETUNREACH, "I/O error 101"},
   };
   for (const auto& c : cases) EXPECT_EQ(InOutErrorFromErrno(c.err).what(), std::string(c.text)) << c.err;
@@ -78,7 +96,8 @@ TEST(InOutError, CodesAndTextsFollowTheErrnoTable) {
 }
 
 TEST(EComPort, CarriesTheOsErrorInTheText) {
-  EXPECT_STREQ(EComPort("Unable to open com port", 16).what(), "Unable to open com port (win error code: 16)");
+  EXPECT_STREQ(EComPort("Unable to open com port", 16).what(),
+               "Unable to open com port (win error code: 16)");
 }
 
 TEST(Bytes, HoldsZeroBytesAndDumps) {

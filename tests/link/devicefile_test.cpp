@@ -275,7 +275,7 @@ TEST_F(DeviceFileTest, ReadFileBytesReturnsEveryByteAndRefusesOverItsLimit) {
 TEST_F(DeviceFileTest, ReadFileBytesRefusesAnythingButAFile) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string name : {fifo.string(), std::string("/dev/zero"), dir_.string()}) {
+  for (const std::string& name : {fifo.string(), std::string("/dev/zero"), dir_.string()}) {
     SCOPED_TRACE(name);
     try {
       ReadFileBytes(name);

@@ -1,4 +1,4 @@
-#include "demos/lef.h"
+#include "demos/led_window.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "demos/df.h"
+#include "demos/blackmark_window.h"
 
 #include <QLocale>
 

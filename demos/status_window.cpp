@@ -1,4 +1,4 @@
-#include "demos/coms.h"
+#include "demos/status_window.h"
 
 #include <QGridLayout>
 #include <QPainter>
