@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/feature_panels.h"
 #include "app/form1.h"
 #include "demos/blackmark_window.h"
 #include "demos/led_window.h"

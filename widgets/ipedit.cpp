@@ -447,9 +447,9 @@ bool TIPEdit::Owns(const QWidget* w) const {
 }
 
 void TIPEdit::RaiseChange() {
-  if (OnChange) Guarded([&] { OnChange(parentWidget()); });
+  Guarded([this] { emit changed(parentWidget()); });
 }
 
 void TIPEdit::RaiseError(int field) {
-  if (OnError) Guarded([&] { OnError(parentWidget(), field); });
+  Guarded([this, field] { emit fieldError(parentWidget(), field); });
 }

@@ -175,16 +175,18 @@ TEST_F(PanelsTest, EveryHiddenControlExistsWithItsCaptionAndStaysHidden) {
   }
   for (const char* name : {"UpDown1", "UpDown2", "UpDown3", "Image1", "Image2", "Label10", "Edit4"}) {
     QWidget* c = Control(name);
-    if (c) EXPECT_FALSE(c->isVisible()) << name;
+    if (c) {
+      EXPECT_FALSE(c->isVisible()) << name;
+    }
   }
-  EXPECT_TRUE(f.Label3->isHidden());
+  EXPECT_TRUE(f.Panels->Label3->isHidden());
   // Every check box starts unticked, and of the radio buttons only the first is ticked.
   for (QCheckBox* box : f.findChildren<QCheckBox*>())
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-  EXPECT_TRUE(f.RadioButton1->isChecked());
-  EXPECT_FALSE(f.RadioButton2->isChecked() || f.RadioButton3->isChecked());
-  EXPECT_EQ(f.Image1->size(), QSize(133, 39));
-  EXPECT_EQ(f.Image2->size(), QSize(222, 42));
+  EXPECT_TRUE(f.Panels->RadioButton1->isChecked());
+  EXPECT_FALSE(f.Panels->RadioButton2->isChecked() || f.Panels->RadioButton3->isChecked());
+  EXPECT_EQ(f.Panels->Image1->size(), QSize(133, 39));
+  EXPECT_EQ(f.Panels->Image2->size(), QSize(222, 42));
   // The shipped layout stays as it was.
   EXPECT_TRUE(f.Button6->isVisible());
   EXPECT_TRUE(f.dk->isVisible());
@@ -197,36 +199,36 @@ TEST_F(PanelsTest, BoxesHaveTheirItemsSelectionsAndLimits) {
     QStringList items;
     int index;
   } cases[] = {
-      {f.cbs, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"}, 5},
-      {f.tc,
+      {f.Panels->cbs, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"}, 5},
+      {f.Panels->tc,
        {"0:4800bps", "1:9600bps", "2:19200bps", "3:38400bps", "4:57600bps", "5:115200bps", "6:2400bps"},
        -1},
-      {f.dc, {"Light", "Normal", "Dark"}, 1},
-      {f.crc, {"启用", "禁用"}, 0},
-      {f.bc, {"启用", "禁用"}, 0},
-      {f.cdc, {"启用", "禁用"}, 0},
-      {f.msc, {"EPSON ESC/POS", "STAR(Line/T)"}, 0},
-      {f.fontc, {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0},
-      {f.ComboBox1, {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0},
+      {f.Panels->dc, {"Light", "Normal", "Dark"}, 1},
+      {f.Panels->crc, {"启用", "禁用"}, 0},
+      {f.Panels->bc, {"启用", "禁用"}, 0},
+      {f.Panels->cdc, {"启用", "禁用"}, 0},
+      {f.Panels->msc, {"EPSON ESC/POS", "STAR(Line/T)"}, 0},
+      {f.Panels->fontc, {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0},
+      {f.Panels->ComboBox1, {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Items(c.box), c.items) << c.box->objectName().toStdString();
     EXPECT_EQ(c.box->ItemIndex(), c.index) << c.box->objectName().toStdString();
   }
-  EXPECT_EQ(f.cbs->lineEdit()->maxLength(), 1);
-  EXPECT_EQ(f.cst->maxLength(), 3);
-  for (QLineEdit* e : {f.cs, f.bpe1, f.bpe2}) {
+  EXPECT_EQ(f.Panels->cbs->lineEdit()->maxLength(), 1);
+  EXPECT_EQ(f.Panels->cst->maxLength(), 3);
+  for (QLineEdit* e : {f.Panels->cs, f.Panels->bpe1, f.Panels->bpe2}) {
     EXPECT_EQ(e->maxLength(), 2);
     EXPECT_TRUE(e->isReadOnly());
   }
-  EXPECT_FALSE(f.cs->isEnabled());
+  EXPECT_FALSE(f.Panels->cs->isEnabled());
   // Panel check boxes bold, the panels' other controls plain, 14-pixel SimSun.
-  EXPECT_TRUE(f.szt->font().bold());
-  EXPECT_EQ(f.szt->font().pixelSize(), 14);
-  EXPECT_EQ(f.szt->font().family(), QString::fromUtf8("宋体"));
-  EXPECT_FALSE(f.ph->font().bold());
-  EXPECT_EQ(f.ph->font().pixelSize(), 14);
-  EXPECT_TRUE(f.bbn->font().bold());
+  EXPECT_TRUE(f.Panels->szt->font().bold());
+  EXPECT_EQ(f.Panels->szt->font().pixelSize(), 14);
+  EXPECT_EQ(f.Panels->szt->font().family(), QString::fromUtf8("宋体"));
+  EXPECT_FALSE(f.Panels->ph->font().bold());
+  EXPECT_EQ(f.Panels->ph->font().pixelSize(), 14);
+  EXPECT_TRUE(f.Panels->bbn->font().bold());
 }
 
 TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
@@ -249,44 +251,44 @@ TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
     EXPECT_TRUE(enabled().empty()) << p.box;
   }
   // Ticking in code runs the rule too, as the form's boxes do.
-  w.Form1->CheckBox4->setChecked(true);
-  EXPECT_TRUE(w.Form1->msb->isEnabled());
-  EXPECT_FALSE(w.Form1->cs->isEnabled());
+  w.Form1->Panels->CheckBox4->setChecked(true);
+  EXPECT_TRUE(w.Form1->Panels->msb->isEnabled());
+  EXPECT_FALSE(w.Form1->Panels->cs->isEnabled());
 }
 
 TEST_F(PanelsTest, TcbAndLcbSelectPortAndRateWithoutTheBaudHandler) {
   TForm1& f = *w.Form1;
   ASSERT_EQ(f.dk->ItemIndex(), kLPT1);
   ASSERT_EQ(f.sd->ItemIndex(), k19200);
-  f.tcb->click();
+  f.Panels->tcb->click();
   EXPECT_EQ(f.dk->ItemIndex(), kCOM3);
   EXPECT_EQ(f.dk->Text(), "COM3");
   EXPECT_EQ(f.sd->ItemIndex(), k9600);
   EXPECT_EQ(f.sd->Text(), "9600");
   EXPECT_EQ(f.cp.BaudRate(), 19200) << "a selection made in code runs no change handler";
-  EXPECT_TRUE(f.tb->isEnabled() && f.tc->isEnabled());
-  f.tcb->click();  // unticking leaves the selection
+  EXPECT_TRUE(f.Panels->tb->isEnabled() && f.Panels->tc->isEnabled());
+  f.Panels->tcb->click();  // unticking leaves the selection
   EXPECT_EQ(f.dk->ItemIndex(), kCOM3);
   EXPECT_EQ(f.sd->ItemIndex(), k9600);
-  EXPECT_FALSE(f.tb->isEnabled() || f.tc->isEnabled());
+  EXPECT_FALSE(f.Panels->tb->isEnabled() || f.Panels->tc->isEnabled());
 
   f.dk->TypeText("Ethernet");
-  f.lcb->click();
+  f.Panels->lcb->click();
   EXPECT_EQ(f.dk->ItemIndex(), kCOM1);
   EXPECT_EQ(f.dk->Text(), "COM1");
   EXPECT_EQ(f.sd->ItemIndex(), k2400);
-  f.lb->click();
+  f.Panels->lb->click();
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(w.ledf->isVisible());
   f.sd->PickItem(k19200);
-  f.lcb->click();
+  f.Panels->lcb->click();
   EXPECT_EQ(f.sd->ItemIndex(), k19200);
-  EXPECT_FALSE(f.lb->isEnabled());
+  EXPECT_FALSE(f.Panels->lb->isEnabled());
 }
 
 TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
   TForm1& f = *w.Form1;
-  f.lcb->click();
+  f.Panels->lcb->click();
   struct Case {
     const char* name;
     std::function<void()> set;
@@ -315,7 +317,7 @@ TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
     boxes.messages.clear();
     c.set();
     const std::string port = f.dk->Text(), rate = f.sd->Text();
-    f.lb->click();
+    f.Panels->lb->click();
     if (c.message) {
       EXPECT_EQ(boxes.messages, std::vector<std::string>{c.message}) << c.name;
       EXPECT_FALSE(w.ledf->isVisible()) << c.name;
@@ -331,18 +333,18 @@ TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
 TEST_F(PanelsTest, OpenersShowTheirWindowOnceAndBringItToTheFront) {
   TForm1& f = *w.Form1;
   f.show();
-  for (QCheckBox* box : {f.dcb, f.nvcb, f.CheckBox7}) box->click();
+  for (QCheckBox* box : {f.Panels->dcb, f.Panels->nvcb, f.Panels->CheckBox7}) box->click();
   struct Case {
     QPushButton* button;
     QWidget* window;
-  } cases[] = {{f.db, w.bmf.get()}, {f.nvd, w.nvf.get()}, {f.Button3, w.Form2.get()}};
+  } cases[] = {{f.Panels->db, w.bmf.get()}, {f.Panels->nvd, w.nvf.get()}, {f.Panels->Button3, w.Form2.get()}};
   for (const auto& c : cases) {
     c.button->click();
     EXPECT_TRUE(c.window->isVisible()) << c.window->objectName().toStdString();
     EXPECT_TRUE(QTest::qWaitForWindowActive(c.window)) << c.window->objectName().toStdString();
   }
   // All three open; a second click on nvd brings the one NV logo window forward.
-  f.nvd->click();
+  f.Panels->nvd->click();
   EXPECT_TRUE(QTest::qWaitForWindowActive(w.nvf.get()));
   EXPECT_EQ(QApplication::activeWindow(), w.nvf.get());
   int nvWindows = 0;
@@ -361,9 +363,9 @@ TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
     int max;
     int start;
     QCheckBox* panel;
-  } cases[] = {{f.UpDown3, f.cs, 30, 5, f.szt},
-               {f.UpDown1, f.bpe1, 10, 3, f.bpck},
-               {f.UpDown2, f.bpe2, 10, 2, f.bpck}};
+  } cases[] = {{f.Panels->UpDown3, f.Panels->cs, 30, 5, f.Panels->szt},
+               {f.Panels->UpDown1, f.Panels->bpe1, 10, 3, f.Panels->bpck},
+               {f.Panels->UpDown2, f.Panels->bpe2, 10, 2, f.Panels->bpck}};
   for (const auto& c : cases) {
     const std::string name = c.spinner->objectName().toStdString();
     EXPECT_EQ(c.spinner->Position(), c.start) << name;
@@ -387,16 +389,16 @@ TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
     EXPECT_EQ(c.buddy->text(), "0") << name;
   }
   // cs follows its spinner although the edit itself stays disabled.
-  EXPECT_FALSE(f.cs->isEnabled());
+  EXPECT_FALSE(f.Panels->cs->isEnabled());
 }
 
 TEST_F(PanelsTest, RadioButtonsFormOneGroup) {
   TForm1& f = *w.Form1;
-  f.RadioButton3->click();
-  EXPECT_TRUE(f.RadioButton3->isChecked());
-  EXPECT_FALSE(f.RadioButton1->isChecked() || f.RadioButton2->isChecked());
-  f.RadioButton2->click();
-  EXPECT_FALSE(f.RadioButton1->isChecked() || f.RadioButton3->isChecked());
+  f.Panels->RadioButton3->click();
+  EXPECT_TRUE(f.Panels->RadioButton3->isChecked());
+  EXPECT_FALSE(f.Panels->RadioButton1->isChecked() || f.Panels->RadioButton2->isChecked());
+  f.Panels->RadioButton2->click();
+  EXPECT_FALSE(f.Panels->RadioButton1->isChecked() || f.Panels->RadioButton3->isChecked());
 }
 
 TEST_F(PanelsTest, HiddenButtonsIgnoreTheirAcceleratorKeys) {
@@ -443,6 +445,6 @@ TEST_F(PanelsTest, ExitButtonClosesTheMainWindow) {
   TForm1& f = *w.Form1;
   f.show();
   ASSERT_TRUE(f.isVisible());
-  f.QButton->click();
+  f.Panels->QButton->click();
   EXPECT_FALSE(f.isVisible());
 }
