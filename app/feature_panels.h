@@ -24,7 +24,6 @@ inline constexpr const char* kTbNeedsSerialPort =
 inline constexpr const char* kLedNeedsSerialPort =
     "You must select Serial Port for TZ-R23III's LED Display!!";
 inline constexpr const char* kLedNeeds2400 = "You must select 2400bps for TZ-R23III's LED Display!!";
-inline constexpr const char* kBitmapTooLarge = "BMP图形太大!请重新选择!";
 
 class FeaturePanels : public QWidget {
   Q_OBJECT

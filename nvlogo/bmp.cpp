@@ -30,11 +30,11 @@ class Reader {
 uint32_t ColourRef(uint8_t r, uint8_t g, uint8_t b) { return r | g << 8 | static_cast<uint32_t>(b) << 16; }
 
 // One channel of a bit-field pixel, scaled to 0..255.
-struct Channel {
+struct ColourField {
   uint32_t mask = 0;
   int shift = 0;
   uint32_t max = 0;
-  explicit Channel(uint32_t m) : mask(m) {
+  explicit ColourField(uint32_t m) : mask(m) {
     if (m == 0) return;
     shift = std::countr_zero(m);
     max = m >> shift;
@@ -166,7 +166,7 @@ void DecodeRows(const Reader& in, size_t dataAt, const Header& h, const std::vec
     defaults[2] = 0xFF;
   }
   const uint32_t* masks = h.hasMasks ? h.masks : defaults;
-  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+  const ColourField red(masks[0]), green(masks[1]), blue(masks[2]);
 
   for (int row = 0; row < h.height; ++row) {
     const size_t base = dataAt + static_cast<size_t>(row * stride);

@@ -17,6 +17,7 @@ struct RasterGeometry {
 
 // Bit-image data larger than this is refused: the printer's NV area holds less.
 inline constexpr int kByteCountLimit = 50000;
+inline constexpr const char* kBitmapTooLarge = "BMP图形太大!请重新选择!";
 
 // The geometry of a W x H dot picture padded with white to whole 8-dot units.
 // Callers pass the picture's size, adjusted as their command asks (a crop

@@ -28,7 +28,7 @@ constexpr int kImageTop = 40;
 constexpr int kFixedUnits = 58;
 
 constexpr const char* kOpenFilter = "位图文件(*.BMP)|*.BMP";
-constexpr const char* kLoadTooLarge = "BMP图形太大!请重新选择!";
+constexpr const char* kLoadTooLarge = kBitmapTooLarge;
 constexpr const char* kCannotDownload = "BMP图形太大，不能下载！请重新选择!";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }

@@ -74,6 +74,11 @@ inline QFont FontPixels(const char* family, int pixels, bool bold = false) {
   return font;
 }
 
+// A label whose colour is part of what it says (a verdict in green, yellow
+// or red): a script's print reports the colour with the text.
+inline constexpr const char* kColourSpeaks = "printsetColourSpeaks";
+inline void MarkColourSpeaks(QLabel* label) { label->setProperty(kColourSpeaks, true); }
+
 // The text colour of a control; by default in every role a control may draw
 // its text in (labels, buttons, edits).
 inline void SetTextColor(QWidget* w, const QColor& colour,
