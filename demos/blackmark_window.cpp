@@ -97,7 +97,8 @@ void Tbmf::SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends
   Edit5->setText(QString::number(offset.nL));
   Edit6->setText(QString::number(offset.nH));
   const ByteString command = BlackMarkOffsetCommand(a, m, offset);
-  // The forward cut/tear setting goes out twice, each a send of its own.
+  // Only the forward cut/tear button (Button4) has sends = 2: its command
+  // goes out twice, each a complete send that opens and closes the channel.
   for (int i = 0; i < sends; ++i) Send(command);
 }
 

@@ -28,7 +28,7 @@ class TIPFieldEdit : public QLineEdit {
   // The caret's position within the text, 0 = before the first character.
   int CaretColumn() const { return cursorPosition(); }
   // A text the control sets itself: the caret goes before the first
-  // character, as the native edit puts it, so it never moves on by itself.
+  // character, so that setting a field never moves focus on to the next.
   void SetTextByControl(const QString& text);
 
  protected:

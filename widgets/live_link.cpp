@@ -26,7 +26,7 @@
 namespace {
 using namespace std::chrono_literals;
 
-// Ordinary clicks finish well within this and look as they always did.
+// Ordinary clicks finish well within this and never flash a dialog.
 constexpr auto kShowProgressAfter = 300ms;
 constexpr auto kProgressRefresh = 100ms;
 

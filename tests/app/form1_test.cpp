@@ -113,7 +113,6 @@ TEST(ComboBox, ATypedTextSelectsNoItemUntilOneIsPicked) {
   emit dk->lineEdit()->editingFinished();
   EXPECT_EQ(dk->ItemIndex(), -1);
   EXPECT_EQ(dk->Text(), "COM3");
-  EXPECT_EQ(dk->Text(), "COM3");
 }
 
 TEST(MainWindow, BaudBoxChangeSetsTheRateWithoutOpeningThePort) {

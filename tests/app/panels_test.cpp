@@ -81,115 +81,89 @@ class PanelsTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(PanelsTest, EveryHiddenControlExistsWithItsCaptionAndStaysHidden) {
+// Scripts name the panels' controls as Form1.<name> and act by kind (tick
+// a check box, click a button, select in a box, type, spin): every control
+// is there once under its name, of its kind, and out of sight. The table is
+// the whole set, so a control added, dropped or renamed shows here.
+TEST_F(PanelsTest, ScriptsFindEachControlOnceByNameAndKindAndNoneIsShown) {
   TForm1& f = *w.Form1;
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  const std::pair<const char*, const char*> captions[] = {
-      {"szt", "设置针打H参数"},
-      {"ph", "打印 H"},
-      {"st", "设置参数  T ="},
+  const struct {
+    const char* kind;
+    std::vector<const char*> names;
+  } kinds[] = {
+      {"QCheckBox",
+       {"szt",       "szt0",      "dcb",       "tcb",       "lcb",       "nvcb",      "bpck",
+        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
+        "dck",       "Lfck",      "zxck",      "bick",      "dqck",      "ad"}},
+      {"QRadioButton", {"RadioButton1", "RadioButton2", "RadioButton3"}},
+      {"QPushButton",
+       {"ph",      "st",   "pt",  "st0",     "db",      "tb",      "lb",     "nvd",   "nvp",
+        "bbn",     "bpb",  "sdb", "crb",     "bb",      "cdb",     "msb",    "fontb", "Button3",
+        "Button1", "Open", "cut", "QButton", "Button2", "Button5", "Button4"}},
+      {"TComboBox", {"cbs", "tc", "ComboBox1", "dc", "crc", "bc", "cdc", "msc", "fontc"}},
+      {"QLineEdit",
+       {"cs", "cst", "bpe1", "bpe2", "Edit1", "Edit2", "Edit3", "cs0", "Edit4", "Edit5", "Edit6", "Edit7"}},
+      {"TUpDown", {"UpDown1", "UpDown2", "UpDown3"}},
+      {"QLabel",
+       {"Label5", "Label9", "Label11", "Label14", "Label15", "Image1", "Label12", "Label13", "Label7",
+        "Label8", "Label2", "Label3", "Label6", "Label10", "Image2"}},
+  };
+  std::set<QString> listed;
+  for (const auto& k : kinds)
+    for (const char* name : k.names) {
+      SCOPED_TRACE(name);
+      listed.insert(QString::fromUtf8(name));
+      const auto found = f.findChildren<QWidget*>(name);
+      ASSERT_EQ(found.size(), 1);
+      EXPECT_TRUE(found[0]->inherits(k.kind)) << found[0]->metaObject()->className();
+      EXPECT_FALSE(found[0]->isVisible());
+    }
+  std::set<QString> present;
+  for (QWidget* c : f.Panels->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    present.insert(c->objectName());
+  EXPECT_EQ(present, listed);
+  // The shipped layout stays as it was.
+  EXPECT_TRUE(f.Button6->isVisible());
+  EXPECT_TRUE(f.dk->isVisible());
+}
+
+// What the handlers read before the user changes anything, and the texts
+// scripts select or print by.
+TEST_F(PanelsTest, ControlsStartWithTheValuesTheHandlersRead) {
+  TForm1& f = *w.Form1;
+  const std::pair<const char*, const char*> texts[] = {
       {"cbs", "5"},
       {"cs", "5"},
-      {"Label5", "00 H <=T<=0F H(Hexadicimal)"},
-      {"Label9", "m=0,1"},
-      {"Label11", "（十进制数据）"},
-      {"szt0", "设置默认代码页"},
-      {"pt", "打印默认代码页"},
-      {"st0", "设置参数 t ="},
       {"cst", "0"},
-      {"dcb", "TZD4 针打黑标设置"},
-      {"db", "针打黑标控制设置"},
-      {"tcb", "TZR2系列串口设置"},
-      {"tb", "TZ-R2XX\n波特率设置"},
       {"tc", "1: 9600bps"},
-      {"Label14", "适用于TZ-R21II、TZ-R23II、"},
-      {"Label15", "TZ-R25（X）、TZ-R25II"},
-      {"lcb", "TZ-R23III LED显示"},
-      {"lb", "LED显示演示"},
-      {"nvcb", "TZW6 NV Logo演示"},
-      {"nvd", "NV Logo下载"},
-      {"nvp", "NV Logo 打印"},
-      {"bbn", "装载 BMP 文件"},
-      {"bpck", "TZW6 蜂鸣提示演示"},
-      {"bpb", "蜂鸣提示"},
-      {"Label12", "次数："},
       {"bpe1", "3"},
-      {"Label13", "时间："},
       {"bpe2", "2"},
-      {"ComboBox1", "10 15 n t(十六进制）"},
-      {"CheckBox1", "TZD4针打浓度设置"},
-      {"sdb", "设置打印浓度"},
-      {"dc", "Normal"},
-      {"CheckBox2", "TZD4针打自动换行设置"},
-      {"crb", "自动换行"},
-      {"crc", "启用"},
-      {"CheckBox5", "TZD4针打蜂鸣器设置"},
-      {"bb", "蜂鸣器功能"},
-      {"bc", "启用"},
-      {"CheckBox3", "TZW6重打禁用/启用"},
-      {"cdb", "重打功能"},
-      {"cdc", "启用"},
-      {"CheckBox4", "TZW6仿真模式选择"},
-      {"msb", "仿真模式选择"},
-      {"msc", "EPSON ESC/POS"},
-      {"CheckBox6", "TZR2小字体是否有效"},
-      {"fontb", "小字体功能"},
-      {"fontc", "启用小字体(9*17)"},
-      {"CheckBox7", "TZ串行接口状态检测"},
-      {"Button3", "串口状态检测"},
-      {"Button1", "打印测试(&P)"},
       {"Edit1", "5"},
+      {"Edit2", "0"},
+      {"Edit3", "400"},
       {"RadioButton1", "40/33"},
       {"RadioButton2", "42/35"},
       {"RadioButton3", "36/30"},
-      {"Open", "开钱箱(&O)"},
-      {"cut", "切纸(&C)"},
-      {"QButton", "退出(&Q)"},
-      {"Button2", "针打机芯测试"},
-      {"dck", "倒置"},
-      {"Lfck", "换行"},
-      {"zxck", "自选"},
-      {"bick", "单向"},
-      {"dqck", "对齐"},
-      {"Label7", "开始"},
-      {"Edit2", "0"},
-      {"Label8", "结束"},
-      {"Edit3", "400"},
+      {"tb", "TZ-R2XX\n波特率设置"},
       {"Button5", "Auto disconnect mode OFF"},
-      {"Label2", "请输入要打印的内容："},
-      {"Label3", ""},
-      {"Label6", " 连续打印         次"},
-      {"cs0", " 1"},
-      {"ad", "Additional Command"},
-      {"Edit5", ""},
-      {"Edit6", "Edit6"},
-      {"Edit7", "Edit7"},
-      {"Button4", "Button4"},
   };
-  for (const auto& [name, caption] : captions) {
-    QWidget* c = Control(name);
-    if (!c) continue;
-    EXPECT_EQ(Shown(c), QString::fromUtf8(caption)) << name;
-    EXPECT_FALSE(c->isVisible()) << name;
-  }
-  for (const char* name : {"UpDown1", "UpDown2", "UpDown3", "Image1", "Image2", "Label10", "Edit4"}) {
+  for (const auto& [name, text] : texts) {
     QWidget* c = Control(name);
     if (c) {
-      EXPECT_FALSE(c->isVisible()) << name;
+      EXPECT_EQ(Shown(c), QString::fromUtf8(text)) << name;
     }
   }
-  EXPECT_TRUE(f.Panels->Label3->isHidden());
   // Every check box starts unticked, and of the radio buttons only the first is ticked.
   for (QCheckBox* box : f.findChildren<QCheckBox*>())
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
   EXPECT_TRUE(f.Panels->RadioButton1->isChecked());
   EXPECT_FALSE(f.Panels->RadioButton2->isChecked() || f.Panels->RadioButton3->isChecked());
+  // bbn checks the size of the picture Image1 holds, loaded or not.
   EXPECT_EQ(f.Panels->Image1->size(), QSize(133, 39));
   EXPECT_EQ(f.Panels->Image2->size(), QSize(222, 42));
-  // The shipped layout stays as it was.
-  EXPECT_TRUE(f.Button6->isVisible());
-  EXPECT_TRUE(f.dk->isVisible());
+  EXPECT_TRUE(f.Panels->Label3->isHidden());
 }
 
 TEST_F(PanelsTest, BoxesHaveTheirItemsSelectionsAndLimits) {
@@ -250,7 +224,7 @@ TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
     box->click();
     EXPECT_TRUE(enabled().empty()) << p.box;
   }
-  // Ticking in code runs the rule too, as the form's boxes do.
+  // Ticking in code runs the rule too: scripts and start-up tick that way.
   w.Form1->Panels->CheckBox4->setChecked(true);
   EXPECT_TRUE(w.Form1->Panels->msb->isEnabled());
   EXPECT_FALSE(w.Form1->Panels->cs->isEnabled());
