@@ -15,15 +15,6 @@ class Tbmf : public QWidget {
  public:
   explicit Tbmf(LiveLink& link, QWidget* parent = nullptr);
 
-  // Handlers.
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
-  void Button6Click();
-  void Button7Click();
-
   QPushButton* Button2;
   QPushButton* Button3;
   QPushButton* Button4;

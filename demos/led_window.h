@@ -14,15 +14,6 @@ class Tledf : public QWidget {
  public:
   explicit Tledf(LiveLink& link, QWidget* parent = nullptr);
 
-  // Handlers.
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
-  void Button6Click();
-  void Button7Click();
-
   QPushButton* Button2;
   QPushButton* Button3;
   QPushButton* Button4;

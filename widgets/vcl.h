@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -66,6 +67,16 @@ inline QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, 
 
 inline QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, QRect geometry) {
   return MakeControl<QCheckBox>(parent, name, U(caption), geometry);
+}
+
+// A secondary window with a title and a close button but no minimise or
+// maximise: its layout has a fixed size. name is what scripts call it.
+inline void SetUpFixedWindow(QWidget* window, const char* name, const char* title, QSize size) {
+  window->setObjectName(name);
+  window->setWindowTitle(U(title));
+  window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+  window->resize(size);
 }
 
 // A font sized in pixels: the windows' layouts are in pixels, so the text

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLPT1 = 0, kCOM2 = 3, kCOM3 = 4, kEthernet = 10;
+constexpr int kLPT1 = 0, kCOM2 = 3, kEthernet = 10;
 const char* const kNotice = "NOTICE:Please select the correct communication port!";
 
 class HandlersTest : public ::testing::Test {

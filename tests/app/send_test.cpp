@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLPT1 = 0, kCOM3 = 4, kEthernet = 10;
+constexpr int kCOM3 = 4, kEthernet = 10;
 const char* const kSpeed300 = "1F 1B 1F 96 01 02 03 11 12 13 33 0D";
 const char* const kSpeed250 = "1F 1B 1F 96 01 02 03 11 12 13 55 0D";
 

@@ -30,7 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kXoff = 0x13;
 constexpr char kXon = 0x11;
 
 ByteString EveryByteValue() {
