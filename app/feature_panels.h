@@ -78,24 +78,24 @@ class FeaturePanels : public QWidget {
   TUpDown* UpDown2;      // spinner of bpe2, 0 … 10
   TComboBox* ComboBox1;  // the two command forms, shown only
   // Choice panels: a check box, a button that sends the box's choice.
-  QCheckBox* CheckBox1;  // density panel
-  QPushButton* sdb;
+  QCheckBox* CheckBox1;  // density panel (dot-matrix)
+  QPushButton* sdb;      // sends the density of dc
   TComboBox* dc;         // Light, Normal, Dark
-  QCheckBox* CheckBox2;  // automatic line feed panel
-  QPushButton* crb;
+  QCheckBox* CheckBox2;  // automatic line feed panel (dot-matrix)
+  QPushButton* crb;      // sends crc's choice
   TComboBox* crc;        // on, off
-  QCheckBox* CheckBox5;  // buzzer panel
-  QPushButton* bb;
+  QCheckBox* CheckBox5;  // buzzer panel (dot-matrix)
+  QPushButton* bb;       // sends bc's choice
   TComboBox* bc;         // on, off
   QCheckBox* CheckBox3;  // reprint panel
-  QPushButton* cdb;
+  QPushButton* cdb;      // sends cdc's choice
   TComboBox* cdc;        // on, off
   QCheckBox* CheckBox4;  // emulation mode panel
-  QPushButton* msb;
+  QPushButton* msb;      // sends msc's choice
   TComboBox* msc;        // the two command sets
   QCheckBox* CheckBox6;  // small font panel
-  QPushButton* fontb;
-  TComboBox* fontc;  // small font on, off
+  QPushButton* fontb;    // sends fontc's choice
+  TComboBox* fontc;      // small font on, off
   // Status check panel.
   QCheckBox* CheckBox7;  // enables Button3
   QPushButton* Button3;  // opens the serial status window

@@ -15,25 +15,26 @@ class Tbmf : public QWidget {
  public:
   explicit Tbmf(LiveLink& link, QWidget* parent = nullptr);
 
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
+  // The offset settings: each button sends the millimetres of its edit.
+  QPushButton* Button2;  // print start, forward after the mark (Edit1)
+  QPushButton* Button3;  // print start, backward (Edit2)
+  QPushButton* Button4;  // cut/tear position, forward (Edit3); sends twice
+  QPushButton* Button5;  // cut/tear position, backward (Edit4)
   QLineEdit* Edit1;
   QLineEdit* Edit2;
   QLineEdit* Edit3;
   QLineEdit* Edit4;
-  QLabel* Label1;
+  QLabel* Label1;  // "mm" beside each edit
   QLabel* Label2;
   QLabel* Label3;
   QLabel* Label4;
-  QPushButton* Button6;
-  QPushButton* Button7;
-  QLabel* Label5;
-  QLineEdit* Edit5;
-  QLabel* Label6;
-  QLineEdit* Edit6;
-  QPushButton* Button1;
+  QPushButton* Button6;  // demonstration: print and feed to the next print start
+  QPushButton* Button7;  // demonstration: print and feed to the next cut position
+  QLabel* Label5;        // "nL="
+  QLineEdit* Edit5;      // nL of the last offset set
+  QLabel* Label6;        // "nH="
+  QLineEdit* Edit6;      // nH of the last offset set
+  QPushButton* Button1;  // closes the window
 
  private:
   // Reads the edit, checks and converts it, shows nL and nH, sends `sends` times.

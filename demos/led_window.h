@@ -14,15 +14,15 @@ class Tledf : public QWidget {
  public:
   explicit Tledf(LiveLink& link, QWidget* parent = nullptr);
 
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QPushButton* Button5;
-  QPushButton* Button6;
-  QPushButton* Button7;
-  QLineEdit* Edit1;
-  QPushButton* Button1;
-  QLabel* Image1;
+  QPushButton* Button2;  // lights the unit price indicator
+  QPushButton* Button3;  // lights the total indicator
+  QPushButton* Button4;  // shows Edit1's amount
+  QPushButton* Button5;  // clears the display
+  QPushButton* Button6;  // clears the cursor line
+  QPushButton* Button7;  // initialises the display
+  QLineEdit* Edit1;      // the amount, up to 9 characters
+  QPushButton* Button1;  // closes the window
+  QLabel* Image1;        // the display model's name
 
  private:
   void Send(const ByteString& bytes);
