@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/feature_panels.h"
 #include "app/form1.h"
-#include "demos/coms.h"
-#include "demos/df.h"
-#include "demos/lef.h"
+#include "demos/blackmark_window.h"
+#include "demos/led_window.h"
+#include "demos/status_window.h"
 #include "link/devices.h"
 #include "link/vovarid.h"
 #include "nvlogo/nvlogo_window.h"

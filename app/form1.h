@@ -1,17 +1,13 @@
 #pragma once
-// The main window: channel selectors, the print-speed controls, the clock,
-// and the feature panels that are wired but never shown.
-#include <QButtonGroup>
-#include <QCheckBox>
+// The main window: the channel every window sends through (port, rate,
+// address), the print-speed controls, Close and the clock. The feature
+// panels that are wired but never shown live in FeaturePanels.
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <array>
-#include <initializer_list>
 #include <string>
 
 #include "link/comport.h"
@@ -19,20 +15,13 @@
 #include "widgets/live_link.h"
 
 class DeviceMap;
+class FeaturePanels;
 class NetLibrary;
 class TComboBox;
 class TIPEdit;
-class TUpDown;
 
 // The factory-default address of the printer's network interface.
 inline constexpr const char* kFactoryDefaultAddress = "192.168.123.100";
-
-inline constexpr const char* kTbNeedsSerialPort =
-    "You must select Serial Port for TZ-R21II with serial port!!";
-inline constexpr const char* kLedNeedsSerialPort =
-    "You must select Serial Port for TZ-R23III's LED Display!!";
-inline constexpr const char* kLedNeeds2400 = "You must select 2400bps for TZ-R23III's LED Display!!";
-inline constexpr const char* kBitmapTooLarge = "BMP图形太大!请重新选择!";
 
 class TForm1 : public QWidget, public ChannelSelectors {
   Q_OBJECT
@@ -58,176 +47,23 @@ class TForm1 : public QWidget, public ChannelSelectors {
   // The windows the panels open; created at start after this one.
   void SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWidget* form2);
 
-  // Handlers.
-  void FormCreate();
-  void sdChange();
-  void Timer1Timer();
-  void Button6Click();
-  void Button5Click();
-  void Button7Click();
-  void QButtonClick();
-  // Enable rules of the panels.
-  void sztClick();
-  void szt0Click();
-  void dcbClick();
-  void tcbClick();
-  void lcbClick();
-  void nvcbClick();
-  void bpckClick();
-  void CheckBox1Click();
-  void CheckBox2Click();
-  void CheckBox3Click();
-  void CheckBox4Click();
-  void CheckBox5Click();
-  void CheckBox6Click();
-  void CheckBox7Click();
-  // Secondary windows.
-  void dbClick();
-  void lbClick();
-  void nvdClick();
-  void Button3Click();
-  // Parameter commands.
-  void phClick();
-  void stClick();
-  void st0Click();
-  void ptClick();
-  void tbClick();
-  void sdbClick();
-  void crbClick();
-  void bbClick();
-  void cdbClick();
-  void msbClick();
-  void fontbClick();
-  // Tests and device actions.
-  void Button1Click();
-  void OpenClick();
-  void cutClick();
-  void Button2Click();
-  void bpbClick();
-  void nvpClick();
-  void bbnClick();
+  // The hidden feature panels; their controls are Form1's to scripts.
+  FeaturePanels* Panels;
 
-  // Visible controls.
-  QLabel* Label1;
-  TComboBox* dk;
-  QLabel* Label4;
-  TComboBox* sd;
-  QLabel* Label16;
-  TIPEdit* IPE;
-  TComboBox* Autocb;
-  QPushButton* Button6;
-  QPushButton* Button7;
-  QStatusBar* StatusBar1;
+  QLabel* Label1;          // "Select Port:"
+  TComboBox* dk;           // port list: LPT1, LPT2, COM1 … COM8, Ethernet
+  QLabel* Label4;          // "Select Baudrate:"
+  TComboBox* sd;           // serial rate, 2400 … 115200 bits per second
+  QLabel* Label16;         // "IP Address:"
+  TIPEdit* IPE;            // the printer's IPv4 address, for Ethernet
+  TComboBox* Autocb;       // print speed, 250 or 300 mm/s
+  QPushButton* Button6;    // sends the print speed of Autocb
+  QPushButton* Button7;    // "Close": ends the program
+  QStatusBar* StatusBar1;  // date and time
   std::array<QLabel*, 3> StatusPanels;
-  QTimer* Timer1;
+  QTimer* Timer1;  // refreshes the clock every second
 
-  // Hidden, wired. H parameter panel.
-  QCheckBox* szt;
-  QPushButton* ph;
-  QPushButton* st;
-  TComboBox* cbs;
-  QLineEdit* cs;
-  TUpDown* UpDown3;
-  QLabel* Label5;
-  QLabel* Label9;
-  QLabel* Label11;
-  // Code page panel.
-  QCheckBox* szt0;
-  QPushButton* pt;
-  QPushButton* st0;
-  QLineEdit* cst;
-  // Black-mark panel.
-  QCheckBox* dcb;
-  QPushButton* db;
-  // Serial baud panel.
-  QCheckBox* tcb;
-  QPushButton* tb;
-  TComboBox* tc;
-  QLabel* Label14;
-  QLabel* Label15;
-  // LED display panel.
-  QCheckBox* lcb;
-  QPushButton* lb;
-  // NV logo panel.
-  QCheckBox* nvcb;
-  QPushButton* nvd;
-  QPushButton* nvp;
-  QPushButton* bbn;
-  QLabel* Image1;
-  // Beeper prompt panel.
-  QCheckBox* bpck;
-  QPushButton* bpb;
-  QLabel* Label12;
-  QLineEdit* bpe1;
-  TUpDown* UpDown1;
-  QLabel* Label13;
-  QLineEdit* bpe2;
-  TUpDown* UpDown2;
-  TComboBox* ComboBox1;
-  // Density, line feed, buzzer, reprint, emulation, small font panels.
-  QCheckBox* CheckBox1;
-  QPushButton* sdb;
-  TComboBox* dc;
-  QCheckBox* CheckBox2;
-  QPushButton* crb;
-  TComboBox* crc;
-  QCheckBox* CheckBox5;
-  QPushButton* bb;
-  TComboBox* bc;
-  QCheckBox* CheckBox3;
-  QPushButton* cdb;
-  TComboBox* cdc;
-  QCheckBox* CheckBox4;
-  QPushButton* msb;
-  TComboBox* msc;
-  QCheckBox* CheckBox6;
-  QPushButton* fontb;
-  TComboBox* fontc;
-  // Status check panel.
-  QCheckBox* CheckBox7;
-  QPushButton* Button3;
-  // Print test group.
-  QPushButton* Button1;
-  QLineEdit* Edit1;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QRadioButton* RadioButton3;
-  QPushButton* Open;
-  QPushButton* cut;
-  QPushButton* QButton;
-  // Mechanism test group.
-  QPushButton* Button2;
-  QCheckBox* dck;
-  QCheckBox* Lfck;
-  QCheckBox* zxck;
-  QCheckBox* bick;
-  QCheckBox* dqck;
-  QLabel* Label7;
-  QLineEdit* Edit2;
-  QLabel* Label8;
-  QLineEdit* Edit3;
-  // Auto-disconnect button.
-  QPushButton* Button5;
-  // Read by nothing.
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label6;
-  QLabel* Label10;
-  QLabel* Image2;
-  QLineEdit* cs0;
-  QCheckBox* ad;
-  QLineEdit* Edit4;
-  QLineEdit* Edit5;
-  QLineEdit* Edit6;
-  QLineEdit* Edit7;
-  QPushButton* Button4;
-
-  // The open-file dialog of bbn: its filter, asked through dialogs().
-  struct FileDialog {
-    std::string Filter;
-    int FilterIndex = 0;
-  } OpenDialog1;
-
+  // The serial port of every serial send; sd's changes set its rate.
   TComPort cp;
 
  protected:
@@ -235,21 +71,9 @@ class TForm1 : public QWidget, public ChannelSelectors {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void CreateHiddenControls();
-  // The main window's own sends read the selected entries of dk and sd.
-  void Send(const ByteString& bytes, PortCheck portCheck = PortCheck::Skip);
   void SetStatusClock();
-  static void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled);
-  static void ShowSecondary(QWidget* window);
 
   PrinterLink link_;
   LiveLink live_;
-  // Holds the controls that stay out of sight for the whole run.
-  QWidget* hidden_;
-  QButtonGroup* radioGroup_;
-  QWidget* bmf_ = nullptr;
-  QWidget* ledf_ = nullptr;
-  QWidget* nvf_ = nullptr;
-  QWidget* form2_ = nullptr;
   bool closed_ = false;
 };

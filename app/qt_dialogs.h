@@ -11,6 +11,6 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> OpenFileName(const std::string& filter) override;
 };
 
-// The form's filter text ("位图文件（*.Bmp)") as a Qt name filter; patterns
-// match in either case, as file names do where the form came from.
+// A filter text ("位图文件（*.Bmp)") as a Qt name filter. Patterns match in
+// either case: users' bitmaps come as .bmp and .BMP alike.
 QString QtNameFilter(const std::string& filter);

@@ -24,6 +24,7 @@
 #include "widgets/ipedit.h"
 #include "widgets/live_link.h"
 #include "widgets/updown.h"
+#include "widgets/vcl.h"
 
 namespace {
 constexpr int kWaitShownMs = 5000;
@@ -339,9 +340,9 @@ std::string ScriptRunner::RunLine(const std::string& line) {
   if (command == "print") {
     std::string shown;
     QColor colour;
-    if (auto* ip = dynamic_cast<TIPEdit*>(object)) {
+    if (auto* ip = qobject_cast<TIPEdit*>(object)) {
       shown = ip->IPString();
-    } else if (auto* box = dynamic_cast<TComboBox*>(object)) {
+    } else if (auto* box = qobject_cast<TComboBox*>(object)) {
       shown = box->Text();
     } else if (auto* label = qobject_cast<QLabel*>(object)) {
       shown = label->text().toStdString();
@@ -356,7 +357,7 @@ std::string ScriptRunner::RunLine(const std::string& line) {
     } else if (widget) {
       shown = widget->windowTitle().toStdString();
     }
-    const bool withColour = target == "Form2.Label2" && colour.isValid();
+    const bool withColour = object->property(kColourSpeaks).toBool() && colour.isValid();
     if (options_.json) {
       out_ << "{\"type\":\"print\",\"line\":" << dialogs_.line << ",\"control\":" << JsonString(target)
            << ",\"text\":" << JsonString(shown);
@@ -374,7 +375,7 @@ std::string ScriptRunner::RunLine(const std::string& line) {
 
   if (command == "select") {
     if (argument.empty()) return "select needs an item";
-    if (auto* box = dynamic_cast<TComboBox*>(object)) {
+    if (auto* box = qobject_cast<TComboBox*>(object)) {
       const int index = box->findText(text, Qt::MatchExactly);
       if (index < 0) return "'" + target + "' has no item '" + argument + "'";
       box->PickItem(index);
@@ -401,11 +402,11 @@ std::string ScriptRunner::RunLine(const std::string& line) {
                        " characters, not '" + argument + "'"
                  : std::string();
     };
-    if (auto* ip = dynamic_cast<TIPEdit*>(object)) {
+    if (auto* ip = qobject_cast<TIPEdit*>(object)) {
       // A text the box would turn into some other address is refused.
       if (!IsIPv4(argument)) return "'" + argument + "' is not an IPv4 address";
       ip->SetIPString(argument);
-    } else if (auto* box = dynamic_cast<TComboBox*>(object)) {
+    } else if (auto* box = qobject_cast<TComboBox*>(object)) {
       if (auto refused = tooLong(box->lineEdit()); !refused.empty()) return refused;
       box->TypeText(argument);
     } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {

@@ -14,5 +14,8 @@ ByteString Bytes(std::initializer_list<int> values);
 // Appends one byte (the low 8 bits of the value).
 void PutByte(ByteString& out, int value);
 
+// The upper-case hex digits, the one table every hex text is made with.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // "1F 1B 1F" style text, for messages and tests.
 std::string HexDump(std::string_view bytes);

@@ -71,8 +71,8 @@ EInOutError InOutErrorFromErrno(int err) {
 
 std::string ErrorBoxText(const std::string& text) {
   if (text.empty()) return text;
-  // Bytes of a UTF-8 sequence are >= 0x80, so a trailing double-byte
-  // character sorts after "." as it does in the single-byte comparison.
+  // Bytes of a UTF-8 sequence are >= 0x80, so a text that ends in a Chinese
+  // character gets its full stop too.
   const auto last = static_cast<unsigned char>(text.back());
   return last > '.' ? text + "." : text;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The platform's text-to-floating-point conversion, as the edits use it.
+// Text typed into an edit to a floating-point number, with the decimal
+// separator the user's locale types.
 #include <optional>
 #include <string>
 #include <string_view>

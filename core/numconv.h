@@ -1,5 +1,6 @@
 #pragma once
-// The platform's text-to-number conversion, as the edits of the windows use it.
+// Text typed into an edit to a whole number. Printer manuals give values in
+// decimal and in hex, so both forms are taken.
 #include <optional>
 #include <string>
 

@@ -10,7 +10,8 @@
 #include "demos/gbk.h"
 
 namespace {
-using Wide = __int128;
+// Wide enough for a double's 17 significant digits times its scale.
+__extension__ using Wide = __int128;
 
 // Beyond this the count is outside 32 bits whatever the rounding.
 constexpr double kSurelyOutOfRangeMm = 4e8;

@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   TIPEdit edit;
-  edit.OnChange = [](QObject*) {};
-  edit.OnError = [](QObject*, int) {};
+  QObject::connect(&edit, &TIPEdit::changed, [](QObject*) {});
+  QObject::connect(&edit, &TIPEdit::fieldError, [](QObject*, int) {});
   const std::string before = edit.IPString();
   Check(IsAddress(before));
 

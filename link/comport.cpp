@@ -130,45 +130,41 @@ void TComPort::Open() {
   if (Connected()) return;
   const std::string path = devices_.PathFor(port_);
   // O_NONBLOCK: do not wait for carrier on open.
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     const int err = errno;
     throw EComPort("Unable to open com port", err, DeniedDeviceHint(path, err));
   }
   // A port another program holds is not ours to write: serial programs on
   // Linux agree on an exclusive lock of the device, and TIOCEXCL keeps out
   // those that do not ask.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno == EWOULDBLOCK ? EBUSY : errno;
-    ::close(fd);
-    throw EComPort("Unable to open com port", err);
-  }
-  ioctl(fd, TIOCEXCL);
-  fd_ = fd;
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+    throw EComPort("Unable to open com port", errno == EWOULDBLOCK ? EBUSY : errno);
+  ioctl(fd.Get(), TIOCEXCL);
+  fd_ = std::move(fd);
   try {
     ApplyLineSettings();
     // Linux raises both lines at open; the printer expects RTS low.
-    SetModemLine(fd_, TIOCMBIS, TIOCM_DTR);
-    SetModemLine(fd_, TIOCMBIC, TIOCM_RTS);
+    SetModemLine(fd_.Get(), TIOCMBIS, TIOCM_DTR);
+    SetModemLine(fd_.Get(), TIOCMBIC, TIOCM_RTS);
     // Writes block (see WriteStr); reads still return at once, as
     // VMIN = VTIME = 0 ask.
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    const int flags = fcntl(fd_.Get(), F_GETFL);
+    if (flags < 0 || fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
       throw EComPort("SetCommState function failed", errno);
     // What arrived while the port was closed (a late reply to an earlier
     // query) belongs to no one now.
-    if (tcflush(fd_, TCIFLUSH) != 0) throw EComPort("PurgeComm function failed", errno);
+    if (tcflush(fd_.Get(), TCIFLUSH) != 0) throw EComPort("PurgeComm function failed", errno);
   } catch (...) {
-    ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
+    ioctl(fd_.Get(), TIOCNXCL);
+    fd_.Reset();
     throw;
   }
 }
 
 void TComPort::ApplyLineSettings() {
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) throw EComPort("SetCommState function failed", errno);
+  if (tcgetattr(fd_.Get(), &t) != 0) throw EComPort("SetCommState function failed", errno);
   cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | CIBAUD);
   t.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -183,10 +179,10 @@ void TComPort::ApplyLineSettings() {
     cfsetospeed(&t, speed);
     cfsetispeed(&t, speed);
   }
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) throw EComPort("SetCommState function failed", errno);
+  if (tcsetattr(fd_.Get(), TCSANOW, &t) != 0) throw EComPort("SetCommState function failed", errno);
   if (speed == 0) {
     if (baudRate_ <= 0) throw EComPort("SetCommState function failed", EINVAL);
-    if (int err = SetArbitraryRate(fd_, baudRate_); err != 0)
+    if (int err = SetArbitraryRate(fd_.Get(), baudRate_); err != 0)
       throw EComPort("SetCommState function failed", err);
   }
 }
@@ -204,13 +200,13 @@ int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
   }
   size_t written = 0;
   while (written < data.size()) {
-    const ssize_t n = ::write(fd_, data.data() + written, data.size() - written);
+    const ssize_t n = ::write(fd_.Get(), data.data() + written, data.size() - written);
     if (n > 0) {
       written += static_cast<size_t>(n);
       if (transfer) transfer->Count(static_cast<size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
       // Only if someone made the descriptor non-blocking behind our back.
-      pollfd p{fd_, POLLOUT, 0};
+      pollfd p{fd_.Get(), POLLOUT, 0};
       ::poll(&p, 1, MillisecondsUntil(deadline));
     } else if (n == 0 || errno != EINTR) {
       throw EComPort("WriteFile function failed", n == 0 ? EIO : errno);
@@ -221,7 +217,7 @@ int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
   }
   // Wait for the line to send what the driver still holds; the alarm ends
   // the wait at the deadline.
-  while (tcdrain(fd_) != 0 && errno == EINTR && Clock::now() < deadline) {
+  while (tcdrain(fd_.Get()) != 0 && errno == EINTR && Clock::now() < deadline) {
     if (transfer) transfer->CheckCancelled();
   }
   return static_cast<int>(written);
@@ -229,13 +225,13 @@ int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
 
 int TComPort::QueuedInput() const {
   int queued = 0;
-  if (!Connected() || ioctl(fd_, FIONREAD, &queued) != 0) return 0;
+  if (!Connected() || ioctl(fd_.Get(), FIONREAD, &queued) != 0) return 0;
   return queued;
 }
 
 int TComPort::QueuedOutput() const {
   int queued = 0;
-  if (!Connected() || ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+  if (!Connected() || ioctl(fd_.Get(), TIOCOUTQ, &queued) != 0) return 0;
   return queued;
 }
 
@@ -245,7 +241,7 @@ ByteString TComPort::ReadStr(int count) {
   if (count <= 0) return out;
   out.resize(static_cast<size_t>(count));
   for (;;) {
-    const ssize_t n = ::read(fd_, out.data(), out.size());
+    const ssize_t n = ::read(fd_.Get(), out.data(), out.size());
     if (n >= 0) {
       out.resize(static_cast<size_t>(n));
       return out;
@@ -262,13 +258,12 @@ void TComPort::Close() {
   // close() waits up to 30 s for it to drain. Output already handed on is
   // left alone; on a pty that is data the other end has not read yet.
   int queued = 0;
-  const bool dropOutput = ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued > 0;
-  const int purged = tcflush(fd_, dropOutput ? TCIOFLUSH : TCIFLUSH);
+  const bool dropOutput = ioctl(fd_.Get(), TIOCOUTQ, &queued) != 0 || queued > 0;
+  const int purged = tcflush(fd_.Get(), dropOutput ? TCIOFLUSH : TCIFLUSH);
   const int err = errno;
   // The flag belongs to the tty, not to this descriptor: another opener
   // (the pseudo-terminal's other user) must not find it set after us.
-  ioctl(fd_, TIOCNXCL);
-  ::close(fd_);
-  fd_ = -1;
+  ioctl(fd_.Get(), TIOCNXCL);
+  fd_.Reset();
   if (purged != 0) throw EComPort("PurgeComm function failed", err);
 }

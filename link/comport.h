@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "core/file_descriptor.h"
 
 class DeviceMap;
 class Transfer;
@@ -24,7 +25,7 @@ class TComPort {
 
   // Does nothing when already open. Raises EComPort; closed after a failure.
   void Open();
-  bool Connected() const { return fd_ >= 0; }
+  bool Connected() const { return fd_.IsOpen(); }
   // Writes every byte; returns when they have left the port or when the
   // write time-out (1000 ms + 100 ms per byte) has run out. Returns the
   // count written. A transfer, when given, counts the bytes and can cancel
@@ -44,6 +45,6 @@ class TComPort {
 
   std::string port_ = "COM1";
   int baudRate_ = 19200;
-  int fd_ = -1;
+  FileDescriptor fd_;
   const DeviceMap& devices_;
 };

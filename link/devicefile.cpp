@@ -61,17 +61,13 @@ bool IsFifo(const std::string& path) {
 // O_NONBLOCK: an open must not wait for ever on a pipe nobody reads or on a
 // device that waits for a carrier; the writes that follow do block (and a
 // cancel wakes them). A pipe gets a while for its reader to come.
-int OpenForWriting(const std::string& path, int flags, Transfer* transfer) {
+FileDescriptor OpenForWriting(const std::string& path, int flags, Transfer* transfer) {
   const auto giveUp = std::chrono::steady_clock::now() + timeouts::kPipeReaderWait;
   for (;;) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
-    if (fd >= 0) {
-      const int mode = fcntl(fd, F_GETFL);
-      if (mode < 0 || fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
-        const int err = errno;
-        ::close(fd);
-        Fail(err);
-      }
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666));
+    if (fd) {
+      const int mode = fcntl(fd.Get(), F_GETFL);
+      if (mode < 0 || fcntl(fd.Get(), F_SETFL, mode & ~O_NONBLOCK) != 0) Fail(errno);
       return fd;
     }
     if (errno == ENXIO && IsFifo(path)) {
@@ -87,34 +83,23 @@ int OpenForWriting(const std::string& path, int flags, Transfer* transfer) {
   }
 }
 
-// Linux lets the descriptor go even when close reports EINTR; that is no
-// failure of the write.
-void CloseChecked(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) Fail(errno);
-}
-
 // A device, or a file that must be written in place: one open, the bytes, close.
 void WriteDirect(const std::string& path, int flags, const ByteString& buffer, Transfer* transfer) {
-  const int fd = OpenForWriting(path, flags, transfer);
-  try {
-    WriteAll(fd, buffer, transfer);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  CloseChecked(fd);
+  FileDescriptor fd = OpenForWriting(path, flags, transfer);
+  WriteAll(fd.Get(), buffer, transfer);
+  CloseOrRaise(fd);
 }
 
 // A file beside the target, with the rights a plain create would give it.
-int CreateTemporary(const std::string& target, std::string& name) {
+FileDescriptor CreateTemporary(const std::string& target, std::string& name) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target + ".tmp" + std::to_string(random() % 1000000);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    FileDescriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd || errno != EEXIST) return fd;
   }
-  return -1;
+  return FileDescriptor();
 }
 
 // Writes a new copy and renames it over the target, so that a failed write
@@ -123,26 +108,26 @@ int CreateTemporary(const std::string& target, std::string& name) {
 void WriteReplacing(const std::string& target, const struct stat* existing, const ByteString& buffer,
                     Transfer* transfer) {
   std::string temp;
-  const int fd = CreateTemporary(target, temp);
-  if (fd < 0) {
+  FileDescriptor fd = CreateTemporary(target, temp);
+  if (!fd) {
     // A directory we may not create in, holding a file we may write: write in place.
     if (existing && (errno == EACCES || errno == EPERM))
       return WriteDirect(target, O_TRUNC, buffer, transfer);
     Fail(errno);
   }
   try {
-    if (existing && fchmod(fd, existing->st_mode & 07777) != 0) Fail(errno);
-    WriteAll(fd, buffer, transfer);
-    while (fsync(fd) != 0) {
+    if (existing && fchmod(fd.Get(), existing->st_mode & 07777) != 0) Fail(errno);
+    WriteAll(fd.Get(), buffer, transfer);
+    while (fsync(fd.Get()) != 0) {
       if (errno != EINTR) Fail(errno);
       CheckInterrupted(transfer);
     }
   } catch (...) {
-    ::close(fd);
+    fd.Reset();
     ::unlink(temp.c_str());
     throw;
   }
-  if ((::close(fd) != 0 && errno != EINTR) || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if ((fd.Close() != 0 && errno != EINTR) || ::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
     Fail(err);
@@ -162,58 +147,13 @@ void WriteBufferToFile(const std::string& name, const ByteString& buffer, const 
   if (exists && !S_ISREG(st.st_mode)) return WriteDirect(path, 0, buffer, transfer);
   if (exists) {
     // Refuse as a plain open would: a read-only file stays read-only.
-    const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (probe < 0) Fail(errno);
-    ::close(probe);
+    if (!FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY))) Fail(errno);
     // Replace the file a link points to, not the link.
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) Fail(errno);
     path = resolved;
   }
   WriteReplacing(path, exists ? &st : nullptr, buffer, transfer);
-}
-
-ByteString ReadFileBytes(const std::string& name, size_t maxBytes) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; a regular file
-  // reads the same either way.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) Fail(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    Fail(err);
-  }
-  // A pipe or a device can wait for ever or never end.
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw ENotRegularFile(name);
-  }
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    ::close(fd);
-    throw EFileTooLarge();
-  }
-  ByteString out;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n > 0) {
-      out.append(chunk, static_cast<size_t>(n));
-      // The file may grow while it is read.
-      if (out.size() > maxBytes) {
-        ::close(fd);
-        throw EFileTooLarge();
-      }
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int err = errno;
-      ::close(fd);
-      Fail(err);
-    }
-  }
-  CloseChecked(fd);
-  return out;
 }
 
 HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer)
@@ -226,14 +166,6 @@ HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& dev
   fd_ = OpenForWriting(path, flags, transfer);
 }
 
-HeldDeviceFile::~HeldDeviceFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_.Get(), bytes, transfer_); }
 
-void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_, bytes, transfer_); }
-
-void HeldDeviceFile::Close() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0) CloseChecked(fd);
-}
+void HeldDeviceFile::Close() { CloseOrRaise(fd_); }

@@ -1,9 +1,12 @@
 #pragma once
+// Writing to a parallel port's device or to a file, whole or not at all.
 #include <cstdint>
 #include <string>
 
 #include "core/bytes.h"
 #include "core/errors.h"
+#include "core/file_bytes.h"
+#include "core/file_descriptor.h"
 
 class DeviceMap;
 class Transfer;
@@ -15,26 +18,10 @@ class Transfer;
 void WriteBufferToFile(const std::string& name, const ByteString& buffer, const DeviceMap& devices,
                        Transfer* transfer = nullptr);
 
-// The bytes of a regular file, unchanged. Raises the I/O error of the
-// failing step; anything but a regular file is refused with
-// ENotRegularFile, a file longer than maxBytes with EFileTooLarge, unread.
-ByteString ReadFileBytes(const std::string& name, size_t maxBytes = SIZE_MAX);
-
-class EFileTooLarge : public AppError {
- public:
-  EFileTooLarge() : AppError("The file is too large") {}
-};
-
 // A pipe in place of a port that no program reads.
 class ENoReader : public AppError {
  public:
   explicit ENoReader(const std::string& path) : AppError("Nothing reads from " + path) {}
-};
-
-class ENotRegularFile : public AppError {
- public:
-  explicit ENotRegularFile(const std::string& name)
-      : AppError(name + " is a device, a pipe or a directory, not a file") {}
 };
 
 // A parallel port held open for several writes (the test page's copies).
@@ -43,7 +30,6 @@ class ENotRegularFile : public AppError {
 class HeldDeviceFile {
  public:
   HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer = nullptr);
-  ~HeldDeviceFile();
   HeldDeviceFile(const HeldDeviceFile&) = delete;
   HeldDeviceFile& operator=(const HeldDeviceFile&) = delete;
 
@@ -52,6 +38,6 @@ class HeldDeviceFile {
   void Close();
 
  private:
-  int fd_ = -1;
+  FileDescriptor fd_;
   Transfer* transfer_;
 };

@@ -46,7 +46,8 @@ std::vector<std::string> DeviceMap::EnvironmentProblems(char** environment) {
     if (name == "PRINTSET_NET_PORT") {
       const bool digits = value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 5;
       const int port = digits ? std::stoi(value) : 0;
-      if (port < 1 || port > 65535) problems.push_back("PRINTSET_NET_PORT=" + value + " is not a TCP port (1 to 65535)");
+      if (port < 1 || port > 65535)
+        problems.push_back("PRINTSET_NET_PORT=" + value + " is not a TCP port (1 to 65535)");
     }
   }
   return problems;

@@ -15,7 +15,7 @@ class DeviceMap {
   // environ holds it): one line per problem, none when all is well.
   static std::vector<std::string> EnvironmentProblems(char** environment);
 
-  // Device path of a port name (case ignored, as Windows does); any other
+  // Device path of a port name (case ignored: users type "com3" too); any other
   // name is an ordinary file name and is returned as it stands.
   std::string PathFor(const std::string& name) const;
   void Set(const std::string& portName, const std::string& path);

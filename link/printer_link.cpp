@@ -28,9 +28,10 @@ std::string SentCount(uint64_t sent, uint64_t total) {
 }  // namespace
 
 Channel ChannelOfIndex(int portIndex) {
-  if (portIndex == 0 || portIndex == 1) return Channel::Parallel;
-  if (portIndex >= 2 && portIndex <= 9) return Channel::Serial;
-  if (portIndex == 10) return Channel::Network;
+  using namespace port_list;
+  if (portIndex == kLpt1 || portIndex == kLpt2) return Channel::Parallel;
+  if (portIndex >= kCom1 && portIndex <= kCom8) return Channel::Serial;
+  if (portIndex == kEthernet) return Channel::Network;
   return Channel::None;
 }
 

@@ -25,8 +25,20 @@ enum class SendOutcome {
   ConnectFailed,  // the printer refused the connection: the window shows "Connect error"
 };
 
-// Port-list positions: 0-1 parallel, 2-9 serial, 10 network.
+// The ways out to a printer.
 enum class Channel { None, Parallel, Serial, Network };
+
+// Positions in the port list: LPT1, LPT2, COM1 … COM8, Ethernet.
+namespace port_list {
+inline constexpr int kLpt1 = 0;
+inline constexpr int kLpt2 = 1;
+inline constexpr int kCom1 = 2;
+inline constexpr int kCom3 = 4;
+inline constexpr int kCom8 = 9;
+inline constexpr int kEthernet = 10;
+}  // namespace port_list
+
+// The channel of a port-list position; None for no entry (-1).
 Channel ChannelOfIndex(int portIndex);
 
 // Where the device name and the rate text come from: the main window's own
@@ -55,8 +67,8 @@ struct ChannelChoice {
   std::string address;
 
   Channel channel() const { return ChannelOfIndex(portIndex); }
-  // "COM1" … "COM8": always "COM" and the position less one.
-  std::string SerialPortName() const { return "COM" + std::to_string(portIndex - 1); }
+  // "COM1" … "COM8", from the position alone.
+  std::string SerialPortName() const { return "COM" + std::to_string(portIndex - port_list::kCom1 + 1); }
 };
 ChannelChoice ReadChannelChoice(const ChannelSelectors& selectors, NameSource names);
 

@@ -19,7 +19,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// False on a refusal or time-out. A cancel closes fd and raises.
+// False on a refusal or time-out. A cancel raises; fd's owner closes it.
 bool WaitConnected(int fd, int timeoutSeconds, Transfer* transfer) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds > 0 ? timeoutSeconds : 0);
   for (;;) {
@@ -28,10 +28,7 @@ bool WaitConnected(int fd, int timeoutSeconds, Transfer* transfer) {
     const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready > 0) break;
     if (ready == 0 || errno != EINTR) return false;
-    if (transfer && transfer->Cancelled()) {
-      close(fd);
-      transfer->CheckCancelled();
-    }
+    if (transfer) transfer->CheckCancelled();
   }
   int err = 0;
   socklen_t len = sizeof err;
@@ -44,25 +41,23 @@ VOVarID::VOVarID(const DeviceMap& devices) : devices_(devices) {}
 VOVarID::~VOVarID() { CloseSocket(); }
 
 void VOVarID::CloseSocket() {
-  if (socket_ < 0) return;
-  shutdown(socket_, SHUT_WR);
+  if (!socket_) return;
+  shutdown(socket_.Get(), SHUT_WR);
   // Unread input would make close() reset the connection, and a reset can
   // drop bytes of ours still on their way; so read away what has come.
   char sink[512];
-  while (recv(socket_, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+  while (recv(socket_.Get(), sink, sizeof sink, MSG_DONTWAIT) > 0) {
   }
-  close(socket_);
-  socket_ = -1;
+  socket_.Reset();
 }
 
 // A cancelled send: what has not left yet is dropped at once, so that the
 // printer gets no more of it.
 void VOVarID::ResetSocket() {
-  if (socket_ < 0) return;
+  if (!socket_) return;
   const linger drop{1, 0};
-  setsockopt(socket_, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
-  close(socket_);
-  socket_ = -1;
+  setsockopt(socket_.Get(), SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+  socket_.Reset();
 }
 
 unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int sendTimeout,
@@ -76,8 +71,9 @@ unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int se
   // 0.x.x.x names this host on Linux; no printer has it.
   if ((ntohl(peer.sin_addr.s_addr) >> 24) == 0) return 0;
 
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!socket) return 0;
+  const int fd = socket.Get();
   bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
   if (!connected && errno == EINPROGRESS) connected = WaitConnected(fd, connectTimeout, transfer);
   if (connected) {
@@ -86,11 +82,8 @@ unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int se
     connected = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
                 setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) == 0;
   }
-  if (!connected) {
-    close(fd);
-    return 0;
-  }
-  socket_ = fd;
+  if (!connected) return 0;
+  socket_ = std::move(socket);
   sendTimeoutSeconds_ = sendTimeout;
   return 1;
 }
@@ -100,7 +93,7 @@ unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int se
 // nothing for the send time-out is a stall.
 bool VOVarID::TakeStock() {
   int unacknowledged = 0;
-  if (ioctl(socket_, SIOCOUTQ, &unacknowledged) == 0 && sent_ - unacknowledged > delivered_) {
+  if (ioctl(socket_.Get(), SIOCOUTQ, &unacknowledged) == 0 && sent_ - unacknowledged > delivered_) {
     delivered_ = sent_ - unacknowledged;
     lastProgress_ = Clock::now();
   }
@@ -117,8 +110,8 @@ bool VOVarID::TakeStock() {
 
 int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
   lastSendError_ = 0;
-  if (socket_ < 0 || length < 0 || (data == nullptr && length > 0)) {
-    lastSendError_ = socket_ < 0 ? ENOTCONN : EINVAL;
+  if (!socket_ || length < 0 || (data == nullptr && length > 0)) {
+    lastSendError_ = !socket_ ? ENOTCONN : EINVAL;
     return -1;
   }
   transfer_ = transfer;
@@ -129,7 +122,7 @@ int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
   lastProgress_ = Clock::now();
   while (sent_ < length) {
     // MSG_NOSIGNAL: a printer that resets the connection must not end the program.
-    const ssize_t n = send(socket_, data + sent_, static_cast<size_t>(length - sent_), MSG_NOSIGNAL);
+    const ssize_t n = send(socket_.Get(), data + sent_, static_cast<size_t>(length - sent_), MSG_NOSIGNAL);
     if (n > 0) {
       sent_ += static_cast<int>(n);
       lastProgress_ = Clock::now();
@@ -146,15 +139,15 @@ int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
 // reset or a stall after the last byte was queued fails the send too. The
 // end of the data goes out first, just as a close would send it.
 bool VOVarID::WaitDelivered() {
-  shutdown(socket_, SHUT_WR);
+  shutdown(socket_.Get(), SHUT_WR);
   int waitMs = 1;  // short while acknowledgements come, longer while none do
   while (TakeStock() && delivered_ < sent_) {
     const int before = delivered_;
-    pollfd p{socket_, POLLRDHUP, 0};
+    pollfd p{socket_.Get(), POLLRDHUP, 0};
     if (poll(&p, 1, waitMs) > 0 && (p.revents & (POLLERR | POLLHUP))) {
       int err = 0;
       socklen_t len = sizeof err;
-      getsockopt(socket_, SOL_SOCKET, SO_ERROR, &err, &len);
+      getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, &err, &len);
       if (err != 0) {
         lastSendError_ = err;
         return false;
@@ -170,7 +163,7 @@ bool VOVarID::WaitDelivered() {
 }
 
 int VOVarID::TZNetClose() {
-  if (socket_ < 0) return 0;
+  if (!socket_) return 0;
   const bool delivered = lastSendError_ == 0 && WaitDelivered();
   CloseSocket();
   transfer_ = nullptr;

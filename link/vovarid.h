@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "core/file_descriptor.h"
+
 class DeviceMap;
 class Transfer;
 
@@ -52,7 +54,7 @@ class VOVarID : public NetLibrary {
   void ResetSocket();
 
   const DeviceMap& devices_;
-  int socket_ = -1;
+  FileDescriptor socket_;
   int sendTimeoutSeconds_ = 0;
   int lastSendError_ = 0;
   // The send in progress.

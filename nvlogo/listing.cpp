@@ -8,7 +8,7 @@ constexpr size_t kLineStep = 57;  // 50 item characters and the 7 of the prefix
 }  // namespace
 
 std::string HexByte(unsigned char byte) {
-  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr const char* kDigits = kHexDigits;
   return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
 }
 

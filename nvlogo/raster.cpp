@@ -40,7 +40,7 @@ void PaintWhiteFill(Surface& surface, const ImagePlace& place, int fillX, int fi
 std::string BinStrToHex(const std::string& bits) {
   uint64_t value = 0;
   for (char c : bits) value = value * 2 + static_cast<uint64_t>(StrToInt(std::string(1, c)));
-  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr const char* kDigits = kHexDigits;
   std::string hex;
   do {
     hex.insert(hex.begin(), kDigits[value % 16]);

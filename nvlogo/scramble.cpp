@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "core/bytes.h"
 #include "core/numconv.h"
 
 namespace {
 // Upper-case hex without leading zeros; a negative value as its 32-bit
 // two's complement.
 std::string Hex(int32_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr const char* kDigits = kHexDigits;
   uint32_t v = static_cast<uint32_t>(value);
   std::string out;
   do {

@@ -88,5 +88,5 @@ void TComboBox::SetInitialText(const std::string& text) {
 }
 
 void TComboBox::Changed() {
-  if (OnChange) Guarded(OnChange);
+  Guarded([this] { emit userChanged(); });
 }

@@ -1,10 +1,10 @@
 #pragma once
-// An editable drop-down box that behaves as the form's boxes do: a text the
-// user types selects no item (ItemIndex -1) until an item is picked again,
-// and the change handler runs for the user's changes only, never for a
-// selection made in code.
+// An editable drop-down box whose item index says what the user chose: a
+// text the user types selects no item (ItemIndex -1) until an item is picked
+// again, so a handler never takes a typed text for the item it replaced.
+// userChanged tells of the user's changes only, never of a selection made
+// in code, so that settings made at start or by another control send nothing.
 #include <QComboBox>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,15 +21,16 @@ class TComboBox : public QComboBox {
   std::string Text() const;
   // The text of the selected item, empty when none is selected.
   std::string ItemText() const;
-  // Replaces the text as the user's typing would (selects no item, runs OnChange).
+  // Replaces the text as the user's typing would (selects no item, emits userChanged).
   void TypeText(const std::string& text);
-  // Picks the item as the user would from the list (runs OnChange).
+  // Picks the item as the user would from the list (emits userChanged).
   void PickItem(int index);
-  // Sets a text without selecting an item and without running OnChange,
-  // as a form's initial text does.
+  // Sets a starting text that is no item, without emitting userChanged.
   void SetInitialText(const std::string& text);
 
-  std::function<void()> OnChange;
+ signals:
+  // The user picked an item or typed; its handlers run through the error guard.
+  void userChanged();
 
  private:
   void Changed();

@@ -45,7 +45,7 @@ TIPFieldEdit::TIPFieldEdit(TIPEdit* owner, QWidget* parent, int index)
   setObjectName(QStringLiteral("TIPFieldEdit%1").arg(index));
   setAccessibleName(QStringLiteral("IP address octet %1").arg(index + 1));
   setFrame(false);
-  // The native edit writes from the top; that is where the painted dots line up.
+  // Text at the top: the painted dots are placed to line up with it there.
   setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   setMaxLength(3);
   // Input methods offer digits first; what they commit is filtered anyway.
@@ -447,9 +447,9 @@ bool TIPEdit::Owns(const QWidget* w) const {
 }
 
 void TIPEdit::RaiseChange() {
-  if (OnChange) Guarded([&] { OnChange(parentWidget()); });
+  Guarded([this] { emit changed(parentWidget()); });
 }
 
 void TIPEdit::RaiseError(int field) {
-  if (OnError) Guarded([&] { OnError(parentWidget(), field); });
+  Guarded([this, field] { emit fieldError(parentWidget(), field); });
 }

@@ -28,7 +28,7 @@ class TIPFieldEdit : public QLineEdit {
   // The caret's position within the text, 0 = before the first character.
   int CaretColumn() const { return cursorPosition(); }
   // A text the control sets itself: the caret goes before the first
-  // character, as the native edit puts it, so it never moves on by itself.
+  // character, so that setting a field never moves focus on to the next.
   void SetTextByControl(const QString& text);
 
  protected:
@@ -62,7 +62,7 @@ class TIPEdit : public QWidget {
   // "a.b.c.d"; "255" alone while a field is marked in error.
   std::string IPString() const;
   // Sets all four fields, or none when the text has fewer than four parts.
-  // Raises no OnChange.
+  // Emits no changed.
   void SetIPString(const std::string& text);
 
   bool Error() const;
@@ -98,9 +98,12 @@ class TIPEdit : public QWidget {
   QPoint DotPosition(int index) const;
   QRect ClientRect() const;
 
-  // Sender is the control's parent widget.
-  std::function<void(QObject* sender)> OnChange;
-  std::function<void(QObject* sender, int field)> OnError;
+ signals:
+  // The user changed a field; sender is the control's parent widget. Its
+  // handlers run through the error guard.
+  void changed(QObject* sender);
+  // A field's text was out of its range; the field then shows its limit.
+  void fieldError(QObject* sender, int field);
 
  protected:
   bool event(QEvent* event) override;

@@ -26,7 +26,7 @@
 namespace {
 using namespace std::chrono_literals;
 
-// Ordinary clicks finish well within this and look as they always did.
+// Ordinary clicks finish well within this and never flash a dialog.
 constexpr auto kShowProgressAfter = 300ms;
 constexpr auto kProgressRefresh = 100ms;
 
@@ -217,8 +217,8 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
 
-  // At first the loop leaves user input waiting: a short send looks as it
-  // always did, and a click made meanwhile runs after it.
+  // At first the loop leaves user input waiting: a short send shows no
+  // dialog, and a click made meanwhile runs after it.
   QTimer::singleShot(kShowProgressAfter, &loop, &QEventLoop::quit);
   if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
 

@@ -34,8 +34,8 @@ void TUpDown::SetPosition(int position) {
 }
 
 void TUpDown::Step(int delta) {
-  // The buddy's text counts, as the arrows of the platform's spinner read
-  // it before each step; a text that is no number leaves the position.
+  // Each step starts from the buddy's text, which the user may have typed;
+  // a text that is no number leaves the position.
   int from = position_;
   if (buddy_) {
     if (auto shown = TryStrToInt(buddy_->text().toStdString())) from = std::clamp(*shown, min_, max_);

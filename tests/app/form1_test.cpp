@@ -56,7 +56,7 @@ TEST(MainWindow, VisibleControlsHaveTheirNamesItemsAndStartValues) {
   EXPECT_EQ(f.IPE->size(), QSize(177, 28));
   EXPECT_EQ(f.Button6->text(), "Set Print Speed");
   EXPECT_EQ(f.Button7->text(), "Close");
-  EXPECT_EQ(f.Button5->text(), "Auto disconnect mode OFF");
+  EXPECT_EQ(f.Panels->Button5->text(), "Auto disconnect mode OFF");
   EXPECT_EQ(f.cp.Port(), "COM1");
   EXPECT_EQ(f.cp.BaudRate(), 19200);
   EXPECT_TRUE(f.Timer1->isActive());
@@ -85,7 +85,7 @@ TEST(MainWindow, OnlyTheShippedControlsAreShown) {
   w.Form1->show();
   EXPECT_TRUE(w.Form1->Button6->isVisible());
   EXPECT_TRUE(w.Form1->StatusBar1->isVisible());
-  EXPECT_FALSE(w.Form1->Button5->isVisible());
+  EXPECT_FALSE(w.Form1->Panels->Button5->isVisible());
 }
 
 TEST(ComboBox, ATypedTextSelectsNoItemUntilOneIsPicked) {
@@ -113,18 +113,13 @@ TEST(ComboBox, ATypedTextSelectsNoItemUntilOneIsPicked) {
   emit dk->lineEdit()->editingFinished();
   EXPECT_EQ(dk->ItemIndex(), -1);
   EXPECT_EQ(dk->Text(), "COM3");
-  EXPECT_EQ(dk->Text(), "COM3");
 }
 
 TEST(MainWindow, BaudBoxChangeSetsTheRateWithoutOpeningThePort) {
   Windows w{TestDevices()};
   TForm1& f = *w.Form1;
   int changes = 0;
-  auto previous = f.sd->OnChange;
-  f.sd->OnChange = [&] {
-    ++changes;
-    previous();
-  };
+  QObject::connect(f.sd, &TComboBox::userChanged, [&] { ++changes; });
   f.sd->PickItem(6);
   EXPECT_EQ(f.cp.BaudRate(), 115200);
   f.sd->TypeText("12345");

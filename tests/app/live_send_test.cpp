@@ -143,7 +143,7 @@ TEST_F(LiveSendTest, WindowsStayLiveWhileAPacedPrinterTakesALongSend) {
   Ticker ticker([&] {
     if (Progress() && Progress()->isVisible()) shownText = ProgressText();
   });
-  f.Button2->click();  // the mechanism test, 23463 bytes, more than the line holds
+  f.Panels->Button2->click();  // the mechanism test, 23463 bytes, more than the line holds
   const auto took = Clock::now() - start;
   printer.SetRate(0);
   EXPECT_GE(took, 1s) << "the send was not held up by the printer";
@@ -156,7 +156,7 @@ TEST_F(LiveSendTest, WindowsStayLiveWhileAPacedPrinterTakesALongSend) {
   EXPECT_FALSE(f.cp.Connected());
   // Every byte, as the same click sends to LPT1.
   f.dk->PickItem(kLPT1);
-  f.Button2->click();
+  f.Panels->Button2->click();
   EXPECT_TRUE(printer.WaitFor(23463, 10s) == ReadFile(lpt1.Path()));
 }
 

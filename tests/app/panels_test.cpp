@@ -81,113 +81,89 @@ class PanelsTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(PanelsTest, EveryHiddenControlExistsWithItsCaptionAndStaysHidden) {
+// Scripts name the panels' controls as Form1.<name> and act by kind (tick
+// a check box, click a button, select in a box, type, spin): every control
+// is there once under its name, of its kind, and out of sight. The table is
+// the whole set, so a control added, dropped or renamed shows here.
+TEST_F(PanelsTest, ScriptsFindEachControlOnceByNameAndKindAndNoneIsShown) {
   TForm1& f = *w.Form1;
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  const std::pair<const char*, const char*> captions[] = {
-      {"szt", "设置针打H参数"},
-      {"ph", "打印 H"},
-      {"st", "设置参数  T ="},
-      {"cbs", "5"},
-      {"cs", "5"},
-      {"Label5", "00 H <=T<=0F H(Hexadicimal)"},
-      {"Label9", "m=0,1"},
-      {"Label11", "（十进制数据）"},
-      {"szt0", "设置默认代码页"},
-      {"pt", "打印默认代码页"},
-      {"st0", "设置参数 t ="},
-      {"cst", "0"},
-      {"dcb", "TZD4 针打黑标设置"},
-      {"db", "针打黑标控制设置"},
-      {"tcb", "TZR2系列串口设置"},
-      {"tb", "TZ-R2XX\n波特率设置"},
-      {"tc", "1: 9600bps"},
-      {"Label14", "适用于TZ-R21II、TZ-R23II、"},
-      {"Label15", "TZ-R25（X）、TZ-R25II"},
-      {"lcb", "TZ-R23III LED显示"},
-      {"lb", "LED显示演示"},
-      {"nvcb", "TZW6 NV Logo演示"},
-      {"nvd", "NV Logo下载"},
-      {"nvp", "NV Logo 打印"},
-      {"bbn", "装载 BMP 文件"},
-      {"bpck", "TZW6 蜂鸣提示演示"},
-      {"bpb", "蜂鸣提示"},
-      {"Label12", "次数："},
-      {"bpe1", "3"},
-      {"Label13", "时间："},
-      {"bpe2", "2"},
-      {"ComboBox1", "10 15 n t(十六进制）"},
-      {"CheckBox1", "TZD4针打浓度设置"},
-      {"sdb", "设置打印浓度"},
-      {"dc", "Normal"},
-      {"CheckBox2", "TZD4针打自动换行设置"},
-      {"crb", "自动换行"},
-      {"crc", "启用"},
-      {"CheckBox5", "TZD4针打蜂鸣器设置"},
-      {"bb", "蜂鸣器功能"},
-      {"bc", "启用"},
-      {"CheckBox3", "TZW6重打禁用/启用"},
-      {"cdb", "重打功能"},
-      {"cdc", "启用"},
-      {"CheckBox4", "TZW6仿真模式选择"},
-      {"msb", "仿真模式选择"},
-      {"msc", "EPSON ESC/POS"},
-      {"CheckBox6", "TZR2小字体是否有效"},
-      {"fontb", "小字体功能"},
-      {"fontc", "启用小字体(9*17)"},
-      {"CheckBox7", "TZ串行接口状态检测"},
-      {"Button3", "串口状态检测"},
-      {"Button1", "打印测试(&P)"},
-      {"Edit1", "5"},
-      {"RadioButton1", "40/33"},
-      {"RadioButton2", "42/35"},
-      {"RadioButton3", "36/30"},
-      {"Open", "开钱箱(&O)"},
-      {"cut", "切纸(&C)"},
-      {"QButton", "退出(&Q)"},
-      {"Button2", "针打机芯测试"},
-      {"dck", "倒置"},
-      {"Lfck", "换行"},
-      {"zxck", "自选"},
-      {"bick", "单向"},
-      {"dqck", "对齐"},
-      {"Label7", "开始"},
-      {"Edit2", "0"},
-      {"Label8", "结束"},
-      {"Edit3", "400"},
-      {"Button5", "Auto disconnect mode OFF"},
-      {"Label2", "请输入要打印的内容："},
-      {"Label3", ""},
-      {"Label6", " 连续打印         次"},
-      {"cs0", " 1"},
-      {"ad", "Additional Command"},
-      {"Edit5", ""},
-      {"Edit6", "Edit6"},
-      {"Edit7", "Edit7"},
-      {"Button4", "Button4"},
+  const struct {
+    const char* kind;
+    std::vector<const char*> names;
+  } kinds[] = {
+      {"QCheckBox",
+       {"szt",       "szt0",      "dcb",       "tcb",       "lcb",       "nvcb",      "bpck",
+        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
+        "dck",       "Lfck",      "zxck",      "bick",      "dqck",      "ad"}},
+      {"QRadioButton", {"RadioButton1", "RadioButton2", "RadioButton3"}},
+      {"QPushButton",
+       {"ph",      "st",   "pt",  "st0",     "db",      "tb",      "lb",     "nvd",   "nvp",
+        "bbn",     "bpb",  "sdb", "crb",     "bb",      "cdb",     "msb",    "fontb", "Button3",
+        "Button1", "Open", "cut", "QButton", "Button2", "Button5", "Button4"}},
+      {"TComboBox", {"cbs", "tc", "ComboBox1", "dc", "crc", "bc", "cdc", "msc", "fontc"}},
+      {"QLineEdit",
+       {"cs", "cst", "bpe1", "bpe2", "Edit1", "Edit2", "Edit3", "cs0", "Edit4", "Edit5", "Edit6", "Edit7"}},
+      {"TUpDown", {"UpDown1", "UpDown2", "UpDown3"}},
+      {"QLabel",
+       {"Label5", "Label9", "Label11", "Label14", "Label15", "Image1", "Label12", "Label13", "Label7",
+        "Label8", "Label2", "Label3", "Label6", "Label10", "Image2"}},
   };
-  for (const auto& [name, caption] : captions) {
-    QWidget* c = Control(name);
-    if (!c) continue;
-    EXPECT_EQ(Shown(c), QString::fromUtf8(caption)) << name;
-    EXPECT_FALSE(c->isVisible()) << name;
-  }
-  for (const char* name : {"UpDown1", "UpDown2", "UpDown3", "Image1", "Image2", "Label10", "Edit4"}) {
-    QWidget* c = Control(name);
-    if (c) EXPECT_FALSE(c->isVisible()) << name;
-  }
-  EXPECT_TRUE(f.Label3->isHidden());
-  // Every check box starts unticked, and of the radio buttons only the first is ticked.
-  for (QCheckBox* box : f.findChildren<QCheckBox*>())
-    EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-  EXPECT_TRUE(f.RadioButton1->isChecked());
-  EXPECT_FALSE(f.RadioButton2->isChecked() || f.RadioButton3->isChecked());
-  EXPECT_EQ(f.Image1->size(), QSize(133, 39));
-  EXPECT_EQ(f.Image2->size(), QSize(222, 42));
+  std::set<QString> listed;
+  for (const auto& k : kinds)
+    for (const char* name : k.names) {
+      SCOPED_TRACE(name);
+      listed.insert(QString::fromUtf8(name));
+      const auto found = f.findChildren<QWidget*>(name);
+      ASSERT_EQ(found.size(), 1);
+      EXPECT_TRUE(found[0]->inherits(k.kind)) << found[0]->metaObject()->className();
+      EXPECT_FALSE(found[0]->isVisible());
+    }
+  std::set<QString> present;
+  for (QWidget* c : f.Panels->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    present.insert(c->objectName());
+  EXPECT_EQ(present, listed);
   // The shipped layout stays as it was.
   EXPECT_TRUE(f.Button6->isVisible());
   EXPECT_TRUE(f.dk->isVisible());
+}
+
+// What the handlers read before the user changes anything, and the texts
+// scripts select or print by.
+TEST_F(PanelsTest, ControlsStartWithTheValuesTheHandlersRead) {
+  TForm1& f = *w.Form1;
+  const std::pair<const char*, const char*> texts[] = {
+      {"cbs", "5"},
+      {"cs", "5"},
+      {"cst", "0"},
+      {"tc", "1: 9600bps"},
+      {"bpe1", "3"},
+      {"bpe2", "2"},
+      {"Edit1", "5"},
+      {"Edit2", "0"},
+      {"Edit3", "400"},
+      {"RadioButton1", "40/33"},
+      {"RadioButton2", "42/35"},
+      {"RadioButton3", "36/30"},
+      {"tb", "TZ-R2XX\n波特率设置"},
+      {"Button5", "Auto disconnect mode OFF"},
+  };
+  for (const auto& [name, text] : texts) {
+    QWidget* c = Control(name);
+    if (c) {
+      EXPECT_EQ(Shown(c), QString::fromUtf8(text)) << name;
+    }
+  }
+  // Every check box starts unticked, and of the radio buttons only the first is ticked.
+  for (QCheckBox* box : f.findChildren<QCheckBox*>())
+    EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+  EXPECT_TRUE(f.Panels->RadioButton1->isChecked());
+  EXPECT_FALSE(f.Panels->RadioButton2->isChecked() || f.Panels->RadioButton3->isChecked());
+  // bbn checks the size of the picture Image1 holds, loaded or not.
+  EXPECT_EQ(f.Panels->Image1->size(), QSize(133, 39));
+  EXPECT_EQ(f.Panels->Image2->size(), QSize(222, 42));
+  EXPECT_TRUE(f.Panels->Label3->isHidden());
 }
 
 TEST_F(PanelsTest, BoxesHaveTheirItemsSelectionsAndLimits) {
@@ -197,36 +173,36 @@ TEST_F(PanelsTest, BoxesHaveTheirItemsSelectionsAndLimits) {
     QStringList items;
     int index;
   } cases[] = {
-      {f.cbs, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"}, 5},
-      {f.tc,
+      {f.Panels->cbs, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"}, 5},
+      {f.Panels->tc,
        {"0:4800bps", "1:9600bps", "2:19200bps", "3:38400bps", "4:57600bps", "5:115200bps", "6:2400bps"},
        -1},
-      {f.dc, {"Light", "Normal", "Dark"}, 1},
-      {f.crc, {"启用", "禁用"}, 0},
-      {f.bc, {"启用", "禁用"}, 0},
-      {f.cdc, {"启用", "禁用"}, 0},
-      {f.msc, {"EPSON ESC/POS", "STAR(Line/T)"}, 0},
-      {f.fontc, {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0},
-      {f.ComboBox1, {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0},
+      {f.Panels->dc, {"Light", "Normal", "Dark"}, 1},
+      {f.Panels->crc, {"启用", "禁用"}, 0},
+      {f.Panels->bc, {"启用", "禁用"}, 0},
+      {f.Panels->cdc, {"启用", "禁用"}, 0},
+      {f.Panels->msc, {"EPSON ESC/POS", "STAR(Line/T)"}, 0},
+      {f.Panels->fontc, {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0},
+      {f.Panels->ComboBox1, {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Items(c.box), c.items) << c.box->objectName().toStdString();
     EXPECT_EQ(c.box->ItemIndex(), c.index) << c.box->objectName().toStdString();
   }
-  EXPECT_EQ(f.cbs->lineEdit()->maxLength(), 1);
-  EXPECT_EQ(f.cst->maxLength(), 3);
-  for (QLineEdit* e : {f.cs, f.bpe1, f.bpe2}) {
+  EXPECT_EQ(f.Panels->cbs->lineEdit()->maxLength(), 1);
+  EXPECT_EQ(f.Panels->cst->maxLength(), 3);
+  for (QLineEdit* e : {f.Panels->cs, f.Panels->bpe1, f.Panels->bpe2}) {
     EXPECT_EQ(e->maxLength(), 2);
     EXPECT_TRUE(e->isReadOnly());
   }
-  EXPECT_FALSE(f.cs->isEnabled());
+  EXPECT_FALSE(f.Panels->cs->isEnabled());
   // Panel check boxes bold, the panels' other controls plain, 14-pixel SimSun.
-  EXPECT_TRUE(f.szt->font().bold());
-  EXPECT_EQ(f.szt->font().pixelSize(), 14);
-  EXPECT_EQ(f.szt->font().family(), QString::fromUtf8("宋体"));
-  EXPECT_FALSE(f.ph->font().bold());
-  EXPECT_EQ(f.ph->font().pixelSize(), 14);
-  EXPECT_TRUE(f.bbn->font().bold());
+  EXPECT_TRUE(f.Panels->szt->font().bold());
+  EXPECT_EQ(f.Panels->szt->font().pixelSize(), 14);
+  EXPECT_EQ(f.Panels->szt->font().family(), QString::fromUtf8("宋体"));
+  EXPECT_FALSE(f.Panels->ph->font().bold());
+  EXPECT_EQ(f.Panels->ph->font().pixelSize(), 14);
+  EXPECT_TRUE(f.Panels->bbn->font().bold());
 }
 
 TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
@@ -248,45 +224,45 @@ TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
     box->click();
     EXPECT_TRUE(enabled().empty()) << p.box;
   }
-  // Ticking in code runs the rule too, as the form's boxes do.
-  w.Form1->CheckBox4->setChecked(true);
-  EXPECT_TRUE(w.Form1->msb->isEnabled());
-  EXPECT_FALSE(w.Form1->cs->isEnabled());
+  // Ticking in code runs the rule too: scripts and start-up tick that way.
+  w.Form1->Panels->CheckBox4->setChecked(true);
+  EXPECT_TRUE(w.Form1->Panels->msb->isEnabled());
+  EXPECT_FALSE(w.Form1->Panels->cs->isEnabled());
 }
 
 TEST_F(PanelsTest, TcbAndLcbSelectPortAndRateWithoutTheBaudHandler) {
   TForm1& f = *w.Form1;
   ASSERT_EQ(f.dk->ItemIndex(), kLPT1);
   ASSERT_EQ(f.sd->ItemIndex(), k19200);
-  f.tcb->click();
+  f.Panels->tcb->click();
   EXPECT_EQ(f.dk->ItemIndex(), kCOM3);
   EXPECT_EQ(f.dk->Text(), "COM3");
   EXPECT_EQ(f.sd->ItemIndex(), k9600);
   EXPECT_EQ(f.sd->Text(), "9600");
   EXPECT_EQ(f.cp.BaudRate(), 19200) << "a selection made in code runs no change handler";
-  EXPECT_TRUE(f.tb->isEnabled() && f.tc->isEnabled());
-  f.tcb->click();  // unticking leaves the selection
+  EXPECT_TRUE(f.Panels->tb->isEnabled() && f.Panels->tc->isEnabled());
+  f.Panels->tcb->click();  // unticking leaves the selection
   EXPECT_EQ(f.dk->ItemIndex(), kCOM3);
   EXPECT_EQ(f.sd->ItemIndex(), k9600);
-  EXPECT_FALSE(f.tb->isEnabled() || f.tc->isEnabled());
+  EXPECT_FALSE(f.Panels->tb->isEnabled() || f.Panels->tc->isEnabled());
 
   f.dk->TypeText("Ethernet");
-  f.lcb->click();
+  f.Panels->lcb->click();
   EXPECT_EQ(f.dk->ItemIndex(), kCOM1);
   EXPECT_EQ(f.dk->Text(), "COM1");
   EXPECT_EQ(f.sd->ItemIndex(), k2400);
-  f.lb->click();
+  f.Panels->lb->click();
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(w.ledf->isVisible());
   f.sd->PickItem(k19200);
-  f.lcb->click();
+  f.Panels->lcb->click();
   EXPECT_EQ(f.sd->ItemIndex(), k19200);
-  EXPECT_FALSE(f.lb->isEnabled());
+  EXPECT_FALSE(f.Panels->lb->isEnabled());
 }
 
 TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
   TForm1& f = *w.Form1;
-  f.lcb->click();
+  f.Panels->lcb->click();
   struct Case {
     const char* name;
     std::function<void()> set;
@@ -315,7 +291,7 @@ TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
     boxes.messages.clear();
     c.set();
     const std::string port = f.dk->Text(), rate = f.sd->Text();
-    f.lb->click();
+    f.Panels->lb->click();
     if (c.message) {
       EXPECT_EQ(boxes.messages, std::vector<std::string>{c.message}) << c.name;
       EXPECT_FALSE(w.ledf->isVisible()) << c.name;
@@ -331,18 +307,18 @@ TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
 TEST_F(PanelsTest, OpenersShowTheirWindowOnceAndBringItToTheFront) {
   TForm1& f = *w.Form1;
   f.show();
-  for (QCheckBox* box : {f.dcb, f.nvcb, f.CheckBox7}) box->click();
+  for (QCheckBox* box : {f.Panels->dcb, f.Panels->nvcb, f.Panels->CheckBox7}) box->click();
   struct Case {
     QPushButton* button;
     QWidget* window;
-  } cases[] = {{f.db, w.bmf.get()}, {f.nvd, w.nvf.get()}, {f.Button3, w.Form2.get()}};
+  } cases[] = {{f.Panels->db, w.bmf.get()}, {f.Panels->nvd, w.nvf.get()}, {f.Panels->Button3, w.Form2.get()}};
   for (const auto& c : cases) {
     c.button->click();
     EXPECT_TRUE(c.window->isVisible()) << c.window->objectName().toStdString();
     EXPECT_TRUE(QTest::qWaitForWindowActive(c.window)) << c.window->objectName().toStdString();
   }
   // All three open; a second click on nvd brings the one NV logo window forward.
-  f.nvd->click();
+  f.Panels->nvd->click();
   EXPECT_TRUE(QTest::qWaitForWindowActive(w.nvf.get()));
   EXPECT_EQ(QApplication::activeWindow(), w.nvf.get());
   int nvWindows = 0;
@@ -361,9 +337,9 @@ TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
     int max;
     int start;
     QCheckBox* panel;
-  } cases[] = {{f.UpDown3, f.cs, 30, 5, f.szt},
-               {f.UpDown1, f.bpe1, 10, 3, f.bpck},
-               {f.UpDown2, f.bpe2, 10, 2, f.bpck}};
+  } cases[] = {{f.Panels->UpDown3, f.Panels->cs, 30, 5, f.Panels->szt},
+               {f.Panels->UpDown1, f.Panels->bpe1, 10, 3, f.Panels->bpck},
+               {f.Panels->UpDown2, f.Panels->bpe2, 10, 2, f.Panels->bpck}};
   for (const auto& c : cases) {
     const std::string name = c.spinner->objectName().toStdString();
     EXPECT_EQ(c.spinner->Position(), c.start) << name;
@@ -387,16 +363,16 @@ TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
     EXPECT_EQ(c.buddy->text(), "0") << name;
   }
   // cs follows its spinner although the edit itself stays disabled.
-  EXPECT_FALSE(f.cs->isEnabled());
+  EXPECT_FALSE(f.Panels->cs->isEnabled());
 }
 
 TEST_F(PanelsTest, RadioButtonsFormOneGroup) {
   TForm1& f = *w.Form1;
-  f.RadioButton3->click();
-  EXPECT_TRUE(f.RadioButton3->isChecked());
-  EXPECT_FALSE(f.RadioButton1->isChecked() || f.RadioButton2->isChecked());
-  f.RadioButton2->click();
-  EXPECT_FALSE(f.RadioButton1->isChecked() || f.RadioButton3->isChecked());
+  f.Panels->RadioButton3->click();
+  EXPECT_TRUE(f.Panels->RadioButton3->isChecked());
+  EXPECT_FALSE(f.Panels->RadioButton1->isChecked() || f.Panels->RadioButton2->isChecked());
+  f.Panels->RadioButton2->click();
+  EXPECT_FALSE(f.Panels->RadioButton1->isChecked() || f.Panels->RadioButton3->isChecked());
 }
 
 TEST_F(PanelsTest, HiddenButtonsIgnoreTheirAcceleratorKeys) {
@@ -443,6 +419,6 @@ TEST_F(PanelsTest, ExitButtonClosesTheMainWindow) {
   TForm1& f = *w.Form1;
   f.show();
   ASSERT_TRUE(f.isVisible());
-  f.QButton->click();
+  f.Panels->QButton->click();
   EXPECT_FALSE(f.isVisible());
 }

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLPT1 = 0, kCOM3 = 4, kEthernet = 10;
+constexpr int kCOM3 = 4, kEthernet = 10;
 const char* const kSpeed300 = "1F 1B 1F 96 01 02 03 11 12 13 33 0D";
 const char* const kSpeed250 = "1F 1B 1F 96 01 02 03 11 12 13 55 0D";
 
@@ -68,7 +68,7 @@ TEST_F(SendTest, PrintSpeedReachesAFileMappedAsLPT1) {
   f.Autocb->TypeText("250mm/s");
   f.Button6->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), kSpeed300);
-  f.Button5->click();
+  f.Panels->Button5->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), "1F 1B 1F 95 01 02 03 11 12 13 55 55");
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(boxes.errors.empty());
@@ -196,7 +196,7 @@ TEST_F(SendTest, NoEntrySelectedSendsNothingAndShowsNothing) {
   TForm1& f = *w.Form1;
   f.dk->TypeText("LPT1");
   f.Button6->click();
-  f.Button5->click();
+  f.Panels->Button5->click();
   EXPECT_EQ(fs::file_size(lpt1_), 0u);
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(boxes.errors.empty());
@@ -222,7 +222,7 @@ TEST_F(SendTest, EveryWindowServesEveryChannel) {
 
   TcpListener net;
   UseListener(f, net.Port());
-  f.Button2->click();
+  f.Panels->Button2->click();
   ASSERT_TRUE(net.WaitForClosed(1, 3000ms));
   EXPECT_EQ(net.AllReceived().size(), 23463u);  // the default range, 0 to 400
   EXPECT_TRUE(boxes.errors.empty());

@@ -1,6 +1,7 @@
+#include "commands/speed.h"
+
 #include <gtest/gtest.h>
 
-#include "commands/speed.h"
 #include "core/bytes.h"
 
 TEST(PrintSpeedCommand, SpeedByteFollowsTheSelectedEntry) {

@@ -30,9 +30,19 @@ TEST(StrToInt, AcceptsThePlatformForms) {
     const char* text;
     int value;
   } cases[] = {
-      {"0", 0},        {"300", 300},       {"-1", -1},          {"+7", 7},           {"   42", 42},
-      {"$A", 10},      {"$ff", 255},       {"x1F", 31},         {"X1f", 31},         {"0x10", 16},
-      {"0X7fffffff", 2147483647},          {"2147483647", 2147483647},              {"-2147483648", -2147483647 - 1},
+      {"0", 0},
+      {"300", 300},
+      {"-1", -1},
+      {"+7", 7},
+      {"   42", 42},
+      {"$A", 10},
+      {"$ff", 255},
+      {"x1F", 31},
+      {"X1f", 31},
+      {"0x10", 16},
+      {"0X7fffffff", 2147483647},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
       {"007", 7},
   };
   for (const auto& c : cases) {
@@ -61,24 +71,46 @@ TEST(StrToInt, ByteIsTheLowEightBits) {
   EXPECT_EQ(LowByte(StrToInt("256")), 0x00);
 }
 
+// The errno behind a failing file step, as the code and text users see.
 TEST(InOutError, CodesAndTextsFollowTheErrnoTable) {
   struct Case {
     int err;
+    int code;
     const char* text;
   } cases[] = {
-      {ENOENT, "File not found"},     {ENOTDIR, "Invalid filename"},   {ENAMETOOLONG, "Invalid filename"},
-      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"}, {EACCES, "File access denied"},
-      {EPERM, "File access denied"},  {EROFS, "File access denied"},   {ENOSPC, "Disk full"},
-      {EIO, "I/O error 5"},           {EPIPE, "I/O error 32"},         {EINTR, "I/O error 4"},
-      {ENETUNREACH, "I/O error 101"},
+      {ENOENT, 2, "File not found"},
+      // A device node whose driver has no device behind it.
+      {ENXIO, 2, "File not found"},
+      {ENODEV, 2, "File not found"},
+      {ENOTDIR, 3, "Invalid filename"},
+      {ENAMETOOLONG, 3, "Invalid filename"},
+      {EMFILE, 4, "Too many open files"},
+      {ENFILE, 4, "Too many open files"},
+      {EACCES, 5, "File access denied"},
+      {EPERM, 5, "File access denied"},
+      {EROFS, 5, "File access denied"},
+      {EISDIR, 5, "File access denied"},
+      {ENOSPC, 101, "Disk full"},
+      {EFBIG, EFBIG, "I/O error 27"},
+      {EPIPE, EPIPE, "I/O error 32"},
+      {EINTR, EINTR, "I/O error 4"},
+      // Unlisted errnos that equal a code of the table keep their own text.
+      {EIO, EIO, "I/O error 5"},
+      {ENETUNREACH, ENETUNREACH, "I/O error 101"},
   };
-  for (const auto& c : cases) EXPECT_EQ(InOutErrorFromErrno(c.err).what(), std::string(c.text)) << c.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const EInOutError e = InOutErrorFromErrno(c.err);
+    EXPECT_EQ(e.ErrorCode(), c.code);
+    EXPECT_STREQ(e.what(), c.text);
+  }
   EXPECT_STREQ(EInOutError(100).what(), "Read beyond end of file");
   EXPECT_STREQ(EInOutError(106).what(), "Invalid numeric input");
 }
 
 TEST(EComPort, CarriesTheOsErrorInTheText) {
-  EXPECT_STREQ(EComPort("Unable to open com port", 16).what(), "Unable to open com port (win error code: 16)");
+  EXPECT_STREQ(EComPort("Unable to open com port", 16).what(),
+               "Unable to open com port (win error code: 16)");
 }
 
 TEST(Bytes, HoldsZeroBytesAndDumps) {

@@ -30,7 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kXoff = 0x13;
 constexpr char kXon = 0x11;
 
 ByteString EveryByteValue() {
@@ -108,7 +107,7 @@ TEST_F(ComPortTest, RateAppliesAtOpenAndAtOnceWhileOpen) {
 
 TEST_F(ComPortTest, RateWithoutTermiosConstant) {
   // A pty may refuse arbitrary rates; whichever it does, it must do it the
-  // same way every time, report it as the library does, and a later
+  // same way every time, report it in the port's own error, and a later
   // standard rate must set both directions again.
   port_.SetBaudRate(14400);
   std::optional<std::string> firstError;

@@ -21,16 +21,12 @@
 
 #include "core/errors.h"
 #include "link/devices.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -225,39 +221,6 @@ TEST_F(DeviceFileTest, DevicesAndFifosAreWrittenInPlace) {
   EXPECT_EQ(CodeOf("/dev/null", kCommand), 0);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
-
-TEST(InOutErrorTest, ErrnoMapsOntoTheKnownCodes) {
-  struct Row {
-    int err;
-    int code;
-    const char* text;
-  };
-  const Row rows[] = {
-      {ENOENT, 2, "File not found"},
-      // A device node whose driver has no device behind it.
-      {ENXIO, 2, "File not found"},
-      {ENODEV, 2, "File not found"},
-      {ENOTDIR, 3, "Invalid filename"},
-      {ENAMETOOLONG, 3, "Invalid filename"},
-      {EMFILE, 4, "Too many open files"},
-      {ENFILE, 4, "Too many open files"},
-      {EACCES, 5, "File access denied"},
-      {EPERM, 5, "File access denied"},
-      {EROFS, 5, "File access denied"},
-      {ENOSPC, 101, "Disk full"},
-      {EISDIR, 5, "File access denied"},
-      {EFBIG, EFBIG, "I/O error 27"},
-      // Unlisted errnos that equal a code of the table keep their own text.
-      {EIO, EIO, "I/O error 5"},
-      {ENETUNREACH, ENETUNREACH, "I/O error 101"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.err);
-    const EInOutError e = InOutErrorFromErrno(row.err);
-    EXPECT_EQ(e.ErrorCode(), row.code);
-    EXPECT_STREQ(e.what(), row.text);
-  }
-}
 }  // namespace
 
 TEST_F(DeviceFileTest, ReadFileBytesReturnsEveryByteAndRefusesOverItsLimit) {
@@ -275,7 +238,7 @@ TEST_F(DeviceFileTest, ReadFileBytesReturnsEveryByteAndRefusesOverItsLimit) {
 TEST_F(DeviceFileTest, ReadFileBytesRefusesAnythingButAFile) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string name : {fifo.string(), std::string("/dev/zero"), dir_.string()}) {
+  for (const std::string& name : {fifo.string(), std::string("/dev/zero"), dir_.string()}) {
     SCOPED_TRACE(name);
     try {
       ReadFileBytes(name);

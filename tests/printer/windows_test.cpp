@@ -6,11 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <memory>
 
 #include "app/application.h"
+#include "app/feature_panels.h"
 #include "link/comport.h"
 #include "link/printer_link.h"
 #include "link/transfer.h"
@@ -50,6 +53,11 @@ class PrinterWindowsTest : public ::testing::Test {
     w.Form1->IPE->SetIPString("127.0.0.1");
     w.devices.SetNetPort(tcp.Port());
     w.Form1->dk->SetItemIndex(kEthernet);
+  }
+  // A feature panel's button, pressed as a user does: its check box first.
+  static void Press(QCheckBox* panel, QPushButton* button) {
+    if (!panel->isChecked()) panel->click();
+    button->click();
   }
   // Every send so far has been taken in whole: as many jobs ended as sent.
   void WaitForJobs(int pty_, int tcp_) {
@@ -128,7 +136,7 @@ TEST_F(PrinterWindowsTest, NvLogoOverTcpAndTheMainWindowsPrintButton) {
   EXPECT_EQ(boxes.messages, std::vector<std::string>{kDownloadDone});
   // The main window's NV logo print goes over the serial port.
   UsePty();
-  w.Form1->nvpClick();
+  Press(w.Form1->Panels->nvcb, w.Form1->Panels->nvp);
   WaitUntil([](const Model& m) { return m.counters().nvPrints == 1; });
   EXPECT_EQ(CountOnPaper(Paper(), LogoDots(56), 0), 1);
 }
@@ -136,29 +144,33 @@ TEST_F(PrinterWindowsTest, NvLogoOverTcpAndTheMainWindowsPrintButton) {
 TEST_F(PrinterWindowsTest, SettingsOfTheMainWindowOverTcp) {
   UseTcp();
   TForm1& f = *w.Form1;
+  FeaturePanels& p = *f.Panels;
   f.Autocb->SetItemIndex(1);
-  f.Button6Click();
-  f.Button5Click();
-  f.dc->SetItemIndex(2);
-  f.sdbClick();
-  f.crc->SetItemIndex(0);
-  f.crbClick();
-  f.bc->SetItemIndex(0);
-  f.bbClick();
-  f.cdc->SetItemIndex(0);
-  f.cdbClick();
-  f.msc->SetItemIndex(1);
-  f.msbClick();
-  f.fontc->SetItemIndex(0);
-  f.fontbClick();
-  f.cst->setText("7");
-  f.st0Click();
-  f.stClick();
-  f.tc->SetItemIndex(3);
-  f.tbClick();
-  f.bpbClick();
-  f.OpenClick();
-  f.cutClick();
+  f.Button6->click();
+  p.Button5->click();
+  p.dc->SetItemIndex(2);
+  Press(p.CheckBox1, p.sdb);
+  p.crc->SetItemIndex(0);
+  Press(p.CheckBox2, p.crb);
+  p.bc->SetItemIndex(0);
+  Press(p.CheckBox5, p.bb);
+  p.cdc->SetItemIndex(0);
+  Press(p.CheckBox3, p.cdb);
+  p.msc->SetItemIndex(1);
+  Press(p.CheckBox4, p.msb);
+  p.fontc->SetItemIndex(0);
+  Press(p.CheckBox6, p.fontb);
+  p.cst->setText("7");
+  Press(p.szt0, p.st0);
+  Press(p.szt, p.st);
+  // Ticking the serial panel picks COM3 at 9600; the printer is on TCP.
+  p.tcb->click();
+  UseTcp();
+  p.tc->SetItemIndex(3);
+  p.tb->click();
+  Press(p.bpck, p.bpb);
+  p.Open->click();
+  p.cut->click();
   WaitForJobs(0, 14);
   const Settings s = Read([](const Model& m) { return m.settings(); });
   EXPECT_EQ(s.speed, 300);
@@ -182,12 +194,12 @@ TEST_F(PrinterWindowsTest, SettingsOfTheMainWindowOverTcp) {
 
 TEST_F(PrinterWindowsTest, PrintTestAndCodePageOverTheSerialPortPrintText) {
   UsePty();
-  w.Form1->Edit1->setText("3");
-  w.Form1->Button1Click();
+  w.Form1->Panels->Edit1->setText("3");
+  w.Form1->Panels->Button1->click();
   WaitForJobs(1, 0);
   const Bitmap afterTest = Paper();
   EXPECT_GT(afterTest.Count(), 1000u);
-  w.Form1->ptClick();
+  Press(w.Form1->Panels->szt0, w.Form1->Panels->pt);
   WaitUntil([](const Model& m) { return m.counters().fullCuts == 1; });
   EXPECT_TRUE(Read([](const Model& m) { return m.modes().chinese; }));
   EXPECT_GT(Paper().Count(), afterTest.Count());
@@ -197,23 +209,23 @@ TEST_F(PrinterWindowsTest, CustomerDisplayFollowsTheLedWindow) {
   w.Form1->sd->SetItemIndex(k2400);
   UsePty(kCOM1);
   Tledf& l = *w.ledf;
-  l.Button2Click();
+  l.Button2->click();
   l.Edit1->setText("98765.43");
-  l.Button4Click();
+  l.Button4->click();
   WaitUntil([](const Model& m) { return m.display().text == "98765.43"; });
   CustomerDisplay d = Read([](const Model& m) { return m.display(); });
   EXPECT_TRUE(d.unitPriceLamp);
   EXPECT_FALSE(d.totalLamp);
   EXPECT_EQ(d.text, "98765.43");
-  l.Button3Click();
-  l.Button6Click();
+  l.Button3->click();
+  l.Button6->click();
   WaitUntil([](const Model& m) { return m.display().text.empty(); });
   d = Read([](const Model& m) { return m.display(); });
   EXPECT_TRUE(d.totalLamp);
   EXPECT_FALSE(d.unitPriceLamp);
   EXPECT_EQ(d.text, "");
-  l.Button4Click();
-  l.Button7Click();
+  l.Button4->click();
+  l.Button7->click();
   WaitUntil([](const Model& m) {
     return m.display().text.empty() && !m.display().unitPriceLamp && !m.display().totalLamp;
   });
@@ -228,13 +240,13 @@ TEST_F(PrinterWindowsTest, BlackMarkOffsetsOverTcp) {
   UseTcp();
   Tbmf& b = *w.bmf;
   b.Edit1->setText("10");
-  b.Button2Click();
+  b.Button2->click();
   b.Edit4->setText("100");
-  b.Button5Click();
+  b.Button5->click();
   b.Edit3->setText("5");
-  b.Button4Click();  // sends twice
-  b.Button6Click();
-  b.Button7Click();
+  b.Button4->click();  // sends twice
+  b.Button6->click();
+  b.Button7->click();
   WaitForJobs(0, 6);
   const BlackMarkOffsets m = Read([](const Model& m) { return m.blackMark(); });
   EXPECT_EQ(m.printStart, 57);
@@ -290,9 +302,9 @@ TEST_F(PrinterWindowsTest, ACommandCutShortAtTheEndOfAConnectionIsReported) {
 TEST_F(PrinterWindowsTest, TheWindowShowsLogSettingsAndDisplay) {
   UseTcp();
   w.Form1->Autocb->SetItemIndex(1);
-  w.Form1->Button6Click();
+  w.Form1->Button6->click();
   w.ledf->Edit1->setText("12.50");
-  w.ledf->Button4Click();
+  w.ledf->Button4->click();
   WaitForJobs(0, 2);
   PrinterWindow window(printer, "test");
   window.Refresh();

@@ -339,7 +339,9 @@ TEST_F(ScriptTest, ExitStatusSaysWhetherAnythingWentWrong) {
     const ScriptRun run = RunScript(
         c.script, {"PRINTSET_NET_PORT=" + std::to_string(TcpListener::RefusedPort())}, true, "", c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    if (c.exitCode != 2) EXPECT_EQ(run.out, c.out);
+    if (c.exitCode != 2) {
+      EXPECT_EQ(run.out, c.out);
+    }
     EXPECT_EQ(HexDump(ReadFile(lpt1_)) == speed, c.sent);
   }
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/file_descriptor.h"
+
 namespace {
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -68,19 +70,15 @@ void PtyPair::HoldWithXoff() const {
   Write("\x13");
   // A probe byte written from the slave side goes through until the line
   // is held, and is then refused with EAGAIN.
-  const int probe = open(slavePath_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (probe < 0) Fail("open pty slave");
+  const FileDescriptor probe(open(slavePath_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!probe) Fail("open pty slave");
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   for (;;) {
-    const ssize_t n = write(probe, "p", 1);
+    const ssize_t n = write(probe.Get(), "p", 1);
     if (n < 0 && errno == EAGAIN) break;
     Read(std::chrono::milliseconds(20), 1);  // takes the probe away again
-    if (Clock::now() > deadline) {
-      close(probe);
-      throw std::runtime_error("XOFF did not take effect");
-    }
+    if (Clock::now() > deadline) throw std::runtime_error("XOFF did not take effect");
   }
-  close(probe);
 }
 
 void PtyPair::Release() const { Write("\x11"); }

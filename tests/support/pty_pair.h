@@ -34,7 +34,8 @@ class PtyPair {
   void Write(std::string_view bytes) const;
   // The printer holds the line: XOFF, and back once output from the slave
   // side has stopped (the line discipline takes it on a kernel worker).
-  // The slave's settings must have IXON, as the port's and the default do.
+  // The slave's settings must have IXON (the port sets it, and it is the
+  // default), or the line discipline ignores the XOFF.
   void HoldWithXoff() const;
   // XON: output goes on.
   void Release() const;

@@ -12,24 +12,24 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/file_descriptor.h"
+
 namespace {
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
 // A socket bound to 127.0.0.1 on a port the kernel picks.
-int BindLoopback(int& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) Fail("socket");
+FileDescriptor BindLoopback(int& port) {
+  FileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) Fail("socket");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(fd);
+  if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     Fail("bind 127.0.0.1");
-  }
   port = ntohs(addr.sin_port);
   return fd;
 }
@@ -44,11 +44,9 @@ void Reset(int fd) {
 TcpListener::TcpListener() : TcpListener(Options{}) {}
 
 TcpListener::TcpListener(Options options) : options_(options), paused_(options.paused) {
-  listener_ = BindLoopback(port_);
-  if (listen(listener_, 8) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) {
-    close(listener_);
-    Fail("listen");
-  }
+  FileDescriptor listener = BindLoopback(port_);
+  if (listen(listener.Get(), 8) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) Fail("listen");
+  listener_ = listener.Release();
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -72,7 +70,7 @@ TcpListener::~TcpListener() {
 
 int TcpListener::RefusedPort() {
   int port = 0;
-  close(BindLoopback(port));
+  BindLoopback(port);  // closed again at once: nothing listens there
   return port;
 }
 

@@ -22,7 +22,7 @@ class ComboBoxTest : public ::testing::Test {
     window.resize(300, 60);
     box = new TComboBox(&window, "dk", {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4"}, 0);
     box->setGeometry(10, 10, 150, 28);
-    box->OnChange = [this] { ++changes; };
+    QObject::connect(box, &TComboBox::userChanged, [this] { ++changes; });
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);

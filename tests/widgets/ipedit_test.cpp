@@ -31,8 +31,9 @@ class IPEditTest : public ::testing::Test {
     ipe->setGeometry(70, 0, 177, 28);
     after = new QLineEdit(&window);
     after->setGeometry(260, 0, 60, 24);
-    ipe->OnChange = [this](QObject* sender) { changes.push_back(sender); };
-    ipe->OnError = [this](QObject* sender, int field) { errors.emplace_back(sender, field); };
+    QObject::connect(ipe, &TIPEdit::changed, [this](QObject* sender) { changes.push_back(sender); });
+    QObject::connect(ipe, &TIPEdit::fieldError,
+                     [this](QObject* sender, int field) { errors.emplace_back(sender, field); });
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
@@ -128,7 +129,7 @@ TEST_F(IPEditTest, WritingIPStringIntoTheFocusedFieldDoesNotMoveOn) {
   EXPECT_TRUE(changes.empty());
 }
 
-TEST_F(IPEditTest, TypingANewValueRaisesOnChangeWithTheParentAsSender) {
+TEST_F(IPEditTest, TypingANewValueEmitsChangedWithTheParentAsSender) {
   Focus(1);
   F(1)->selectAll();
   QTest::keyClick(F(1), Qt::Key_0);  // same value: no change
@@ -149,14 +150,13 @@ TEST_F(IPEditTest, LeadingZerosStayShownButNotReported) {
   EXPECT_EQ(changes.size(), 1u);
 }
 
-TEST_F(IPEditTest, OutOfRangeTextBecomes255AfterOnError) {
+TEST_F(IPEditTest, OutOfRangeTextBecomes255AfterFieldError) {
   bool errorSeen = false;
   std::string addressSeen;
-  ipe->OnError = [&](QObject* sender, int field) {
-    errors.emplace_back(sender, field);
+  QObject::connect(ipe, &TIPEdit::fieldError, [&] {
     errorSeen = ipe->Error();
     addressSeen = ipe->IPString();
-  };
+  });
   ipe->SetIPString("1.9.3.4");
   Focus(1);
   F(1)->selectAll();
@@ -190,7 +190,7 @@ TEST_F(IPEditTest, PastedLettersBecome255) {
 
 TEST_F(IPEditTest, AnErrorRaisedByAHandlerIsShownAndTheCheckFinishes) {
   RecordingDialogs dialogs;
-  ipe->OnError = [](QObject*, int) { throw AppError("Bad octet"); };
+  QObject::connect(ipe, &TIPEdit::fieldError, [] { throw AppError("Bad octet"); });
   Focus(0);
   F(0)->selectAll();
   QTest::keyClicks(F(0), "999");

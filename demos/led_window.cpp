@@ -1,8 +1,9 @@
-#include "demos/lef.h"
+#include "demos/led_window.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <functional>
 
 #include "demos/led.h"
 #include "widgets/live_link.h"
@@ -23,24 +24,28 @@ QPixmap LogoPicture() {
 }  // namespace
 
 Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-  setObjectName("ledf");
-  setWindowTitle(U("TZ-R23III LED显示演示"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  resize(476, 337);
+  SetUpFixedWindow(this, "ledf", "TZ-R23III LED显示演示", {476, 337});
 
   const QFont buttonFont = FontPixels("宋体", 14);
+  // Each button sends one display command; Button4's carries Edit1's amount.
   struct Row {
     QPushButton*& button;
     const char* name;
     const char* caption;
+    std::function<ByteString()> command;
   } rows[] = {
-      {Button2, "Button2", "亮 单价"}, {Button3, "Button3", "亮 总计"},  {Button4, "Button4", "显示 金额"},
-      {Button5, "Button5", "清屏"},    {Button6, "Button6", "清光标行"}, {Button7, "Button7", "初始化 LED"},
+      {Button2, "Button2", "亮 单价", LightUnitPrice},
+      {Button3, "Button3", "亮 总计", LightTotal},
+      {Button4, "Button4", "显示 金额", [this] { return ShowAmount(Edit1->text().toStdString()); }},
+      {Button5, "Button5", "清屏", ClearScreen},
+      {Button6, "Button6", "清光标行", ClearCursorLine},
+      {Button7, "Button7", "初始化 LED", InitialiseLed},
   };
   int y = 12;
   for (Row& row : rows) {
     row.button = MakeButton(this, row.name, row.caption, {16, y, 140, 32});
     row.button->setFont(buttonFont);
+    OnClick(row.button, [this, command = row.command] { Send(command()); });
     y += 38;
   }
 
@@ -55,27 +60,7 @@ Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), lin
   Image1 = MakeControl<QLabel>(this, "Image1", {323, 252, 137, 49});
   Image1->setPixmap(LogoPicture());
 
-  OnClick(Button1, [this] { Button1Click(); });
-  OnClick(Button2, [this] { Button2Click(); });
-  OnClick(Button3, [this] { Button3Click(); });
-  OnClick(Button4, [this] { Button4Click(); });
-  OnClick(Button5, [this] { Button5Click(); });
-  OnClick(Button6, [this] { Button6Click(); });
-  OnClick(Button7, [this] { Button7Click(); });
+  OnClick(Button1, [this] { close(); });
 }
-
-void Tledf::Button1Click() { close(); }
-
-void Tledf::Button2Click() { Send(LightUnitPrice()); }
-
-void Tledf::Button3Click() { Send(LightTotal()); }
-
-void Tledf::Button4Click() { Send(ShowAmount(Edit1->text().toStdString())); }
-
-void Tledf::Button5Click() { Send(ClearScreen()); }
-
-void Tledf::Button6Click() { Send(ClearCursorLine()); }
-
-void Tledf::Button7Click() { Send(InitialiseLed()); }
 
 void Tledf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }

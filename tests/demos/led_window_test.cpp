@@ -90,10 +90,10 @@ TEST_F(LedfTest, ClosingHidesTheWindowAndKeepsTheAmount) {
 
 TEST_F(LedfTest, OpensFromTheMainWindowAndUsesThePortOfTheMoment) {
   f().hide();
-  w.Form1->lcb->click();
+  w.Form1->Panels->lcb->click();
   w.Form1->dk->SetItemIndex(kCOM3);
   w.Form1->sd->SetItemIndex(0);  // 2400
-  w.Form1->lb->click();
+  w.Form1->Panels->lb->click();
   ASSERT_TRUE(f().isVisible());
   // The window does not repeat the main window's test.
   w.Form1->dk->SetItemIndex(kLPT1);

@@ -1,4 +1,4 @@
-#include "demos/df.h"
+#include "demos/blackmark_window.h"
 
 #include <QLocale>
 
@@ -13,10 +13,7 @@ std::string DecimalSeparator() { return QLocale::system().decimalPoint().toStdSt
 }  // namespace
 
 Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-  setObjectName("bmf");
-  setWindowTitle(U("TZ D4针打黑标定位偏移量设置/演示"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  resize(476, 337);
+  SetUpFixedWindow(this, "bmf", "TZ D4针打黑标定位偏移量设置/演示", {476, 337});
 
   const QFont editFont = FontPixels("Arial", 14);
   const QFont nFont = FontPixels("Arial", 16);
@@ -32,6 +29,9 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     SetTextColor(label, Qt::blue, {QPalette::WindowText});
     return label;
   };
+  // The four offset settings: a button, the millimetres it reads, and what
+  // it sets. Only the forward cut/tear setting goes out twice, each time a
+  // complete send that opens and closes the channel.
   struct Row {
     QPushButton*& button;
     QLineEdit*& edit;
@@ -40,17 +40,26 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     const char* editName;
     const char* labelName;
     const char* caption;
+    MarkPosition position;
+    FeedDirection direction;
+    int sends;
   } rows[] = {
-      {Button2, Edit1, Label1, "Button2", "Edit1", "Label1", "起始打印位置在检测到黑标位置后前进"},
-      {Button3, Edit2, Label2, "Button3", "Edit2", "Label2", "起始打印位置在检测到黑标位置后后退"},
-      {Button4, Edit3, Label3, "Button4", "Edit3", "Label3", "切/撕纸位置在检测到黑标位置后前进"},
-      {Button5, Edit4, Label4, "Button5", "Edit4", "Label4", "切/撕纸位置在检测到黑标位置后后退"},
+      {Button2, Edit1, Label1, "Button2", "Edit1", "Label1", "起始打印位置在检测到黑标位置后前进",
+       MarkPosition::PrintStart, FeedDirection::Forward, 1},
+      {Button3, Edit2, Label2, "Button3", "Edit2", "Label2", "起始打印位置在检测到黑标位置后后退",
+       MarkPosition::PrintStart, FeedDirection::Backward, 1},
+      {Button4, Edit3, Label3, "Button4", "Edit3", "Label3", "切/撕纸位置在检测到黑标位置后前进",
+       MarkPosition::CutTear, FeedDirection::Forward, 2},
+      {Button5, Edit4, Label4, "Button5", "Edit4", "Label4", "切/撕纸位置在检测到黑标位置后后退",
+       MarkPosition::CutTear, FeedDirection::Backward, 1},
   };
   int y = 12;
   for (Row& row : rows) {
     row.button = MakeButton(this, row.buttonName, row.caption, {8, y, 290, 32});
     row.edit = blueEdit(row.editName, {306, y + 2, 96, 28}, editFont);
     row.label = blueLabel(row.labelName, "毫米处", {408, y + 2, 60, 28});
+    OnClick(row.button, [this, edit = row.edit, position = row.position, direction = row.direction,
+                         sends = row.sends] { SetOffset(edit, position, direction, sends); });
     y += 40;
   }
 
@@ -64,28 +73,10 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
 
   Button1 = MakeButton(this, "Button1", "关闭", {8, 280, 460, 40});
 
-  OnClick(Button1, [this] { Button1Click(); });
-  OnClick(Button2, [this] { Button2Click(); });
-  OnClick(Button3, [this] { Button3Click(); });
-  OnClick(Button4, [this] { Button4Click(); });
-  OnClick(Button5, [this] { Button5Click(); });
-  OnClick(Button6, [this] { Button6Click(); });
-  OnClick(Button7, [this] { Button7Click(); });
+  OnClick(Button1, [this] { close(); });
+  OnClick(Button6, [this] { Send(FeedToPrintStartDemo()); });
+  OnClick(Button7, [this] { Send(FeedToCutDemo()); });
 }
-
-void Tbmf::Button1Click() { close(); }
-
-void Tbmf::Button2Click() { SetOffset(Edit1, MarkPosition::PrintStart, FeedDirection::Forward, 1); }
-
-void Tbmf::Button3Click() { SetOffset(Edit2, MarkPosition::PrintStart, FeedDirection::Backward, 1); }
-
-void Tbmf::Button4Click() { SetOffset(Edit3, MarkPosition::CutTear, FeedDirection::Forward, 2); }
-
-void Tbmf::Button5Click() { SetOffset(Edit4, MarkPosition::CutTear, FeedDirection::Backward, 1); }
-
-void Tbmf::Button6Click() { Send(FeedToPrintStartDemo()); }
-
-void Tbmf::Button7Click() { Send(FeedToCutDemo()); }
 
 void Tbmf::SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends) {
   const double mm = StrToFloat(edit->text().toStdString(), DecimalSeparator());
@@ -97,7 +88,6 @@ void Tbmf::SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends
   Edit5->setText(QString::number(offset.nL));
   Edit6->setText(QString::number(offset.nH));
   const ByteString command = BlackMarkOffsetCommand(a, m, offset);
-  // The forward cut/tear setting goes out twice, each a send of its own.
   for (int i = 0; i < sends; ++i) Send(command);
 }
 

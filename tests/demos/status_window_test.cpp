@@ -170,8 +170,8 @@ TEST_F(Form2Test, TheLampGoesWithTheNextShowingWhileTheVerdictStays) {
 
 TEST_F(Form2Test, OpensFromTheMainWindowsStatusButton) {
   f().hide();
-  w.Form1->CheckBox7->click();
-  w.Form1->Button3->click();
+  w.Form1->Panels->CheckBox7->click();
+  w.Form1->Panels->Button3->click();
   ASSERT_TRUE(f().isVisible());
   SimulatedPrinter printer(2, Always(0x0C));
   Map(kCOM3, printer);

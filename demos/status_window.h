@@ -28,14 +28,14 @@ class TForm2 : public QWidget {
   int RadioGroup1Index() const;
   void SetRadioGroup1Index(int index);
 
-  QGroupBox* RadioGroup1;
+  QGroupBox* RadioGroup1;  // the printer's model family, which sets query and reading
   std::array<QRadioButton*, 4> RadioGroup1Items;
-  QLineEdit* Edit1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLineEdit* Edit2;
-  QPushButton* Button2;
-  QPushButton* Button1;
+  QLineEdit* Edit1;      // read by nothing
+  QLabel* Label1;        // "printer status:"
+  QLabel* Label2;        // the verdict, in green, yellow or red
+  QLineEdit* Edit2;      // hidden, read by nothing
+  QPushButton* Button2;  // runs the status check
+  QPushButton* Button1;  // closes the window
 
   // The values of the last check's family.
   StatusFamily family;

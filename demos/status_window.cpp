@@ -1,4 +1,4 @@
-#include "demos/coms.h"
+#include "demos/status_window.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -42,6 +42,7 @@ TForm2::TForm2(LiveLink& link, QWidget* parent)
   const QFont textFont = FontPixels("宋体", 13);
   Label1 = MakeLabel(this, "Label1", "打印机状态:", {8, 120, 89, 16});
   Label2 = MakeControl<QLabel>(this, "Label2", {136, 120, 201, 16});
+  MarkColourSpeaks(Label2);
 
   Edit2 = MakeEdit(this, "Edit2", "Edit2", {344, 116, 121, 24});
   Edit2->hide();

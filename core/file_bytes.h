@@ -1,0 +1,29 @@
+#pragma once
+// Reading a whole file that a user names (a bitmap, a file to send as it is).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/bytes.h"
+#include "core/errors.h"
+
+// The bytes of a regular file, unchanged. Raises the I/O error of the
+// failing step; anything but a regular file is refused with
+// ENotRegularFile, a file longer than maxBytes with EFileTooLarge, unread.
+ByteString ReadFileBytes(const std::string& name, size_t maxBytes = SIZE_MAX);
+
+class EFileTooLarge : public AppError {
+ public:
+  EFileTooLarge() : AppError("The file is too large") {}
+};
+
+class ENotRegularFile : public AppError {
+ public:
+  explicit ENotRegularFile(const std::string& name)
+      : AppError(name + " is a device, a pipe or a directory, not a file") {}
+};
+
+// Closes fd and raises the I/O error of a failing close. Linux lets the
+// descriptor go even when close reports EINTR, so that is no failure.
+class FileDescriptor;
+void CloseOrRaise(FileDescriptor& fd);

@@ -1,0 +1,5 @@
+// Compiled as a file of commands/ would be, with one header more; whether
+// that compiles is what the layer rule tests check.
+#include PROBE_HEADER
+
+int LayerProbe() { return 0; }
