@@ -483,7 +483,8 @@ void FeaturePanels::nvpClick() { form_.Link().Send(&form_, NvLogoPrintCommand(),
 void FeaturePanels::bbnClick() {
   OpenDialog1.FilterIndex = 0;
   // A cancelled dialog tests the picture already loaded.
-  if (auto name = dialogs().OpenFileName(OpenDialog1.Filter)) SetPicture(Image1, PictureImage(LoadBmpFile(*name)));
+  if (auto name = dialogs().OpenFileName(OpenDialog1.Filter))
+    SetPicture(Image1, PictureImage(LoadBmpFile(*name)));
   const RasterGeometry g = ComputeGeometry(Image1->width(), Image1->height());
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }

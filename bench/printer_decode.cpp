@@ -34,8 +34,8 @@ std::string Capture() {
   const RasterGeometry nv = ComputeGeometry(logo.width, logo.height + 1);
   const ByteString download = NvLogoDownload(nv, ConvertPicture(logo, area, RasterPath::NvLogoDownload));
   const RasterGeometry tp = ComputeGeometry(logo.width, logo.height);
-  const ByteString page =
-      TestPage(TestPageImagePart(tp.xBytes, logo.height, ConvertPicture(logo, area, RasterPath::TestPage)), 1);
+  const ByteString page = TestPage(
+      TestPageImagePart(tp.xBytes, logo.height, ConvertPicture(logo, area, RasterPath::TestPage)), 1);
   std::string out;
   for (int i = 1; out.size() < kCaptureBytes; ++i) {
     out += download;

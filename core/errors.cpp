@@ -7,7 +7,8 @@ EInOutError::EInOutError(int code) : AppError(InOutErrorText(code)), code_(code)
 EInOutError::EInOutError(int code, const std::string& text) : AppError(text), code_(code) {}
 
 EComPort::EComPort(const std::string& message, int osError, const std::string& hint)
-    : AppError(message + " (win error code: " + std::to_string(osError) + ")" + (hint.empty() ? "" : "\n" + hint)),
+    : AppError(message + " (win error code: " + std::to_string(osError) + ")" +
+               (hint.empty() ? "" : "\n" + hint)),
       osError_(osError) {}
 
 std::string InOutErrorText(int code) {

@@ -2,9 +2,9 @@
 // TCP listener on 127.0.0.1 and a file mapped as LPT1, compared with what
 // the same clicks send through the windows in this process.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -492,10 +492,9 @@ TEST_F(ScriptTest, PortsTellsWhatStandsBehindEachPort) {
   PtyPair pty;
   const fs::path file = dir_ / "capture.bin";
   std::ofstream(file).flush();
-  const ScriptRun run = Spawn({PRINTSET_BINARY, "--ports"}, {"PRINTSET_LPT2=" + file.string(),
-                                                            "PRINTSET_COM1=" + pty.SlavePath(),
-                                                            "PRINTSET_COM2=" + file.string(),
-                                                            "PRINTSET_COM4=" + dir_.string()});
+  const ScriptRun run = Spawn({PRINTSET_BINARY, "--ports"},
+                              {"PRINTSET_LPT2=" + file.string(), "PRINTSET_COM1=" + pty.SlavePath(),
+                               "PRINTSET_COM2=" + file.string(), "PRINTSET_COM4=" + dir_.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const struct {
     const char* port;
@@ -509,7 +508,8 @@ TEST_F(ScriptTest, PortsTellsWhatStandsBehindEachPort) {
   };
   for (const auto& c : cases) {
     const std::string line = PortLine(run.out, c.port);
-    for (const std::string& part : c.says) EXPECT_NE(line.find(part), std::string::npos) << c.port << ": " << line;
+    for (const std::string& part : c.says)
+      EXPECT_NE(line.find(part), std::string::npos) << c.port << ": " << line;
   }
   EXPECT_NE(run.out.find("Network: TCP port 9100"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Serial and printer devices on this machine:"), std::string::npos) << run.out;
@@ -517,7 +517,8 @@ TEST_F(ScriptTest, PortsTellsWhatStandsBehindEachPort) {
 
 TEST_F(ScriptTest, PortsNamesTheGroupAndTheCommandForADeniedDevice) {
   const fs::path open = dir_ / "ttyGroup", closed = dir_ / "ttyClosed";
-  if (access(kAsNobody[0].c_str(), X_OK) != 0 || !MakeDialoutDevice(open, 0660) || !MakeDialoutDevice(closed, 0600))
+  if (access(kAsNobody[0].c_str(), X_OK) != 0 || !MakeDialoutDevice(open, 0660) ||
+      !MakeDialoutDevice(closed, 0600))
     GTEST_SKIP() << "needs root, setpriv and device nodes";
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
@@ -532,7 +533,8 @@ TEST_F(ScriptTest, PortsNamesTheGroupAndTheCommandForADeniedDevice) {
         << line;
     EXPECT_NE(line.find("fix: sudo usermod -aG dialout nobody"), std::string::npos) << line;
   }
-  EXPECT_NE(PortLine(run.out, "COM2").find("not even its group dialout may read and write it"), std::string::npos)
+  EXPECT_NE(PortLine(run.out, "COM2").find("not even its group dialout may read and write it"),
+            std::string::npos)
       << run.out;
 }
 
@@ -547,7 +549,8 @@ TEST_F(ScriptTest, ADeniedDeviceBoxPointsToThePortReport) {
       "select Form1.dk LPT2\nclick Form1.Button6\nselect Form1.dk COM1\nclick Form1.Button6\n",
       {"PRINTSET_LPT2=" + device.string(), "PRINTSET_COM1=" + device.string()}, true, "", {}, "", kAsNobody);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  const std::string hint = "This user may not use " + device.string() + "; printset --ports tells how to get access.";
-  EXPECT_EQ(run.out, "error: File access denied.\n" + hint + "\nerror: Unable to open com port (win error code: 13)\n" +
-                         hint + "\n");
+  const std::string hint =
+      "This user may not use " + device.string() + "; printset --ports tells how to get access.";
+  EXPECT_EQ(run.out, "error: File access denied.\n" + hint +
+                         "\nerror: Unable to open com port (win error code: 13)\n" + hint + "\n");
 }
