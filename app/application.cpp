@@ -4,6 +4,8 @@
 
 #include "core/guard.h"
 
+namespace printset {
+
 Windows::Windows(DeviceMap map, std::unique_ptr<NetLibrary> library)
     : devices(std::move(map)),
       net(library ? std::move(library) : std::make_unique<VOVarID>(devices)),
@@ -40,3 +42,5 @@ void ShowCentred(QWidget* window) {
   }
   window->show();
 }
+
+}  // namespace printset

@@ -12,6 +12,8 @@
 #include "link/vovarid.h"
 #include "nvlogo/nvlogo_window.h"
 
+namespace printset {
+
 struct Windows {
   // The port names lead through `devices`; Ethernet goes through `net`, the
   // network library by default.
@@ -35,3 +37,5 @@ class PrintsetApplication : public QApplication {
 
 // Shows the main window centred on its screen.
 void ShowCentred(QWidget* window);
+
+}  // namespace printset

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace printset {
+
 QString DateText(const QLocale& locale, const QDate& date) {
   return locale.toString(date, QLocale::ShortFormat);
 }
@@ -33,3 +35,5 @@ QString TimePatternFrom(const QString& shortPattern) {
 QString TimeText(const QLocale& locale, const QTime& time) {
   return locale.toString(time, TimePatternFrom(locale.timeFormat(QLocale::ShortFormat)));
 }
+
+}  // namespace printset

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+namespace printset {
+
 // The short date of the locale.
 QString DateText(const QLocale& locale, const QDate& date);
 // Hours, minutes, seconds with the locale's separator; hours padded only
@@ -11,3 +13,5 @@ QString DateText(const QLocale& locale, const QDate& date);
 QString TimeText(const QLocale& locale, const QTime& time);
 // The time pattern TimeText uses, built from a short time pattern.
 QString TimePatternFrom(const QString& shortPattern);
+
+}  // namespace printset

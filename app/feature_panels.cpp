@@ -24,6 +24,8 @@
 #include "widgets/updown.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 // A channel a panel selects in the main window when it is ticked: the
 // device it drives is attached there.
@@ -488,3 +490,5 @@ void FeaturePanels::bbnClick() {
   const RasterGeometry g = ComputeGeometry(Image1->width(), Image1->height());
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }
+
+}  // namespace printset

@@ -15,6 +15,8 @@
 #include "core/bytes.h"
 #include "link/printer_link.h"
 
+namespace printset {
+
 class TComboBox;
 class TForm1;
 class TUpDown;
@@ -169,3 +171,5 @@ class FeaturePanels : public QWidget {
   QWidget* nvf_ = nullptr;
   QWidget* form2_ = nullptr;
 };
+
+}  // namespace printset

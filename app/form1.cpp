@@ -12,6 +12,8 @@
 #include "widgets/ipedit.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 constexpr int kClientWidth = 558;
 constexpr int kClientHeight = 357;
@@ -128,3 +130,5 @@ std::string TForm1::PortEntryText() const { return dk->ItemText(); }
 std::string TForm1::RateText() const { return sd->Text(); }
 std::string TForm1::RateEntryText() const { return sd->ItemText(); }
 std::string TForm1::IPString() const { return IPE->IPString(); }
+
+}  // namespace printset

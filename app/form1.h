@@ -14,6 +14,8 @@
 #include "link/printer_link.h"
 #include "widgets/live_link.h"
 
+namespace printset {
+
 class DeviceMap;
 class FeaturePanels;
 class NetLibrary;
@@ -77,3 +79,5 @@ class TForm1 : public QWidget, public ChannelSelectors {
   LiveLink live_;
   bool closed_ = false;
 };
+
+}  // namespace printset

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+using namespace printset;
+
 namespace {
 // Qt's own notes ("This plugin does not support raise()") mean nothing to a
 // user and would mix into a script's output.

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+namespace printset {
+
 namespace {
 void Box(QMessageBox::Icon icon, const std::string& text) {
   QMessageBox box(icon, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text), QMessageBox::Ok,
@@ -36,3 +38,5 @@ QString QtNameFilter(const std::string& filter) {
   if (patterns.isEmpty()) return text;
   return text + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
 }
+
+}  // namespace printset

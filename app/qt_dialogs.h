@@ -4,6 +4,8 @@
 
 #include "core/dialogs.h"
 
+namespace printset {
+
 class QtDialogs : public Dialogs {
  public:
   void ShowMessage(const std::string& text) override;
@@ -14,3 +16,5 @@ class QtDialogs : public Dialogs {
 // A filter text ("位图文件（*.Bmp)") as a Qt name filter. Patterns match in
 // either case: users' bitmaps come as .bmp and .BMP alike.
 QString QtNameFilter(const std::string& filter);
+
+}  // namespace printset

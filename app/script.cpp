@@ -26,6 +26,8 @@
 #include "widgets/updown.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 constexpr int kWaitShownMs = 5000;
 
@@ -524,3 +526,5 @@ A PRINTSET_ variable that is set must not be empty. PRINTSET_DEBUG=1 shows
 Qt's own diagnostics on standard error.
 )";
 }
+
+}  // namespace printset

@@ -8,9 +8,12 @@
 
 #include "core/dialogs.h"
 
-struct Windows;
 class QObject;
 class QWidget;
+
+namespace printset {
+
+struct Windows;
 
 // Boxes become lines on the output; file dialogs take the script's answers.
 class ScriptDialogs : public Dialogs {
@@ -76,3 +79,5 @@ std::string JsonString(const std::string& text);
 
 // The text of printset --help.
 std::string ScriptHelp();
+
+}  // namespace printset

@@ -31,6 +31,8 @@
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 
+using namespace printset;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;

@@ -19,6 +19,8 @@
 #include "nvlogo/conversion.h"
 #include "widgets/combobox.h"
 
+using namespace printset;
+
 namespace {
 constexpr int kRounds = 5;
 constexpr double kRatioTarget = 1.5;

@@ -23,6 +23,8 @@
 #include "core/dialogs.h"
 #include "nvlogo/bmp.h"
 
+using namespace printset;
+
 // glibc's own allocator under the counting one.
 extern "C" {
 void* __libc_malloc(size_t);

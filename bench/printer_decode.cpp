@@ -13,6 +13,8 @@
 #include "printer/decoder.h"
 #include "printer/model.h"
 
+using namespace printset;
+
 using namespace printset::vprinter;
 
 namespace {

@@ -25,6 +25,8 @@
 #include "link/comport.h"
 #include "link/devices.h"
 
+using namespace printset;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kBytes = 100000;

@@ -3,6 +3,8 @@
 #include "core/control_bytes.h"
 #include "core/numconv.h"
 
+namespace printset {
+
 namespace {
 // "测试机芯完成" (mechanism test complete) in GBK.
 constexpr char kTestComplete[] = "\xB2\xE2\xCA\xD4\xBB\xFA\xD0\xBE\xCD\xEA\xB3\xC9";
@@ -98,3 +100,5 @@ ByteString BeeperPromptCommand(int count, int time) {
 }
 
 ByteString NvLogoPrintCommand() { return Bytes({ctl::FS, 0x70, 0x01, 0x00}); }
+
+}  // namespace printset

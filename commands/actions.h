@@ -7,6 +7,8 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 
+namespace printset {
+
 // A test string this large is refused before it is built: the ranges and
 // line counts are typed by hand.
 inline constexpr int64_t kMaxTestBytes = kMaxBufferBytes;
@@ -45,3 +47,5 @@ ByteString BeeperPromptCommand(int count, int time);
 
 // Print stored NV bit image 1 in normal size: 1C 70 01 00.
 ByteString NvLogoPrintCommand();
+
+}  // namespace printset

@@ -6,6 +6,8 @@
 #include "commands/vendor.h"
 #include "core/numconv.h"
 
+namespace printset {
+
 namespace {
 ByteString Fixed(std::initializer_list<int> values) { return Bytes(values); }
 
@@ -95,3 +97,5 @@ ByteString EmulationCommand(int itemIndex) {
 ByteString SmallFontCommand(int itemIndex) {
   return ChoiceCommand(0xE5, {0x09, 0x06, 0x03}, Choice(itemIndex, {0xAA, 0x77}, 0x77));
 }
+
+}  // namespace printset

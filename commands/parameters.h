@@ -6,6 +6,8 @@
 
 #include "core/bytes.h"
 
+namespace printset {
+
 // Print H: 1F 1B 1F FB, then ESC d 6.
 ByteString PrintHCommand();
 
@@ -29,3 +31,5 @@ ByteString BuzzerCommand(int itemIndex);        // 1F 1B 1F 42 65 65 70 v
 ByteString ReprintCommand(int itemIndex);       // 1F 1B 1F F4 11 22 33 v
 ByteString EmulationCommand(int itemIndex);     // 1F 1B 1F DC 10 11 12 15 16 17 v
 ByteString SmallFontCommand(int itemIndex);     // 1F 1B 1F E5 09 06 03 v
+
+}  // namespace printset

@@ -2,6 +2,8 @@
 
 #include "commands/vendor.h"
 
+namespace printset {
+
 namespace {
 // Fixed bytes that both commands carry between function and value.
 constexpr char kFixed[] = {0x01, 0x02, 0x03, 0x11, 0x12, 0x13};
@@ -20,3 +22,5 @@ ByteString AutoDisconnectOffCommand() {
   PutByte(out, 0x55);
   return out;
 }
+
+}  // namespace printset

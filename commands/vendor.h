@@ -5,9 +5,13 @@
 #include "core/bytes.h"
 #include "core/control_bytes.h"
 
+namespace printset {
+
 inline ByteString VendorCommand(int function, std::string_view rest = {}) {
   ByteString out{'\x1F', ctl::ESC, '\x1F'};
   PutByte(out, function);
   out.append(rest);
   return out;
 }
+
+}  // namespace printset

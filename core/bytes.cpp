@@ -1,5 +1,7 @@
 #include "core/bytes.h"
 
+namespace printset {
+
 ByteString Bytes(std::initializer_list<int> values) {
   ByteString out;
   out.reserve(values.size());
@@ -19,3 +21,5 @@ std::string HexDump(std::string_view bytes) {
   }
   return out;
 }
+
+}  // namespace printset

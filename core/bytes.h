@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace printset {
+
 using ByteString = std::string;
 
 // Builds a byte string from byte values, e.g. Bytes({0x1F, 0x1B, 0x1F}).
@@ -19,3 +21,5 @@ inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // "1F 1B 1F" style text, for messages and tests.
 std::string HexDump(std::string_view bytes);
+
+}  // namespace printset

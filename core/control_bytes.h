@@ -1,5 +1,8 @@
 #pragma once
 // The control-byte table that every command builder draws from.
+
+namespace printset {
+
 namespace ctl {
 inline constexpr char NUL = 0x00;
 inline constexpr char ESC = 0x1B;
@@ -11,3 +14,5 @@ inline constexpr char CR = 0x0D;
 inline constexpr char SP = 0x20;
 inline constexpr char CAN = 0x18;
 }  // namespace ctl
+
+}  // namespace printset

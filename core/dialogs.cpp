@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace printset {
+
 namespace {
 // Until the application installs its boxes, speak on standard error.
 class StderrDialogs : public Dialogs {
@@ -22,3 +24,5 @@ Dialogs* SetDialogs(Dialogs* d) {
   current = d ? d : &fallback;
   return old;
 }
+
+}  // namespace printset

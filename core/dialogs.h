@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace printset {
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -22,3 +24,5 @@ Dialogs* SetDialogs(Dialogs* d);
 
 // The application title, caption of every message box.
 inline constexpr const char* kApplicationTitle = "Auto disconnect mode set program V1.1";
+
+}  // namespace printset

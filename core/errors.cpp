@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace printset {
+
 EInOutError::EInOutError(int code) : AppError(InOutErrorText(code)), code_(code) {}
 
 EInOutError::EInOutError(int code, const std::string& text) : AppError(text), code_(code) {}
@@ -77,3 +79,5 @@ std::string ErrorBoxText(const std::string& text) {
   const auto last = static_cast<unsigned char>(text.back());
   return last > '.' ? text + "." : text;
 }
+
+}  // namespace printset

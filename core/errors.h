@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace printset {
+
 // Base of every error the application error box shows; what() is the text.
 class AppError : public std::runtime_error {
  public:
@@ -67,3 +69,5 @@ EInOutError InOutErrorFromErrno(int err);
 // The error box's full-stop rule: a text whose last character sorts
 // after "." (letters, digits, double-byte characters) gets one appended.
 std::string ErrorBoxText(const std::string& text);
+
+}  // namespace printset

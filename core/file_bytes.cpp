@@ -8,6 +8,8 @@
 
 #include "core/file_descriptor.h"
 
+namespace printset {
+
 void CloseOrRaise(FileDescriptor& fd) {
   if (fd.Close() != 0 && errno != EINTR) throw InOutErrorFromErrno(errno);
 }
@@ -39,3 +41,5 @@ ByteString ReadFileBytes(const std::string& name, size_t maxBytes) {
   CloseOrRaise(fd);
   return out;
 }
+
+}  // namespace printset

@@ -7,6 +7,8 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 
+namespace printset {
+
 // The bytes of a regular file, unchanged. Raises the I/O error of the
 // failing step; anything but a regular file is refused with
 // ENotRegularFile, a file longer than maxBytes with EFileTooLarge, unread.
@@ -27,3 +29,5 @@ class ENotRegularFile : public AppError {
 // descriptor go even when close reports EINTR, so that is no failure.
 class FileDescriptor;
 void CloseOrRaise(FileDescriptor& fd);
+
+}  // namespace printset

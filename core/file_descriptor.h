@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace printset {
+
 class FileDescriptor {
  public:
   FileDescriptor() = default;
@@ -39,3 +41,5 @@ class FileDescriptor {
  private:
   int fd_ = -1;
 };
+
+}  // namespace printset

@@ -8,6 +8,8 @@
 
 #include "core/errors.h"
 
+namespace printset {
+
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -74,3 +76,5 @@ double StrToFloat(const std::string& text, std::string_view decimalSeparator) {
   if (auto v = TryStrToFloat(text, decimalSeparator)) return *v;
   throw EConvertError("'" + text + "' is not a valid floating point value");
 }
+
+}  // namespace printset

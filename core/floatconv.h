@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace printset {
+
 // Leading and trailing blanks; an optional sign; decimal digits with at most
 // one decimal separator (the user's, passed in) and at least one digit; an
 // optional exponent "E" or "e" with an optional sign and digits. Nothing else,
@@ -13,3 +15,5 @@ std::optional<double> TryStrToFloat(const std::string& text, std::string_view de
 
 // As TryStrToFloat, raising "'%s' is not a valid floating point value".
 double StrToFloat(const std::string& text, std::string_view decimalSeparator);
+
+}  // namespace printset

@@ -7,6 +7,8 @@
 #include "core/dialogs.h"
 #include "core/errors.h"
 
+namespace printset {
+
 template <class F>
 void Guarded(F&& handler) {
   try {
@@ -19,3 +21,5 @@ void Guarded(F&& handler) {
     dialogs().ShowError(ErrorBoxText("Unknown error"));
   }
 }
+
+}  // namespace printset

@@ -4,6 +4,8 @@
 
 #include "core/errors.h"
 
+namespace printset {
+
 namespace {
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -44,3 +46,5 @@ int StrToInt(const std::string& text) {
   if (auto v = TryStrToInt(text)) return *v;
   throw EConvertError("'" + text + "' is not a valid integer value");
 }
+
+}  // namespace printset

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "demos/gbk.h"
 
+namespace printset {
+
 namespace {
 // Wide enough for a double's 17 significant digits times its scale.
 __extension__ using Wide = __int128;
@@ -109,3 +111,5 @@ ByteString FeedToCutDemo() {
   out += Bytes({ctl::GS, 0x54, ctl::GS, 0x56, 0x42, ctl::CR});
   return out;
 }
+
+}  // namespace printset

@@ -5,6 +5,8 @@
 
 #include "core/bytes.h"
 
+namespace printset {
+
 // One motion unit of the printer's paper feed, in millimetres.
 inline constexpr double kMotionUnitMm = 0.1764;
 // The backward buttons refuse anything longer (exactly 100 passes).
@@ -38,3 +40,5 @@ ByteString BlackMarkOffsetCommand(MarkPosition a, FeedDirection m, const BlackMa
 ByteString FeedToPrintStartDemo();
 // Sample text, then feed to the next cut/tear position and cut (46 bytes).
 ByteString FeedToCutDemo();
+
+}  // namespace printset

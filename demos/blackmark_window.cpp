@@ -7,6 +7,8 @@
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 // The user's decimal separator, as the regional settings give it.
 std::string DecimalSeparator() { return QLocale::system().decimalPoint().toStdString(); }
@@ -92,3 +94,5 @@ void Tbmf::SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends
 }
 
 void Tbmf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }
+
+}  // namespace printset

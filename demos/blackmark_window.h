@@ -8,6 +8,8 @@
 #include "core/bytes.h"
 #include "demos/blackmark.h"
 
+namespace printset {
+
 class LiveLink;
 
 class Tbmf : public QWidget {
@@ -43,3 +45,5 @@ class Tbmf : public QWidget {
 
   LiveLink& link_;
 };
+
+}  // namespace printset

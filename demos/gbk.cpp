@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+namespace printset {
+
 namespace {
 class Converter {
  public:
@@ -53,3 +55,5 @@ ByteString ToGbk(std::string_view utf8) {
   }
   return out;
 }
+
+}  // namespace printset

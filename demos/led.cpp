@@ -3,6 +3,8 @@
 #include "core/control_bytes.h"
 #include "demos/gbk.h"
 
+namespace printset {
+
 ByteString LightUnitPrice() { return Bytes({ctl::ESC, 's', '1'}); }
 
 ByteString LightTotal() { return Bytes({ctl::ESC, 's', '2'}); }
@@ -19,3 +21,5 @@ ByteString ClearScreen() { return Bytes({ctl::FF}); }
 ByteString ClearCursorLine() { return Bytes({ctl::CAN}); }
 
 ByteString InitialiseLed() { return Bytes({ctl::ESC, '@'}); }
+
+}  // namespace printset

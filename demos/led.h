@@ -4,6 +4,8 @@
 
 #include "core/bytes.h"
 
+namespace printset {
+
 // The most characters the amount edit takes.
 inline constexpr int kLedAmountMaxLength = 9;
 
@@ -14,3 +16,5 @@ ByteString ShowAmount(std::string_view amountUtf8);
 ByteString ClearScreen();      // FF
 ByteString ClearCursorLine();  // CAN
 ByteString InitialiseLed();    // ESC @
+
+}  // namespace printset

@@ -9,6 +9,8 @@
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 // The printer's name, white on black, 133 x 39 at 24 bits per pixel.
 QPixmap LogoPicture() {
@@ -64,3 +66,5 @@ Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), lin
 }
 
 void Tledf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }
+
+}  // namespace printset

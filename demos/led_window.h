@@ -7,6 +7,8 @@
 
 #include "core/bytes.h"
 
+namespace printset {
+
 class LiveLink;
 
 class Tledf : public QWidget {
@@ -29,3 +31,5 @@ class Tledf : public QWidget {
 
   LiveLink& link_;
 };
+
+}  // namespace printset

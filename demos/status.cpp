@@ -2,6 +2,8 @@
 
 #include "core/control_bytes.h"
 
+namespace printset {
+
 StatusFamily StatusFamilyOfIndex(int index) {
   if (index == 3) return StatusFamily{Bytes({ctl::ESC, 'v'}), 0x04, "44444"};
   return StatusFamily{Bytes({0x10, 0x04, 0x01}), 0x08, "88888"};
@@ -18,3 +20,5 @@ StatusVerdict JudgeReply(const std::string& digits, const std::string& offlinePa
   if (digits == offlinePattern) return {Verdict::Offline, "打印机 脱机!", Rgb{255, 255, 0}};
   return {Verdict::NotDetected, "未检测到 打印机!", Rgb{255, 0, 0}};
 }
+
+}  // namespace printset

@@ -4,6 +4,8 @@
 
 #include "core/bytes.h"
 
+namespace printset {
+
 inline constexpr const char* kSelectSerialPort = "You must select Serial Port!!";
 inline constexpr const char* kOnlinePattern = "00000";
 
@@ -36,3 +38,5 @@ struct StatusVerdict {
 // Exactly five clear bits: online; exactly the offline pattern: offline;
 // anything else (fewer replies, a mix): no printer detected.
 StatusVerdict JudgeReply(const std::string& digits, const std::string& offlinePattern);
+
+}  // namespace printset

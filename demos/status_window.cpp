@@ -8,6 +8,8 @@
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 // Where the lamp sits: between Label1 and Label2.
 constexpr QRect kLampRect{QPoint(100, 115), QPoint(119, 134)};
@@ -111,3 +113,5 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   lamp_.reset();
   QWidget::resizeEvent(event);
 }
+
+}  // namespace printset

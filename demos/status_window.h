@@ -13,6 +13,8 @@
 
 #include "demos/status.h"
 
+namespace printset {
+
 class LiveLink;
 
 class TForm2 : public QWidget {
@@ -55,3 +57,5 @@ class TForm2 : public QWidget {
   // The lamp is no control: it stays until the window is hidden or resized.
   std::optional<QColor> lamp_;
 };
+
+}  // namespace printset

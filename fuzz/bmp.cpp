@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace printset;
+
 namespace {
 void Check(bool ok) {
   if (!ok) std::abort();

@@ -16,6 +16,8 @@
 
 #include "core/errors.h"
 
+using namespace printset;
+
 namespace {
 void Check(bool ok) {
   if (!ok) std::abort();

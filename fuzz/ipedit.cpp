@@ -18,6 +18,8 @@
 
 #include "core/numconv.h"
 
+using namespace printset;
+
 namespace {
 void Check(bool ok) {
   if (!ok) std::abort();

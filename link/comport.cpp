@@ -21,6 +21,8 @@
 #include "link/timeouts.h"
 #include "link/transfer.h"
 
+namespace printset {
+
 // The Windows queue size (SetupComm) and read/write time-outs
 // (SetCommTimeouts) have no counterpart on a tty: the kernel sizes its own
 // buffers, and the time-outs are kept by WriteStr and ReadStr below. So
@@ -267,3 +269,5 @@ void TComPort::Close() {
   fd_.Reset();
   if (purged != 0) throw EComPort("PurgeComm function failed", err);
 }
+
+}  // namespace printset

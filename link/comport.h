@@ -5,6 +5,8 @@
 #include "core/bytes.h"
 #include "core/file_descriptor.h"
 
+namespace printset {
+
 class DeviceMap;
 class Transfer;
 
@@ -48,3 +50,5 @@ class TComPort {
   FileDescriptor fd_;
   const DeviceMap& devices_;
 };
+
+}  // namespace printset

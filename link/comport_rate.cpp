@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace printset {
+
 int SetArbitraryRate(int fd, int bitsPerSecond) {
   struct termios2 t;
   if (ioctl(fd, TCGETS2, &t) != 0) return errno;
@@ -24,3 +26,5 @@ bool ReadLineRates(int fd, int& output, int& input) {
   input = static_cast<int>(t.c_ispeed);
   return true;
 }
+
+}  // namespace printset

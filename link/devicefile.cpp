@@ -17,6 +17,8 @@
 #include "link/timeouts.h"
 #include "link/transfer.h"
 
+namespace printset {
+
 namespace {
 constexpr std::chrono::milliseconds kPipeRetry{10};
 
@@ -169,3 +171,5 @@ HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& dev
 void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_.Get(), bytes, transfer_); }
 
 void HeldDeviceFile::Close() { CloseOrRaise(fd_); }
+
+}  // namespace printset

@@ -8,6 +8,8 @@
 #include "core/file_bytes.h"
 #include "core/file_descriptor.h"
 
+namespace printset {
+
 class DeviceMap;
 class Transfer;
 
@@ -41,3 +43,5 @@ class HeldDeviceFile {
   FileDescriptor fd_;
   Transfer* transfer_;
 };
+
+}  // namespace printset

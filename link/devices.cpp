@@ -6,6 +6,8 @@
 
 #include "core/numconv.h"
 
+namespace printset {
+
 namespace {
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -61,3 +63,5 @@ std::string DeviceMap::PathFor(const std::string& name) const {
 void DeviceMap::Set(const std::string& portName, const std::string& path) { paths_[Upper(portName)] = path; }
 
 bool DeviceMap::IsPortName(const std::string& name) const { return paths_.count(Upper(name)) != 0; }
+
+}  // namespace printset

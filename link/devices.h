@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace printset {
+
 class DeviceMap {
  public:
   // LPT1, LPT2 -> /dev/lp0, /dev/lp1; COM1 … COM8 -> /dev/ttyS0 … /dev/ttyS7;
@@ -29,3 +31,5 @@ class DeviceMap {
   std::map<std::string, std::string> paths_;  // keyed by upper-case name
   int netPort_ = 9100;
 };
+
+}  // namespace printset

@@ -18,6 +18,8 @@
 
 #include "link/devices.h"
 
+namespace printset {
+
 namespace {
 const char* const kPortNames[] = {"LPT1", "LPT2", "COM1", "COM2", "COM3",
                                   "COM4", "COM5", "COM6", "COM7", "COM8"};
@@ -248,3 +250,5 @@ std::string DeniedDeviceHint(const std::string& path, int err) {
   if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "";
   return "This user may not use " + path + "; printset --ports tells how to get access.";
 }
+
+}  // namespace printset

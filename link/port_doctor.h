@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace printset {
+
 class DeviceMap;
 
 struct PortState {
@@ -44,3 +46,5 @@ std::string PortReport(const std::vector<PortState>& ports, const std::vector<Fo
 // One sentence for an error box when `err` kept this user from opening the
 // device at `path`; empty for anything else (a file, a missing device).
 std::string DeniedDeviceHint(const std::string& path, int err);
+
+}  // namespace printset

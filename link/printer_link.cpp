@@ -10,6 +10,8 @@
 #include "link/transfer.h"
 #include "link/vovarid.h"
 
+namespace printset {
+
 namespace {
 std::string SentCount(uint64_t sent, uint64_t total) {
   return std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
@@ -200,3 +202,5 @@ void LinkSession::Close() {
   transfer_.Uncount(static_cast<uint64_t>(cp.QueuedOutput()));
   cp.Close();
 }
+
+}  // namespace printset

@@ -10,6 +10,8 @@
 #include "core/bytes.h"
 #include "link/timeouts.h"
 
+namespace printset {
+
 class DeviceMap;
 class HeldDeviceFile;
 class NetLibrary;
@@ -154,3 +156,5 @@ class LinkSession {
   HeldDeviceFile* parallel_ = nullptr;
   bool open_ = false;
 };
+
+}  // namespace printset

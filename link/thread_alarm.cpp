@@ -7,6 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+namespace printset {
+
 namespace {
 int AlarmSignal() { return SIGRTMIN + 6; }
 void OnAlarm(int) {}
@@ -66,3 +68,5 @@ void ThreadAlarm::Arm(Clock::time_point first, std::chrono::nanoseconds interval
   if (timer_settime(timer_, TIMER_ABSTIME, &when, nullptr) != 0)
     throw std::system_error(errno, std::generic_category(), "timer_settime");
 }
+
+}  // namespace printset

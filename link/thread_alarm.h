@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+namespace printset {
+
 class ThreadAlarm {
  public:
   using Clock = std::chrono::steady_clock;
@@ -27,3 +29,5 @@ class ThreadAlarm {
   sigset_t signal_{};
   sigset_t savedMask_{};
 };
+
+}  // namespace printset

@@ -2,6 +2,8 @@
 // Every wait of the printer link, in one place.
 #include <chrono>
 
+namespace printset {
+
 namespace timeouts {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -31,3 +33,5 @@ inline constexpr milliseconds kStatusAfterReadWait{20};
 // Five queries per status check, each answered (or not) by one byte.
 inline constexpr int kStatusCycles = 5;
 }  // namespace timeouts
+
+}  // namespace printset

@@ -7,6 +7,8 @@
 
 #include "link/thread_alarm.h"
 
+namespace printset {
+
 namespace {
 // After a cancel the alarm repeats, in case it fell between the check and
 // the next blocking call.
@@ -77,3 +79,5 @@ std::optional<std::chrono::seconds> RateMeter::TimeLeft(uint64_t total) const {
   const double left = sent >= total ? 0.0 : static_cast<double>(total - sent) / *rate;
   return std::chrono::seconds(static_cast<long long>(std::ceil(left)));
 }
+
+}  // namespace printset

@@ -12,6 +12,8 @@
 
 #include "core/errors.h"
 
+namespace printset {
+
 class ThreadAlarm;
 
 // Raised on the working thread when its transfer has been cancelled.
@@ -87,3 +89,5 @@ class RateMeter {
   std::chrono::milliseconds window_;
   std::deque<std::pair<Clock::time_point, uint64_t>> samples_;
 };
+
+}  // namespace printset

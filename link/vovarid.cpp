@@ -16,6 +16,8 @@
 #include "link/devices.h"
 #include "link/transfer.h"
 
+namespace printset {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -169,3 +171,5 @@ int VOVarID::TZNetClose() {
   transfer_ = nullptr;
   return delivered ? 0 : -1;
 }
+
+}  // namespace printset

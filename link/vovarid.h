@@ -7,6 +7,8 @@
 
 #include "core/file_descriptor.h"
 
+namespace printset {
+
 class DeviceMap;
 class Transfer;
 
@@ -63,3 +65,5 @@ class VOVarID : public NetLibrary {
   int delivered_ = 0;  // acknowledged by the printer
   std::chrono::steady_clock::time_point lastProgress_;
 };
+
+}  // namespace printset

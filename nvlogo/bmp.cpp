@@ -8,6 +8,8 @@
 #include <bit>
 #include <cerrno>
 
+namespace printset {
+
 namespace {
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
 constexpr int kFileHeader = 14;
@@ -414,3 +416,5 @@ Picture LoadBmpFile(const std::string& path) {
     throw fail(e.what());
   }
 }
+
+}  // namespace printset

@@ -8,6 +8,8 @@
 
 #include "core/errors.h"
 
+namespace printset {
+
 // A decoded picture. Colours are 0x00BBGGRR (red in the low byte, as the
 // dot test reads them); rows top first.
 struct Picture {
@@ -35,3 +37,5 @@ Picture DecodeBmp(std::string_view file);
 
 // Reads and decodes the file; errors name the file.
 Picture LoadBmpFile(const std::string& path);
+
+}  // namespace printset

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "nvlogo/nvcommands.h"
 
+namespace printset {
+
 namespace {
 // How far right of and below the picture the window's drawing reaches
 // however small the window is: past the widest fill and the extra row.
@@ -148,3 +150,5 @@ ByteString ConvertPicture(const Picture& picture, const ClientArea& area, Raster
   }
   return {};
 }
+
+}  // namespace printset

@@ -10,6 +10,8 @@
 #include "nvlogo/geometry.h"
 #include "nvlogo/raster.h"
 
+namespace printset {
+
 // The window's client area and the top left corner of its image control,
 // which is as large as the picture.
 struct ClientArea {
@@ -37,3 +39,5 @@ RasterGeometry ConversionGeometry(RasterPath path, int pictureWidth, int picture
 // columns x rows / 8 bytes, whatever they come to.
 ByteString ConvertPicture(const Picture& picture, const ClientArea& area, RasterPath path, int crop = 0,
                           int32_t threshold = kDefaultThreshold);
+
+}  // namespace printset

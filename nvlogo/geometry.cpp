@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+namespace printset {
+
 namespace {
 int Fill(int n) { return n % 8 == 0 ? 0 : 8 - n % 8; }
 int Units(int n) { return n / 8 + (n % 8 != 0 ? 1 : 0); }
@@ -25,3 +27,5 @@ RasterGeometry ComputeGeometry(int W, int H) {
   g.byteCount = count > INT_MAX ? INT_MAX : count < INT_MIN ? INT_MIN : static_cast<int>(count);
   return g;
 }
+
+}  // namespace printset

@@ -1,6 +1,8 @@
 #pragma once
 // Raster geometry of a picture sent as printer bit-image data.
 
+namespace printset {
+
 // All values are plain ints with C++'s / and % (truncate toward zero, the
 // remainder takes the dividend's sign), as the printer commands count them.
 struct RasterGeometry {
@@ -25,3 +27,5 @@ inline constexpr const char* kPictureTooLarge = "BMP图形太大!请重新选择
 // Callers pass the picture's size, adjusted as their command asks (a crop
 // offset taken off W, an extra row added to H).
 RasterGeometry ComputeGeometry(int W, int H);
+
+}  // namespace printset

@@ -2,6 +2,8 @@
 
 #include "nvlogo/scramble.h"
 
+namespace printset {
+
 namespace {
 constexpr const char* kLinePrefix = "\r\n.db  ";
 constexpr size_t kLineStep = 57;  // 50 item characters and the 7 of the prefix
@@ -35,3 +37,5 @@ std::string LayoutListing(std::string text) {
     text.erase(at, 2);
   return text;
 }
+
+}  // namespace printset

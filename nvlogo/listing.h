@@ -5,6 +5,8 @@
 #include "core/bytes.h"
 #include "nvlogo/geometry.h"
 
+namespace printset {
+
 // Upper-case hex digits of a byte: "0A".
 std::string HexByte(unsigned char byte);
 
@@ -16,3 +18,5 @@ std::string ListingItems(const RasterGeometry& g, const ByteString& data, bool s
 // Cuts the items into lines: CR LF ".db  " before character 1, 58, 115, …
 // while that position lies inside the text, then every " ," removed.
 std::string LayoutListing(std::string items);
+
+}  // namespace printset

@@ -2,6 +2,8 @@
 
 #include "core/control_bytes.h"
 
+namespace printset {
+
 using namespace ctl;
 
 ByteString NvLogoDownload(const RasterGeometry& g, const ByteString& data) {
@@ -105,3 +107,5 @@ ByteString TestPageCopy(int number, const ByteString& page) {
   ByteString out{ESC, 'a', '1'};
   return out + std::to_string(number) + LF + page;
 }
+
+}  // namespace printset

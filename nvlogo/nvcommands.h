@@ -5,6 +5,8 @@
 #include "core/bytes.h"
 #include "nvlogo/geometry.h"
 
+namespace printset {
+
 // ESC @, two fixed bytes 1D 54, FS q 1 with the geometry, the column-scan
 // data and the closing byte 01.
 ByteString NvLogoDownload(const RasterGeometry& g, const ByteString& data);
@@ -41,3 +43,5 @@ ByteString TestPageImagePart(int xBytes, int height, const ByteString& rows);
 ByteString TestPage(const ByteString& imagePart, int zeroRun);
 // One numbered copy of the page.
 ByteString TestPageCopy(int number, const ByteString& page);
+
+}  // namespace printset

@@ -13,6 +13,11 @@
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
+// Outside any namespace, as the resource system asks.
+static void InitLogoResource() { Q_INIT_RESOURCE(nvlogo); }
+
+namespace printset {
+
 namespace {
 constexpr int kClientWidth = 750;
 constexpr int kClientHeight = 539;
@@ -39,9 +44,6 @@ std::string SizeText(const char* colon, int bytes) {
   return std::string("位图大小") + colon + std::to_string(bytes) + " 字节";
 }
 }  // namespace
-
-// Outside any namespace, as the resource system asks.
-static void InitLogoResource() { Q_INIT_RESOURCE(nvlogo); }
 
 TRadioGroup::TRadioGroup(QWidget* parent, const char* name, const char* caption,
                          const std::vector<const char*>& items, int itemIndex)
@@ -289,3 +291,5 @@ void Tnvf::Button11Click() {
   }
   Send(bytes);
 }
+
+}  // namespace printset

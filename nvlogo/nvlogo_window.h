@@ -17,6 +17,8 @@
 #include "nvlogo/conversion.h"
 #include "nvlogo/picture_image.h"
 
+namespace printset {
+
 class LiveLink;
 
 // The two boxes that tell of success rather than of a problem.
@@ -120,3 +122,5 @@ class Tnvf : public QWidget {
   // Decoded once; Image1 paints from it and every conversion reads it.
   Picture picture_;
 };
+
+}  // namespace printset

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace printset {
+
 namespace {
 // Rows converted at a time while painting: the copy stays small.
 constexpr int kPaintBand = 64;
@@ -40,3 +42,5 @@ void PictureLabel::paintEvent(QPaintEvent* event) {
     painter.drawImage(band.topLeft(), PictureImage(*picture_, band));
   }
 }
+
+}  // namespace printset

@@ -6,6 +6,8 @@
 
 #include "nvlogo/bmp.h"
 
+namespace printset {
+
 // A part of the picture (all of it when `part` is null) as an image of its
 // own, in the toolkit's colour order.
 QImage PictureImage(const Picture& picture, QRect part = QRect());
@@ -27,3 +29,5 @@ class PictureLabel : public QLabel {
  private:
   const Picture* picture_ = nullptr;
 };
+
+}  // namespace printset

@@ -4,6 +4,8 @@
 
 #include "core/numconv.h"
 
+namespace printset {
+
 Surface::Surface(int width, int height, uint32_t background)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
@@ -86,3 +88,5 @@ ByteString ScanColumns(const Surface& surface, int left, int top, int columns, i
 ByteString ScanRows(const Surface& surface, int left, int top, int columns, int rows, int32_t threshold) {
   return Scan<false>(surface, left, top, columns, rows, threshold);
 }
+
+}  // namespace printset

@@ -11,6 +11,8 @@
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
 
+namespace printset {
+
 // Colours are 0x00BBGGRR, as the window surface reports them.
 inline constexpr uint32_t kWhite = 0x00FFFFFF;
 // The classic button face: the window background, whatever the desktop
@@ -89,3 +91,5 @@ ByteString ScanColumns(const Surface& surface, int left, int top, int columns, i
 // Row scan: rows outer, columns inner; each row gives columns / 8 bytes,
 // leftmost group first.
 ByteString ScanRows(const Surface& surface, int left, int top, int columns, int rows, int32_t threshold);
+
+}  // namespace printset

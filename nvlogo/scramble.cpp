@@ -5,6 +5,8 @@
 #include "core/bytes.h"
 #include "core/numconv.h"
 
+namespace printset {
+
 namespace {
 // Upper-case hex without leading zeros; a negative value as its 32-bit
 // two's complement.
@@ -28,3 +30,5 @@ std::string ScrambleHex(const std::string& valueText) {
   for (size_t i = 0; i + 1 < t.size(); i += 2) appended += Hex(StrToInt("$" + t.substr(i, 2)) ^ key);
   return appended.size() <= 2 ? appended : appended.substr(appended.size() - 2);
 }
+
+}  // namespace printset

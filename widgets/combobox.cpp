@@ -6,6 +6,8 @@
 #include "core/guard.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 
 // The box's edit. Keys reach it from the box as well as directly, so the
@@ -90,3 +92,5 @@ void TComboBox::SetInitialText(const std::string& text) {
 void TComboBox::Changed() {
   Guarded([this] { emit userChanged(); });
 }
+
+}  // namespace printset

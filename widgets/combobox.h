@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace printset {
+
 class TComboBox : public QComboBox {
   Q_OBJECT
  public:
@@ -36,3 +38,5 @@ class TComboBox : public QComboBox {
   void Changed();
   bool typed_ = false;
 };
+
+}  // namespace printset

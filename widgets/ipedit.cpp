@@ -17,6 +17,8 @@
 #include "core/numconv.h"
 #include "widgets/vcl.h"
 
+namespace printset {
+
 namespace {
 
 bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -453,3 +455,5 @@ void TIPEdit::RaiseChange() {
 void TIPEdit::RaiseError(int field) {
   Guarded([this, field] { emit fieldError(parentWidget(), field); });
 }
+
+}  // namespace printset

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace printset {
+
 class TIPEdit;
 
 // One octet of the address: a frameless, centred edit of at most three characters.
@@ -134,3 +136,5 @@ class TIPEdit : public QWidget {
   // Reason of the latest focus-in of a field, read when the focus change is announced.
   Qt::FocusReason lastFieldFocusReason_ = Qt::OtherFocusReason;
 };
+
+}  // namespace printset

@@ -23,6 +23,8 @@
 #include "link/baudrate.h"
 #include "link/devices.h"
 
+namespace printset {
+
 namespace {
 using namespace std::chrono_literals;
 
@@ -311,3 +313,5 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
     }
   }
 }
+
+}  // namespace printset

@@ -14,6 +14,8 @@
 #include "link/printer_link.h"
 #include "link/transfer.h"
 
+namespace printset {
+
 // How a long send shows itself: a dialog on screen, a line on a terminal
 // (script mode with standard error on a terminal), or not at all.
 enum class ProgressStyle { Dialog, TerminalLine, Silent };
@@ -106,3 +108,5 @@ class LiveLink {
   PrinterLink& link_;
   const ChannelSelectors& selectors_;
 };
+
+}  // namespace printset

@@ -7,6 +7,8 @@
 
 #include "core/numconv.h"
 
+namespace printset {
+
 TUpDown::TUpDown(QWidget* parent, const char* name, QLineEdit* buddy, int min, int max, int position)
     : QWidget(parent), buddy_(buddy), min_(min), max_(max), position_(min) {
   setObjectName(name);
@@ -43,3 +45,5 @@ void TUpDown::Step(int delta) {
   const long long next = static_cast<long long>(from) + delta;
   SetPosition(static_cast<int>(std::clamp<long long>(next, min_, max_)));
 }
+
+}  // namespace printset

@@ -6,6 +6,8 @@
 class QLineEdit;
 class QToolButton;
 
+namespace printset {
+
 class TUpDown : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int position READ Position WRITE SetPosition)
@@ -35,3 +37,5 @@ class TUpDown : public QWidget {
   int max_;
   int position_;
 };
+
+}  // namespace printset

@@ -19,6 +19,8 @@
 
 #include "core/guard.h"
 
+namespace printset {
+
 // Runs handler on every click, through the error guard.
 inline void OnClick(QAbstractButton* button, std::function<void()> handler) {
   QObject::connect(button, &QAbstractButton::clicked, button, [h = std::move(handler)] { Guarded(h); });
@@ -102,3 +104,5 @@ inline void SetTextColor(QWidget* w, const QColor& colour,
   for (QPalette::ColorRole role : roles) p.setColor(role, colour);
   w->setPalette(p);
 }
+
+}  // namespace printset

@@ -13,6 +13,8 @@
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 
+using namespace printset;
+
 namespace {
 QStringList Items(const QComboBox* box) {
   QStringList items;

@@ -21,6 +21,8 @@
 #include "widgets/ipedit.h"
 #include "widgets/updown.h"
 
+using namespace printset;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

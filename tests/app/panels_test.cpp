@@ -24,6 +24,8 @@
 #include "widgets/combobox.h"
 #include "widgets/updown.h"
 
+using namespace printset;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,10 +104,10 @@ TEST_F(PanelsTest, ScriptsFindEachControlOnceByNameAndKindAndNoneIsShown) {
        {"ph",      "st",   "pt",  "st0",     "db",      "tb",      "lb",     "nvd",   "nvp",
         "bbn",     "bpb",  "sdb", "crb",     "bb",      "cdb",     "msb",    "fontb", "Button3",
         "Button1", "Open", "cut", "QButton", "Button2", "Button5", "Button4"}},
-      {"TComboBox", {"cbs", "tc", "ComboBox1", "dc", "crc", "bc", "cdc", "msc", "fontc"}},
+      {"printset::TComboBox", {"cbs", "tc", "ComboBox1", "dc", "crc", "bc", "cdc", "msc", "fontc"}},
       {"QLineEdit",
        {"cs", "cst", "bpe1", "bpe2", "Edit1", "Edit2", "Edit3", "cs0", "Edit4", "Edit5", "Edit6", "Edit7"}},
-      {"TUpDown", {"UpDown1", "UpDown2", "UpDown3"}},
+      {"printset::TUpDown", {"UpDown1", "UpDown2", "UpDown3"}},
       {"QLabel",
        {"Label5", "Label9", "Label11", "Label14", "Label15", "Image1", "Label12", "Label13", "Label7",
         "Label8", "Label2", "Label3", "Label6", "Label10", "Image2"}},
@@ -323,7 +325,7 @@ TEST_F(PanelsTest, OpenersShowTheirWindowOnceAndBringItToTheFront) {
   EXPECT_EQ(QApplication::activeWindow(), w.nvf.get());
   int nvWindows = 0;
   for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->inherits("Tnvf")) ++nvWindows;
+    if (top->inherits("printset::Tnvf")) ++nvWindows;
   EXPECT_EQ(nvWindows, 1);
   EXPECT_TRUE(w.bmf->isVisible() && w.Form2->isVisible());
   EXPECT_TRUE(f.isVisible());

@@ -20,6 +20,8 @@
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 
+using namespace printset;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

@@ -9,6 +9,8 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 
+using namespace printset;
+
 namespace {
 const char* const kOpening = "1B 40 1B 7B 00 1B 55 00 1B 61 00";
 const char* const kClosing = "1C 21 0C 1B 61 01 0A B2 E2 CA D4 BB FA D0 BE CD EA B3 C9 1B 64 05 1B 40";

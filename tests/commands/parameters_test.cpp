@@ -7,6 +7,8 @@
 #include "core/bytes.h"
 #include "core/errors.h"
 
+using namespace printset;
+
 namespace {
 // The text of the conversion error a builder raises, or "" when it builds.
 std::string ErrorOf(const std::function<ByteString()>& build) {

@@ -4,6 +4,8 @@
 
 #include "core/bytes.h"
 
+using namespace printset;
+
 TEST(PrintSpeedCommand, SpeedByteFollowsTheSelectedEntry) {
   struct Case {
     int index;

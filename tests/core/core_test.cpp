@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "core/numconv.h"
 
+using namespace printset;
+
 TEST(ErrorBoxText, AppendsAFullStopAfterCharactersThatSortAfterTheDot) {
   struct Case {
     const char* text;

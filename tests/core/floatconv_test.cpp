@@ -6,6 +6,8 @@
 
 #include "core/errors.h"
 
+using namespace printset;
+
 TEST(StrToFloat, AcceptsDecimalsWithTheGivenSeparator) {
   struct Case {
     std::string text;

@@ -7,6 +7,8 @@
 #include "tests/demos/demo_fixture.h"
 #include "tests/support/tcp_listener.h"
 
+using namespace printset;
+
 using namespace demotest;
 using namespace std::chrono_literals;
 

@@ -7,6 +7,8 @@
 #include "demos/gbk.h"
 #include "demos/status.h"
 
+using namespace printset;
+
 TEST(OffsetFromMillimetres, TiesGoToTheEvenCountAndSignsStayOnBothHalves) {
   struct Case {
     double mm;

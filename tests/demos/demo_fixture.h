@@ -15,6 +15,8 @@
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 
+using namespace printset;
+
 namespace demotest {
 namespace fs = std::filesystem;
 

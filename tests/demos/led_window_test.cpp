@@ -6,6 +6,8 @@
 #include "tests/demos/demo_fixture.h"
 #include "tests/support/pty_pair.h"
 
+using namespace printset;
+
 using namespace demotest;
 using namespace std::chrono_literals;
 

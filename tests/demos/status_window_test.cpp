@@ -20,6 +20,8 @@
 #include "tests/support/simulated_printer.h"
 #include "tests/support/tcp_listener.h"
 
+using namespace printset;
+
 using namespace demotest;
 using namespace std::chrono_literals;
 

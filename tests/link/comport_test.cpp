@@ -26,6 +26,8 @@
 
 extern char** environ;
 
+using namespace printset;
+
 namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

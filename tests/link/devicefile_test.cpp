@@ -25,6 +25,8 @@
 
 extern char** environ;
 
+using namespace printset;
+
 namespace {
 namespace fs = std::filesystem;
 

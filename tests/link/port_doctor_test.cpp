@@ -11,6 +11,8 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 
+using namespace printset;
+
 namespace fs = std::filesystem;
 
 // A machine's /dev in small: two USB adapters, one with a stable by-id name,

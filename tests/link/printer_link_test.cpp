@@ -16,6 +16,8 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 
+using namespace printset;
+
 namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -11,6 +11,8 @@
 #include "link/devices.h"
 #include "tests/support/tcp_listener.h"
 
+using namespace printset;
+
 namespace {
 using namespace std::chrono_literals;
 

@@ -12,6 +12,8 @@
 
 #include "tests/nvlogo/bmp_fixture.h"
 
+using namespace printset;
+
 namespace {
 using fixture::Encode;
 using fixture::File;

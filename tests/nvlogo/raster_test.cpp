@@ -14,6 +14,8 @@
 #include "nvlogo/nvcommands.h"
 #include "nvlogo/scramble.h"
 
+using namespace printset;
+
 namespace {
 
 TEST(Geometry, FiguresOfTheTable) {

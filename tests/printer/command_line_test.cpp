@@ -24,6 +24,8 @@
 
 extern char** environ;
 
+using namespace printset;
+
 using namespace std::chrono_literals;
 using namespace printset::vprinter;
 namespace fs = std::filesystem;

@@ -7,6 +7,7 @@
 #include "printer/decoder.h"
 
 namespace vptest {
+using namespace printset;
 using namespace printset::vprinter;
 
 struct Decoded {

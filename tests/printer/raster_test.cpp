@@ -10,6 +10,8 @@
 #include "printer/model.h"
 #include "tests/printer/printer_support.h"
 
+using namespace printset;
+
 using namespace vptest;
 
 namespace {

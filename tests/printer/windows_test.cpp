@@ -27,6 +27,8 @@
 #include "widgets/ipedit.h"
 #include "widgets/live_link.h"
 
+using namespace printset;
+
 using namespace vptest;
 
 namespace {

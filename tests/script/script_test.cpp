@@ -34,6 +34,8 @@
 
 extern char** environ;
 
+using namespace printset;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

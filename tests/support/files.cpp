@@ -9,6 +9,8 @@
 
 #include "link/devices.h"
 
+using namespace printset;
+
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path) {

@@ -6,6 +6,8 @@
 
 #include "link/devices.h"
 
+using namespace printset;
+
 // A device map in which no port leads to a real device: every name points
 // nowhere until a test maps it to a pseudo-terminal or a file of its own.
 DeviceMap TestDevices();

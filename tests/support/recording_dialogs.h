@@ -7,6 +7,8 @@
 
 #include "core/dialogs.h"
 
+using namespace printset;
+
 class RecordingDialogs : public Dialogs {
  public:
   RecordingDialogs() : previous_(SetDialogs(this)) {}

@@ -21,6 +21,8 @@
 #include "link/transfer.h"
 #include "tests/support/pty_pair.h"
 
+using namespace printset;
+
 // Answers the n-th query (from 0) with one byte, or keeps silent.
 using Answers = std::function<std::optional<char>(int)>;
 

@@ -14,6 +14,8 @@
 
 #include "core/file_descriptor.h"
 
+using namespace printset;
+
 namespace {
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));

@@ -13,6 +13,8 @@
 
 #include "tests/support/recording_window.h"
 
+using namespace printset;
+
 namespace {
 
 // A port box as the main window has it, its first item selected.

@@ -19,6 +19,8 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/recording_window.h"
 
+using namespace printset;
+
 namespace {
 
 class IPEditTest : public ::testing::Test {
