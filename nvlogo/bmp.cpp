@@ -8,6 +8,8 @@
 #include <bit>
 #include <cerrno>
 
+#include "core/file_descriptor.h"
+
 namespace printset {
 
 namespace {
@@ -319,22 +321,19 @@ Picture Allocate(const Header& h) {
   return p;
 }
 
-// A file opened for reading, closed on every path.
+// A file opened for reading.
 class InputFile {
  public:
   explicit InputFile(const std::string& path)
       // O_NONBLOCK: opening a pipe must not wait for a writer.
       : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
-    if (fd_ < 0) throw InOutErrorFromErrno(errno);
+    if (!fd_) throw InOutErrorFromErrno(errno);
   }
-  ~InputFile() { ::close(fd_); }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
 
   // The size of a regular file; anything else is refused.
   uint64_t RegularSize() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw InOutErrorFromErrno(errno);
+    if (::fstat(fd_.Get(), &st) != 0) throw InOutErrorFromErrno(errno);
     // A pipe or a device can wait for ever or never end.
     if (!S_ISREG(st.st_mode)) Fail("it is a device, a pipe or a directory, not a file");
     return static_cast<uint64_t>(st.st_size);
@@ -344,7 +343,7 @@ class InputFile {
   size_t ReadAt(uint64_t offset, char* into, size_t n) const {
     size_t done = 0;
     while (done < n) {
-      const ssize_t got = ::pread(fd_, into + done, n - done, static_cast<off_t>(offset + done));
+      const ssize_t got = ::pread(fd_.Get(), into + done, n - done, static_cast<off_t>(offset + done));
       if (got > 0)
         done += static_cast<size_t>(got);
       else if (got == 0)
@@ -356,7 +355,7 @@ class InputFile {
   }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
 };
 
 Picture ReadPicture(const InputFile& file) {
