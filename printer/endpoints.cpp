@@ -290,7 +290,7 @@ void PtyEndpoint::Run() {
     }
 
     if (session && !waiting.empty()) {
-      if (!options_.pace || lineBps <= 0 || hangUp) {
+      if (!options_.pace || lineBps <= 0) {
         take(waiting.size());
       } else {
         // Ten bits a byte on the line: start, eight data bits, stop.
@@ -311,6 +311,13 @@ void PtyEndpoint::Run() {
           printer_.Note("XON");
         }
       }
+    }
+    if (hangUp && session && !waiting.empty()) {
+      // What was sent before the close is still on the line: it arrives
+      // at the line's speed all the same.
+      pollfd s{stop_[0], POLLIN, 0};
+      if (::poll(&s, 1, 5) > 0) break;
+      continue;
     }
     if (hangUp) {
       endJob();
