@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "app/application.h"
+#include "app/feature_panels.h"
 #include "core/numconv.h"
 #include "nvlogo/nvlogo_window.h"
 #include "widgets/combobox.h"
@@ -190,8 +191,8 @@ void ScriptRunner::ListControls(const std::string& instance) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
     const std::string name = w->objectName().toStdString();
     // Pieces of other controls and the program's own helpers have no name
-    // a script could use.
-    if (name.empty() || name.rfind("qt_", 0) == 0 || name == "hiddenControls") continue;
+    // a script could use; the panels' container holds controls but is none.
+    if (name.empty() || name.rfind("qt_", 0) == 0 || qobject_cast<FeaturePanels*>(w)) continue;
     std::string kind, text, items;
     if (auto* ip = qobject_cast<TIPEdit*>(w)) {
       kind = "address";
