@@ -12,7 +12,7 @@ namespace printset::vprinter {
 namespace {
 using namespace std::string_view_literals;
 
-constexpr CommandSpec kTable[] = {
+constexpr CommandEntry kTable[] = {
     {"\x01"sv, Layout::Fixed, 0, Op::Soh, "SOH"},
     {"\x0A"sv, Layout::Fixed, 0, Op::LineFeed, "LF"},
     {"\x0D"sv, Layout::Fixed, 0, Op::CarriageReturn, "CR"},
@@ -71,10 +71,10 @@ constexpr CommandSpec kTable[] = {
 };
 
 // The table's entries by first byte, so a command is matched among few.
-const std::array<std::vector<const CommandSpec*>, 256>& ByFirstByte() {
+const std::array<std::vector<const CommandEntry*>, 256>& ByFirstByte() {
   static const auto index = [] {
-    std::array<std::vector<const CommandSpec*>, 256> out;
-    for (const CommandSpec& s : kTable) out[static_cast<uint8_t>(s.prefix[0])].push_back(&s);
+    std::array<std::vector<const CommandEntry*>, 256> out;
+    for (const CommandEntry& s : kTable) out[static_cast<uint8_t>(s.prefix[0])].push_back(&s);
     return out;
   }();
   return index;
@@ -88,7 +88,7 @@ struct Length {
 };
 
 // The length of the command at the start of buf, whose prefix matched.
-Length CommandLength(const CommandSpec& s, std::string_view buf) {
+Length CommandLength(const CommandEntry& s, std::string_view buf) {
   const size_t p = s.prefix.size();
   const size_t n = buf.size();
   auto at = [&](size_t i) { return static_cast<size_t>(static_cast<uint8_t>(buf[i])); };
@@ -134,7 +134,7 @@ Length CommandLength(const CommandSpec& s, std::string_view buf) {
 }
 }  // namespace
 
-std::span<const CommandSpec> CommandTable() { return kTable; }
+std::span<const CommandEntry> CommandTable() { return kTable; }
 
 void Decoder::Feed(std::string_view chunk, const Sink& sink) {
   if (pending_.empty()) {
@@ -179,11 +179,11 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
       pos = end;
       continue;
     }
-    const CommandSpec* best = nullptr;
-    const CommandSpec* partial = nullptr;
+    const CommandEntry* best = nullptr;
+    const CommandEntry* partial = nullptr;
     int partials = 0;
     const size_t avail = n - pos;
-    for (const CommandSpec* s : ByFirstByte()[b]) {
+    for (const CommandEntry* s : ByFirstByte()[b]) {
       const size_t plen = s->prefix.size();
       const size_t cmp = std::min(plen, avail);
       if (buf.substr(pos, cmp) != s->prefix.substr(0, cmp)) continue;
@@ -199,7 +199,7 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
       if (!final) break;
       e.op = Op::Truncated;
       // Which command it was to be is known only when one fits.
-      e.spec = partials == 1 ? partial : nullptr;
+      e.command = partials == 1 ? partial : nullptr;
       e.bytes = buf.substr(pos);
       sink(e);
       return n;
@@ -214,7 +214,7 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
     const Length len = CommandLength(*best, buf.substr(pos));
     if (len.total > kMaxCommandBytes) {
       e.op = Op::TooLarge;
-      e.spec = best;
+      e.command = best;
       e.bytes = buf.substr(pos, len.known);
       sink(e);
       pos += len.known;
@@ -223,13 +223,13 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
     if (len.total == 0 || len.total > avail) {
       if (!final) break;
       e.op = Op::Truncated;
-      e.spec = best;
+      e.command = best;
       e.bytes = buf.substr(pos);
       sink(e);
       return n;
     }
     e.op = best->op;
-    e.spec = best;
+    e.command = best;
     e.bytes = buf.substr(pos, len.total);
     sink(e);
     pos += len.total;
@@ -337,10 +337,10 @@ std::string Describe(const Event& e) {
     case Op::Unknown:
       return "unknown byte";
     case Op::Truncated:
-      return std::string("truncated: ") + (e.spec ? e.spec->name : "command") + " cut short after " +
+      return std::string("truncated: ") + (e.command ? e.command->name : "command") + " cut short after " +
              std::to_string(e.bytes.size()) + (e.bytes.size() == 1 ? " byte" : " bytes");
     case Op::TooLarge:
-      return std::string(e.spec->name) + " asks for more than " + std::to_string(kMaxCommandBytes >> 20) +
+      return std::string(e.command->name) + " asks for more than " + std::to_string(kMaxCommandBytes >> 20) +
              " MiB of data: header ignored";
     case Op::Soh:
       return "SOH (ignored)";

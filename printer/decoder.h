@@ -87,7 +87,7 @@ enum class Layout : uint8_t {
   Cut,             // m, and n when m is 65 or 66
 };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view prefix;
   Layout layout;
   uint8_t params;  // Fixed only
@@ -96,21 +96,21 @@ struct CommandSpec {
 };
 
 // The whole table, in no particular order.
-std::span<const CommandSpec> CommandTable();
+std::span<const CommandEntry> CommandTable();
 
 // One decoded command. `bytes` lives only as long as the callback runs.
 struct Event {
   size_t offset = 0;  // from the start of the job
   std::string_view bytes;
   Op op = Op::Unknown;
-  const CommandSpec* spec = nullptr;  // null for text, NUL runs, unknown bytes
+  const CommandEntry* command = nullptr;  // null for text, NUL runs, unknown bytes
 
   // Parameter byte i after the prefix.
   int Param(size_t i) const {
-    const size_t at = (spec ? spec->prefix.size() : 0) + i;
+    const size_t at = (command ? command->prefix.size() : 0) + i;
     return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : -1;
   }
-  size_t PrefixLength() const { return spec ? spec->prefix.size() : 0; }
+  size_t PrefixLength() const { return command ? command->prefix.size() : 0; }
 };
 
 // Text and NUL runs are cut into pieces of at most this many bytes.
