@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "core/errors.h"
+#include "core/file_descriptor.h"
 
 namespace printset {
 
@@ -27,7 +28,25 @@ class ENotRegularFile : public AppError {
 
 // Closes fd and raises the I/O error of a failing close. Linux lets the
 // descriptor go even when close reports EINTR, so that is no failure.
-class FileDescriptor;
 void CloseOrRaise(FileDescriptor& fd);
+
+// A regular file opened for reading, for a reader that takes it in parts.
+// Raises the I/O error of the open; anything but a regular file is refused
+// with ENotRegularFile.
+class RegularFile {
+ public:
+  explicit RegularFile(const std::string& name);
+
+  // The size when opened; the file may change meanwhile.
+  uint64_t Size() const { return size_; }
+  // Up to n bytes from `offset` on; fewer only at the file's end.
+  size_t ReadAt(uint64_t offset, char* into, size_t n) const;
+  // Closes the file, raising the I/O error of a failing close.
+  void Close() { CloseOrRaise(fd_); }
+
+ private:
+  FileDescriptor fd_;
+  uint64_t size_ = 0;
+};
 
 }  // namespace printset

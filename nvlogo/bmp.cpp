@@ -1,14 +1,10 @@
 #include "nvlogo/bmp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 
-#include "core/file_descriptor.h"
+#include "core/file_bytes.h"
 
 namespace printset {
 
@@ -321,45 +317,8 @@ Picture Allocate(const Header& h) {
   return p;
 }
 
-// A file opened for reading.
-class InputFile {
- public:
-  explicit InputFile(const std::string& path)
-      // O_NONBLOCK: opening a pipe must not wait for a writer.
-      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
-    if (!fd_) throw InOutErrorFromErrno(errno);
-  }
-
-  // The size of a regular file; anything else is refused.
-  uint64_t RegularSize() const {
-    struct stat st {};
-    if (::fstat(fd_.Get(), &st) != 0) throw InOutErrorFromErrno(errno);
-    // A pipe or a device can wait for ever or never end.
-    if (!S_ISREG(st.st_mode)) Fail("it is a device, a pipe or a directory, not a file");
-    return static_cast<uint64_t>(st.st_size);
-  }
-
-  // Up to n bytes from `offset` on; fewer only at the file's end.
-  size_t ReadAt(uint64_t offset, char* into, size_t n) const {
-    size_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::pread(fd_.Get(), into + done, n - done, static_cast<off_t>(offset + done));
-      if (got > 0)
-        done += static_cast<size_t>(got);
-      else if (got == 0)
-        break;
-      else if (errno != EINTR)
-        throw InOutErrorFromErrno(errno);
-    }
-    return done;
-  }
-
- private:
-  FileDescriptor fd_;
-};
-
-Picture ReadPicture(const InputFile& file) {
-  const uint64_t size = file.RegularSize();
+Picture ReadPicture(const RegularFile& file) {
+  const uint64_t size = file.Size();
   if (size > static_cast<uint64_t>(kMaxFileSize)) Fail("the file is larger than any picture this tool loads");
   std::string head(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)), '\0');
   // A file that shrinks meanwhile is taken at the size it has.
@@ -407,8 +366,10 @@ Picture LoadBmpFile(const std::string& path) {
     return EBitmapError("Cannot load the bitmap " + path + ": " + why);
   };
   try {
-    const InputFile file(path);
+    const RegularFile file(path);
     return ReadPicture(file);
+  } catch (const ENotRegularFile&) {
+    throw fail("it is a device, a pipe or a directory, not a file");
   } catch (const EBitmapError& e) {
     throw fail(e.what());
   } catch (const EInOutError& e) {
