@@ -9,16 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "actions/action.h"
 #include "app/form1.h"
-#include "commands/actions.h"
-#include "commands/parameters.h"
-#include "commands/speed.h"
 #include "core/control_bytes.h"
 #include "core/dialogs.h"
-#include "core/numconv.h"
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/picture_image.h"
+#include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/live_link.h"
 #include "widgets/updown.h"
@@ -53,98 +51,41 @@ const EnableRule kEnableRules[] = {
     {"CheckBox7", {"Button3"}, {}},
 };
 
-// A panel whose button sends the command of the choice in its box.
+// A panel whose button sends the command of the choice in its box; the
+// button's caption and the box's items are its action's.
 struct ChoicePanel {
   QCheckBox* FeaturePanels::*check;
   const char* checkName;
   const char* checkCaption;
   QPushButton* FeaturePanels::*button;
-  const char* buttonName;
-  const char* buttonCaption;
   TComboBox* FeaturePanels::*box;
   const char* boxName;
-  std::vector<const char*> items;
+  const char* action;
+  const char* parameter;
   int itemIndex;
   int boxWidth;
-  ByteString (*command)(int itemIndex);
 };
-
-const char* const kOnOff[] = {"启用", "禁用"};
 
 const ChoicePanel kChoicePanels[] = {
-    {&FeaturePanels::CheckBox1,
-     "CheckBox1",
-     "TZD4针打浓度设置",
-     &FeaturePanels::sdb,
-     "sdb",
-     "设置打印浓度",
-     &FeaturePanels::dc,
-     "dc",
-     {"Light", "Normal", "Dark"},
-     1,
-     120,
-     DensityCommand},
-    {&FeaturePanels::CheckBox2,
-     "CheckBox2",
-     "TZD4针打自动换行设置",
-     &FeaturePanels::crb,
-     "crb",
-     "自动换行",
-     &FeaturePanels::crc,
-     "crc",
-     {kOnOff[0], kOnOff[1]},
-     0,
-     120,
-     AutoLineFeedCommand},
-    {&FeaturePanels::CheckBox5,
-     "CheckBox5",
-     "TZD4针打蜂鸣器设置",
-     &FeaturePanels::bb,
-     "bb",
-     "蜂鸣器功能",
-     &FeaturePanels::bc,
-     "bc",
-     {kOnOff[0], kOnOff[1]},
-     0,
-     120,
-     BuzzerCommand},
-    {&FeaturePanels::CheckBox3,
-     "CheckBox3",
-     "TZW6重打禁用/启用",
-     &FeaturePanels::cdb,
-     "cdb",
-     "重打功能",
-     &FeaturePanels::cdc,
-     "cdc",
-     {kOnOff[0], kOnOff[1]},
-     0,
-     120,
-     ReprintCommand},
-    {&FeaturePanels::CheckBox4,
-     "CheckBox4",
-     "TZW6仿真模式选择",
-     &FeaturePanels::msb,
-     "msb",
-     "仿真模式选择",
-     &FeaturePanels::msc,
-     "msc",
-     {"EPSON ESC/POS", "STAR(Line/T)"},
-     0,
-     160,
-     EmulationCommand},
-    {&FeaturePanels::CheckBox6,
-     "CheckBox6",
-     "TZR2小字体是否有效",
-     &FeaturePanels::fontb,
-     "fontb",
-     "小字体功能",
-     &FeaturePanels::fontc,
-     "fontc",
-     {"启用小字体(9*17)", "禁用小字体(9*17)"},
-     0,
-     180,
-     SmallFontCommand},
+    {&FeaturePanels::CheckBox1, "CheckBox1", "TZD4针打浓度设置", &FeaturePanels::sdb, &FeaturePanels::dc,
+     "dc", "density", "density", 1, 120},
+    {&FeaturePanels::CheckBox2, "CheckBox2", "TZD4针打自动换行设置", &FeaturePanels::crb, &FeaturePanels::crc,
+     "crc", "line-feed", "setting", 0, 120},
+    {&FeaturePanels::CheckBox5, "CheckBox5", "TZD4针打蜂鸣器设置", &FeaturePanels::bb, &FeaturePanels::bc,
+     "bc", "buzzer", "setting", 0, 120},
+    {&FeaturePanels::CheckBox3, "CheckBox3", "TZW6重打禁用/启用", &FeaturePanels::cdb, &FeaturePanels::cdc,
+     "cdc", "reprint", "setting", 0, 120},
+    {&FeaturePanels::CheckBox4, "CheckBox4", "TZW6仿真模式选择", &FeaturePanels::msb, &FeaturePanels::msc,
+     "msc", "emulation", "mode", 0, 160},
+    {&FeaturePanels::CheckBox6, "CheckBox6", "TZR2小字体是否有效", &FeaturePanels::fontb,
+     &FeaturePanels::fontc, "fontc", "small-font", "setting", 0, 180},
 };
+
+// The control's name and caption as its action's row has them.
+std::pair<std::string, std::string> ButtonOf(const Action& action) {
+  const std::string control = action.control.substr(action.control.find('.') + 1);
+  return {control, action.caption};
+}
 
 TComboBox* MakeBox(QWidget* parent, const char* name, const std::vector<const char*>& items, int itemIndex,
                    QRect geometry) {
@@ -260,9 +201,13 @@ void FeaturePanels::CreateControls() {
 
   int y = 268;
   for (const ChoicePanel& p : kChoicePanels) {
+    const Action& action = *FindAction(p.action);
+    const auto [buttonName, caption] = ButtonOf(action);
+    std::vector<const char*> items;
+    for (const ChoiceItem& item : action.Param(p.parameter)->items) items.push_back(item.caption);
     this->*p.check = panelCheck(p.checkName, p.checkCaption, y);
-    this->*p.button = MakeButton(this, p.buttonName, p.buttonCaption, {236, y, 110, 26});
-    this->*p.box = MakeBox(this, p.boxName, p.items, p.itemIndex, {354, y, p.boxWidth, 26});
+    this->*p.button = MakeButton(this, buttonName.c_str(), caption.c_str(), {236, y, 110, 26});
+    this->*p.box = MakeBox(this, p.boxName, items, p.itemIndex, {354, y, p.boxWidth, 26});
     y += 32;
   }
 
@@ -324,28 +269,69 @@ void FeaturePanels::CreateControls() {
   // Never enabled: its text only follows the spinner.
   cs->setEnabled(false);
 
-  OnClick(ph, [this] { Send(PrintHCommand(), PortCheck::First); });
-  OnClick(st, [this] { stClick(); });
-  OnClick(st0, [this] { st0Click(); });
-  OnClick(pt, [this] { ptClick(); });
-  OnClick(db, [this] { ShowSecondary(bmf_); });
-  OnClick(tb, [this] { tbClick(); });
-  OnClick(lb, [this] { lbClick(); });
-  OnClick(nvd, [this] { ShowSecondary(nvf_); });
-  OnClick(nvp, [this] { nvpClick(); });
-  OnClick(bbn, [this] { bbnClick(); });
-  OnClick(bpb, [this] { bpbClick(); });
+  WireActions();
+}
+
+// Each button runs its action with what its controls hold.
+void FeaturePanels::WireActions() {
+  auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  auto flag = [](const QCheckBox* b) { return std::string(b->isChecked() ? "on" : "off"); };
+  auto wire = [this](QAbstractButton* button, const char* id, std::function<Values()> read = {}) {
+    DescribeControl(button, *FindAction(id));
+    OnClick(button, [this, id, read] {
+      Run(
+          id, read ? read : [] { return Values(); });
+    });
+  };
+  wire(ph, "print-h");
+  wire(st, "h-parameter", [this] { return Values({{"t", cbs->Text()}}); });
+  wire(st0, "code-page", [this, text] { return Values({{"number", text(cst)}}); });
+  wire(pt, "print-code-page");
+  wire(tb, "serial-baud", [this] { return Values({{"rate", tc->Text()}}); });
+  wire(nvp, "print-nv-logo");
+  wire(bpb, "beeper", [this, text] { return Values({{"count", text(bpe1)}, {"time", text(bpe2)}}); });
   for (const ChoicePanel& p : kChoicePanels) {
     TComboBox* box = this->*p.box;
-    OnClick(this->*p.button, [this, box, command = p.command] { Send(command(box->ItemIndex())); });
+    wire(this->*p.button, p.action, [box, p] {
+      return Values({{p.parameter, ChoiceValue(p.action, p.parameter, box->ItemIndex())}});
+    });
   }
-  OnClick(Button3, [this] { ShowSecondary(form2_); });
-  OnClick(Button1, [this] { Button1Click(); });
-  OnClick(Open, [this] { OpenClick(); });
-  OnClick(cut, [this] { cutClick(); });
+  wire(Button1, "print-test", [this, text] {
+    // With no radio button ticked no line has a length, so none is printed.
+    const int width = RadioButton1->isChecked()   ? 0
+                      : RadioButton2->isChecked() ? 1
+                      : RadioButton3->isChecked() ? 2
+                                                  : -1;
+    if (width < 0) return Values({{"lines", "0"}, {"width", "40"}});
+    return Values({{"lines", text(Edit1)}, {"width", ChoiceValue("print-test", "width", width)}});
+  });
+  wire(Open, "drawer");
+  wire(cut, "cut");
+  wire(Button2, "mechanism-test", [this, text, flag] {
+    return Values({{"upside-down", flag(dck)},
+                   {"unidirectional", flag(bick)},
+                   {"align", flag(dqck)},
+                   {"own-range", flag(zxck)},
+                   {"line-feed", flag(Lfck)},
+                   {"first", text(Edit2)},
+                   {"last", text(Edit3)},
+                   {"image-mode", text(cst)}});
+  });
+  wire(Button5, "auto-disconnect-off");
+  for (auto [button, id, window] :
+       {std::tuple{db, "black-mark-window", &bmf_}, std::tuple{nvd, "nv-logo-window", &nvf_},
+        std::tuple{Button3, "status-window", &form2_}}) {
+    DescribeControl(button, *FindAction(id));
+    OnClick(button, [this, window] { ShowSecondary(*window); });
+  }
+  DescribeControl(lb, *FindAction("led-window"));
+  OnClick(lb, [this] { lbClick(); });
+  OnClick(bbn, [this] { bbnClick(); });
   OnClick(QButton, [this] { form_.close(); });
-  OnClick(Button2, [this] { Button2Click(); });
-  OnClick(Button5, [this] { Send(AutoDisconnectOffCommand()); });
+}
+
+void FeaturePanels::Run(const char* id, const std::function<Values()>& read) {
+  InvokeAction(form_.Link(), &form_, id, read);
 }
 
 // Every control a panel box enables waits for its box; ticking it may also
@@ -391,10 +377,6 @@ void FeaturePanels::ShowSecondary(QWidget* window) {
   window->activateWindow();
 }
 
-void FeaturePanels::Send(const ByteString& bytes, PortCheck portCheck) {
-  form_.Link().Send(&form_, bytes, NameSource::SelectedEntry, {.portCheck = portCheck});
-}
-
 void FeaturePanels::lbClick() {
   // The shown texts count, so a typed port name beginning with COM passes.
   if (form_.dk->Text().substr(0, 3) != "COM") {
@@ -407,80 +389,6 @@ void FeaturePanels::lbClick() {
   }
   ShowSecondary(ledf_);
 }
-
-void FeaturePanels::stClick() {
-  // Converts before the link's port check: a bad digit is reported first.
-  Send(HParameterCommand(cbs->Text()), PortCheck::First);
-}
-
-void FeaturePanels::st0Click() {
-  if (!form_.Link().PortCheck()) return;
-  Send(CodePageCommand(cst->text().toStdString()));
-}
-
-void FeaturePanels::ptClick() {
-  if (!form_.Link().PortCheck()) return;
-  Send(CodePagePrintCommand());
-}
-
-void FeaturePanels::tbClick() {
-  // The command sets the printer's serial rate: a parallel port, or no port
-  // at all, cannot be where that printer is.
-  const Channel channel = ChannelOfIndex(form_.PortIndex());
-  if (channel == Channel::None || channel == Channel::Parallel) {
-    dialogs().ShowMessage(kTbNeedsSerialPort);
-    return;
-  }
-  Send(SerialBaudCommand(tc->Text()));
-}
-
-void FeaturePanels::Button1Click() {
-  if (!form_.Link().PortCheck()) return;
-  const int lines = StrToInt(Edit1->text().toStdString());
-  int lineLength = 0;
-  if (RadioButton1->isChecked())
-    lineLength = 40;
-  else if (RadioButton2->isChecked())
-    lineLength = 42;
-  else if (RadioButton3->isChecked())
-    lineLength = 36;
-  Send(PrintTestCommand(lineLength > 0 ? lines : 0, lineLength));
-}
-
-void FeaturePanels::OpenClick() {
-  if (!form_.Link().PortCheck()) return;
-  Send(CashDrawerCommand());
-}
-
-void FeaturePanels::cutClick() {
-  if (!form_.Link().PortCheck()) return;
-  Send(CutCommand());
-}
-
-void FeaturePanels::Button2Click() {
-  MechanismTestOptions options;
-  options.upsideDown = dck->isChecked();
-  options.unidirectional = bick->isChecked();
-  options.align = dqck->isChecked();
-  options.ownRange = zxck->isChecked();
-  options.lineFeed = Lfck->isChecked();
-  options.first = Edit2->text().toStdString();
-  options.last = Edit3->text().toStdString();
-  options.mode = cst->text().toStdString();
-  // Built in full first: an option that does not convert is reported
-  // before the port check.
-  const ByteString command = MechanismTestCommand(options);
-  if (!form_.Link().PortCheck()) return;
-  Send(command);
-}
-
-void FeaturePanels::bpbClick() {
-  const int count = StrToInt(bpe1->text().toStdString());
-  const int time = StrToInt(bpe2->text().toStdString());
-  Send(BeeperPromptCommand(count, time));
-}
-
-void FeaturePanels::nvpClick() { form_.Link().Send(&form_, NvLogoPrintCommand(), NameSource::ShownText); }
 
 void FeaturePanels::bbnClick() {
   OpenDialog1.FilterIndex = 0;

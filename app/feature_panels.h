@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
+#include <functional>
 #include <string>
 
+#include "actions/action.h"
 #include "core/bytes.h"
 #include "link/printer_link.h"
 
@@ -21,8 +23,7 @@ class TComboBox;
 class TForm1;
 class TUpDown;
 
-inline constexpr const char* kTbNeedsSerialPort =
-    "You must select Serial Port for TZ-R21II with serial port!!";
+inline constexpr const char* kTbNeedsSerialPort = kNeedsSerialOrNetwork;
 inline constexpr const char* kLedNeedsSerialPort =
     "You must select Serial Port for TZ-R23III's LED Display!!";
 inline constexpr const char* kLedNeeds2400 = "You must select 2400bps for TZ-R23III's LED Display!!";
@@ -146,22 +147,12 @@ class FeaturePanels : public QWidget {
   void CreateControls();
   void WireEnableRules();
 
-  // Handlers.
-  void lbClick();
-  void stClick();
-  void st0Click();
-  void ptClick();
-  void tbClick();
-  void Button1Click();
-  void OpenClick();
-  void cutClick();
-  void Button2Click();
-  void bpbClick();
-  void nvpClick();
-  void bbnClick();
+  void WireActions();
+  void Run(const char* id, const std::function<Values()>& read);
 
-  // The main window's own sends read the selected entries of dk and sd.
-  void Send(const ByteString& bytes, PortCheck portCheck = PortCheck::Skip);
+  // Handlers of the buttons that send nothing.
+  void lbClick();
+  void bbnClick();
   void ShowSecondary(QWidget* window);
 
   TForm1& form_;

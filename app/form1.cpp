@@ -6,8 +6,8 @@
 
 #include "app/clock_text.h"
 #include "app/feature_panels.h"
-#include "commands/speed.h"
 #include "link/baudrate.h"
+#include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/vcl.h"
@@ -66,8 +66,12 @@ TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
   Autocb->setGeometry(32, 112, 150, 32);
   Button6 = MakeButton(this, "Button6", "Set Print Speed", {206, 110, 331, 36});
   SetTextColor(Button6, Qt::blue);
-  OnClick(Button6,
-          [this] { live_.Send(this, PrintSpeedCommand(Autocb->ItemIndex()), NameSource::SelectedEntry); });
+  DescribeControl(Button6, *FindAction("print-speed"));
+  OnClick(Button6, [this] {
+    InvokeAction(live_, this, "print-speed", [this] {
+      return Values({{"speed", ChoiceValue("print-speed", "speed", Autocb->ItemIndex())}});
+    });
+  });
 
   Button7 = MakeButton(this, "Button7", "Close", {32, 190, 505, 44});
   OnClick(Button7, [this] { close(); });

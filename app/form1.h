@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "cli/command_line.h"
 #include "link/comport.h"
 #include "link/printer_link.h"
 #include "widgets/live_link.h"
@@ -21,9 +22,6 @@ class FeaturePanels;
 class NetLibrary;
 class TComboBox;
 class TIPEdit;
-
-// The factory-default address of the printer's network interface.
-inline constexpr const char* kFactoryDefaultAddress = "192.168.123.100";
 
 class TForm1 : public QWidget, public ChannelSelectors {
   Q_OBJECT

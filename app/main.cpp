@@ -8,10 +8,12 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/qt_dialogs.h"
 #include "app/script.h"
+#include "cli/command_line.h"
 #include "link/devices.h"
 #include "link/port_doctor.h"
 #include "widgets/live_link.h"
@@ -77,6 +79,12 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (const char* debug = std::getenv("PRINTSET_DEBUG"); !debug || std::strcmp(debug, "1") != 0)
     qInstallMessageHandler(QuietQtMessages);
+
+  // A task on the command line: the action table and the link, no window.
+  if (const std::vector<std::string> words(argv + 1, argv + argc); IsActionCommandLine(words)) {
+    if (!EnvironmentIsSound()) return ScriptRunner::kLineFailed;
+    return RunActionCommandLine(words, std::cout, std::cerr);
+  }
 
   const char* script = nullptr;
   bool ports = false;

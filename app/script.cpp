@@ -19,6 +19,7 @@
 
 #include "app/application.h"
 #include "app/feature_panels.h"
+#include "cli/command_line.h"
 #include "core/numconv.h"
 #include "nvlogo/nvlogo_window.h"
 #include "widgets/combobox.h"
@@ -48,23 +49,6 @@ std::string WithoutComment(std::string line) {
       break;
     }
   return Trim(line);
-}
-
-// Four decimal numbers of 0 to 255 with dots between, and nothing else.
-bool IsIPv4(const std::string& text) {
-  int parts = 0;
-  size_t at = 0;
-  while (parts < 4) {
-    const size_t end = parts < 3 ? text.find('.', at) : text.size();
-    if (end == std::string::npos) return false;
-    const std::string part = text.substr(at, end - at);
-    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(part) > 255)
-      return false;
-    ++parts;
-    at = end + 1;
-  }
-  return true;
 }
 
 // A caption as the user reads it: without the accelerator marks.
@@ -460,10 +444,26 @@ std::string ScriptRunner::RunLine(const std::string& line) {
 }
 
 std::string ScriptHelp() {
-  return R"(Usage: printset [--script FILE [--stop-on-error] [--report json]]
+  return R"(Usage: printset ACTION [VALUES...] [--port LPT1|LPT2|COM1...COM8|Ethernet]
+                       [--baud N] [--ip ADDRESS] [--dry-run] [--report json]
+       printset actions | printset ACTION --help
+       printset [--service]
+       printset --script FILE [--stop-on-error] [--report json]
        printset --ports
 
-Without options printset opens its main window.
+Without options printset opens its main window; --service opens it with
+every panel shown.
+
+  ACTION           Send one command without opening a window, for example
+                   printset print-speed 300 --port COM3 --baud 9600
+                   printset nv-logo-store logo.bmp --port Ethernet --ip 10.0.0.5
+                   The values follow the action in order, or as --NAME VALUE;
+                   left out, they take the window's start values (port LPT1,
+                   19200 bits per second, the printer's factory address).
+                   --dry-run prints the bytes in hexadecimal and sends
+                   nothing. Exit status 0 sent, 1 a notice or an error, 2 a
+                   bad command line (nothing is sent).
+  actions          List every action with its values and what it does.
 
   --script FILE    Run FILE ('-' reads standard input) against the windows,
                    which are created but not shown, and exit. Every line sends

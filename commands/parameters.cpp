@@ -11,11 +11,7 @@ namespace printset {
 namespace {
 ByteString Fixed(std::initializer_list<int> values) { return Bytes(values); }
 
-// The value of the item at index; every other state takes the fallback.
-int Choice(int index, std::initializer_list<int> values, int fallback) {
-  if (index < 0 || index >= static_cast<int>(values.size())) return fallback;
-  return values.begin()[index];
-}
+int OnOff(Switch setting, int on, int off) { return setting == Switch::On ? on : off; }
 
 ByteString ChoiceCommand(int function, std::initializer_list<int> fixed, int value) {
   ByteString out = VendorCommand(function, Fixed(fixed));
@@ -74,28 +70,29 @@ ByteString SerialBaudCommand(const std::string& choiceText) {
   return out;
 }
 
-ByteString DensityCommand(int itemIndex) {
-  return ChoiceCommand(0x60, {0x04, 0x05, 0x06}, Choice(itemIndex, {0x33, 0x55, 0x77}, 0x77));
+ByteString DensityCommand(Density density) {
+  const int value = density == Density::Light ? 0x33 : density == Density::Normal ? 0x55 : 0x77;
+  return ChoiceCommand(0x60, {0x04, 0x05, 0x06}, value);
 }
 
-ByteString AutoLineFeedCommand(int itemIndex) {
-  return ChoiceCommand(0x58, {0x14, 0x15, 0x16}, Choice(itemIndex, {0x22, 0x11}, 0x11));
+ByteString AutoLineFeedCommand(Switch setting) {
+  return ChoiceCommand(0x58, {0x14, 0x15, 0x16}, OnOff(setting, 0x22, 0x11));
 }
 
-ByteString BuzzerCommand(int itemIndex) {
-  return ChoiceCommand(0x42, {0x65, 0x65, 0x70}, Choice(itemIndex, {0x08, 0x06}, 0x06));
+ByteString BuzzerCommand(Switch setting) {
+  return ChoiceCommand(0x42, {0x65, 0x65, 0x70}, OnOff(setting, 0x08, 0x06));
 }
 
-ByteString ReprintCommand(int itemIndex) {
-  return ChoiceCommand(0xF4, {0x11, 0x22, 0x33}, Choice(itemIndex, {0x55, 0x33}, 0x33));
+ByteString ReprintCommand(Switch setting) {
+  return ChoiceCommand(0xF4, {0x11, 0x22, 0x33}, OnOff(setting, 0x55, 0x33));
 }
 
-ByteString EmulationCommand(int itemIndex) {
-  return ChoiceCommand(0xDC, {0x10, 0x11, 0x12, 0x15, 0x16, 0x17}, Choice(itemIndex, {0x55, 0x33}, 0x33));
+ByteString EmulationCommand(Emulation mode) {
+  return ChoiceCommand(0xDC, {0x10, 0x11, 0x12, 0x15, 0x16, 0x17}, mode == Emulation::EscPos ? 0x55 : 0x33);
 }
 
-ByteString SmallFontCommand(int itemIndex) {
-  return ChoiceCommand(0xE5, {0x09, 0x06, 0x03}, Choice(itemIndex, {0xAA, 0x77}, 0x77));
+ByteString SmallFontCommand(Switch setting) {
+  return ChoiceCommand(0xE5, {0x09, 0x06, 0x03}, OnOff(setting, 0xAA, 0x77));
 }
 
 }  // namespace printset

@@ -23,13 +23,16 @@ ByteString CodePagePrintCommand();
 // Serial baud: 1F 1B 1F FD b, b the number the choice text begins with.
 ByteString SerialBaudCommand(const std::string& choiceText);
 
-// The choice commands take the selected item's position; -1 (a typed text)
-// and any position past the items give the value of the last item.
-ByteString DensityCommand(int itemIndex);       // 1F 1B 1F 60 04 05 06 d
-ByteString AutoLineFeedCommand(int itemIndex);  // 1F 1B 1F 58 14 15 16 v
-ByteString BuzzerCommand(int itemIndex);        // 1F 1B 1F 42 65 65 70 v
-ByteString ReprintCommand(int itemIndex);       // 1F 1B 1F F4 11 22 33 v
-ByteString EmulationCommand(int itemIndex);     // 1F 1B 1F DC 10 11 12 15 16 17 v
-ByteString SmallFontCommand(int itemIndex);     // 1F 1B 1F E5 09 06 03 v
+// The values of the choice commands: what the printer is asked to do.
+enum class Density { Light, Normal, Dark };
+enum class Switch { On, Off };
+enum class Emulation { EscPos, Star };
+
+ByteString DensityCommand(Density density);      // 1F 1B 1F 60 04 05 06 d: 33, 55, 77
+ByteString AutoLineFeedCommand(Switch setting);  // 1F 1B 1F 58 14 15 16 v: on 22, off 11
+ByteString BuzzerCommand(Switch setting);        // 1F 1B 1F 42 65 65 70 v: on 08, off 06
+ByteString ReprintCommand(Switch setting);       // 1F 1B 1F F4 11 22 33 v: on 55, off 33
+ByteString EmulationCommand(Emulation mode);     // 1F 1B 1F DC 10 11 12 15 16 17 v: ESC/POS 55, STAR 33
+ByteString SmallFontCommand(Switch setting);     // 1F 1B 1F E5 09 06 03 v: on AA, off 77
 
 }  // namespace printset

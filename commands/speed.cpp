@@ -9,9 +9,9 @@ namespace {
 constexpr char kFixed[] = {0x01, 0x02, 0x03, 0x11, 0x12, 0x13};
 }  // namespace
 
-ByteString PrintSpeedCommand(int speedIndex) {
+ByteString PrintSpeedCommand(PrintSpeed speed) {
   ByteString out = VendorCommand(0x96, std::string_view(kFixed, sizeof kFixed));
-  PutByte(out, speedIndex == 0 ? 0x55 : 0x33);
+  PutByte(out, speed == PrintSpeed::Mm250 ? 0x55 : 0x33);
   out.push_back(ctl::CR);
   return out;
 }

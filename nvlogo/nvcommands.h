@@ -7,6 +7,12 @@
 
 namespace printset {
 
+// The boxes of the NV logo commands: the two that tell of success and the
+// refusal of a picture too large to store.
+inline constexpr const char* kDownloadDone = "恭喜！！NV Logo 下载成功！";
+inline constexpr const char* kDefineDone = "恭喜！！定义下载位图成功！";
+inline constexpr const char* kNvLogoTooLarge = "BMP图形太大，不能下载！请重新选择!";
+
 // ESC @, two fixed bytes 1D 54, FS q 1 with the geometry, the column-scan
 // data and the closing byte 01.
 ByteString NvLogoDownload(const RasterGeometry& g, const ByteString& data);

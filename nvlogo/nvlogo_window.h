@@ -15,15 +15,12 @@
 #include "core/bytes.h"
 #include "nvlogo/bmp.h"
 #include "nvlogo/conversion.h"
+#include "nvlogo/nvcommands.h"
 #include "nvlogo/picture_image.h"
 
 namespace printset {
 
 class LiveLink;
-
-// The two boxes that tell of success rather than of a problem.
-inline constexpr const char* kDownloadDone = "恭喜！！NV Logo 下载成功！";
-inline constexpr const char* kDefineDone = "恭喜！！定义下载位图成功！";
 
 // A framed group of radio items of which one is selected.
 class TRadioGroup : public QGroupBox {

@@ -87,30 +87,25 @@ TEST(SerialBaudCommand, TheFirstCharacterOfTheChoiceIsTheCode) {
   EXPECT_EQ(ErrorOf([] { return SerialBaudCommand("波特率"); }), "'波' is not a valid integer value");
 }
 
-TEST(ChoiceCommands, EveryRowOfTheValueTableWithTheTypedTextColumn) {
+TEST(ChoiceCommands, EveryRowOfTheValueTable) {
   struct Case {
     const char* name;
-    ByteString (*build)(int);
-    const char* prefix;
-    std::vector<int> items;  // value of item 0, 1, …
-    int other;               // typed text (no item) and any other position
+    ByteString bytes;
+    const char* expected;
   } cases[] = {
-      {"density", &DensityCommand, "1F 1B 1F 60 04 05 06", {0x33, 0x55, 0x77}, 0x77},
-      {"line feed", &AutoLineFeedCommand, "1F 1B 1F 58 14 15 16", {0x22, 0x11}, 0x11},
-      {"buzzer", &BuzzerCommand, "1F 1B 1F 42 65 65 70", {0x08, 0x06}, 0x06},
-      {"reprint", &ReprintCommand, "1F 1B 1F F4 11 22 33", {0x55, 0x33}, 0x33},
-      {"emulation", &EmulationCommand, "1F 1B 1F DC 10 11 12 15 16 17", {0x55, 0x33}, 0x33},
-      {"small font", &SmallFontCommand, "1F 1B 1F E5 09 06 03", {0xAA, 0x77}, 0x77},
+      {"density light", DensityCommand(Density::Light), "1F 1B 1F 60 04 05 06 33"},
+      {"density normal", DensityCommand(Density::Normal), "1F 1B 1F 60 04 05 06 55"},
+      {"density dark", DensityCommand(Density::Dark), "1F 1B 1F 60 04 05 06 77"},
+      {"line feed on", AutoLineFeedCommand(Switch::On), "1F 1B 1F 58 14 15 16 22"},
+      {"line feed off", AutoLineFeedCommand(Switch::Off), "1F 1B 1F 58 14 15 16 11"},
+      {"buzzer on", BuzzerCommand(Switch::On), "1F 1B 1F 42 65 65 70 08"},
+      {"buzzer off", BuzzerCommand(Switch::Off), "1F 1B 1F 42 65 65 70 06"},
+      {"reprint on", ReprintCommand(Switch::On), "1F 1B 1F F4 11 22 33 55"},
+      {"reprint off", ReprintCommand(Switch::Off), "1F 1B 1F F4 11 22 33 33"},
+      {"emulation ESC/POS", EmulationCommand(Emulation::EscPos), "1F 1B 1F DC 10 11 12 15 16 17 55"},
+      {"emulation STAR", EmulationCommand(Emulation::Star), "1F 1B 1F DC 10 11 12 15 16 17 33"},
+      {"small font on", SmallFontCommand(Switch::On), "1F 1B 1F E5 09 06 03 AA"},
+      {"small font off", SmallFontCommand(Switch::Off), "1F 1B 1F E5 09 06 03 77"},
   };
-  for (const auto& c : cases) {
-    auto expect = [&](int index, int value) {
-      EXPECT_EQ(HexDump(c.build(index)), std::string(c.prefix) + " " + HexDump(Bytes({value})))
-          << c.name << " index " << index;
-    };
-    for (size_t i = 0; i < c.items.size(); ++i) expect(static_cast<int>(i), c.items[i]);
-    expect(-1, c.other);
-    expect(static_cast<int>(c.items.size()), c.other);
-  }
-  EXPECT_EQ(DensityCommand(1).size(), 8u);
-  EXPECT_EQ(EmulationCommand(1).size(), 11u);
+  for (const auto& c : cases) EXPECT_EQ(HexDump(c.bytes), c.expected) << c.name;
 }

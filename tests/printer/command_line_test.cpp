@@ -125,7 +125,7 @@ TEST(PrinterCommandLine, TcpEndpointKeepsOneStateUntilStopped) {
   ASSERT_FALSE(bound.empty()) << printer.Text();
   const int port = std::stoi(bound[1]);
   for (const bool fast : {true, false}) {
-    const ByteString bytes = PrintSpeedCommand(fast ? 1 : 0);
+    const ByteString bytes = PrintSpeedCommand(fast ? PrintSpeed::Mm300 : PrintSpeed::Mm250);
     const int fd = ConnectLoopback(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

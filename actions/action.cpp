@@ -1,0 +1,103 @@
+#include "actions/action.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "actions/table.h"
+#include "core/floatconv.h"
+#include "core/numconv.h"
+
+namespace printset {
+
+namespace {
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Number(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+}  // namespace
+
+std::string Parameter::Allowed() const {
+  std::string out;
+  switch (kind) {
+    case ParamKind::Choice:
+    case ParamKind::Text:
+      if (!items.empty()) {
+        for (const ChoiceItem& item : items) out += (out.empty() ? "" : "|") + std::string(item.value);
+        return unit.empty() ? out : out + " " + unit;
+      }
+      return maxLength > 0 ? "text of at most " + std::to_string(maxLength) + " characters" : "text";
+    case ParamKind::Integer:
+    case ParamKind::Decimal:
+      out = Number(min) + " to " + Number(max);
+      return unit.empty() ? out : out + " " + unit;
+    case ParamKind::File:
+      return "a file";
+    case ParamKind::Flag:
+      return "given or not";
+  }
+  return out;
+}
+
+const ChoiceItem* Parameter::Item(const std::string& value) const {
+  for (const ChoiceItem& item : items)
+    if (Lower(item.value) == Lower(value)) return &item;
+  return nullptr;
+}
+
+std::string Parameter::ValueOfIndex(int index) const {
+  if (index >= 0 && index < static_cast<int>(items.size())) return items[index].value;
+  return noItem >= 0 ? items[noItem].value : std::string();
+}
+
+const std::string& Values::Text(const std::string& name) const {
+  static const std::string kNone;
+  auto it = values_.find(name);
+  return it == values_.end() ? kNone : it->second;
+}
+
+int Values::Int(const std::string& name) const { return StrToInt(Text(name)); }
+
+double Values::Decimal(const std::string& name) const { return StrToFloat(Text(name), decimalSeparator); }
+
+const Parameter* Action::Param(const std::string& name) const {
+  for (const Parameter& p : parameters)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+int Action::Code(const Values& values, const std::string& name) const {
+  const Parameter* p = Param(name);
+  const ChoiceItem* item = p ? p->Item(values.Text(name)) : nullptr;
+  if (!item && p) item = p->noItem >= 0 ? &p->items[p->noItem] : nullptr;
+  return item ? item->code : 0;
+}
+
+const std::vector<Action>& AllActions() {
+  static const std::vector<Action> all = [] {
+    std::vector<Action> rows = MainWindowActions();
+    for (Action& a : ToolWindowActions()) rows.push_back(std::move(a));
+    return rows;
+  }();
+  return all;
+}
+
+const Action* FindAction(const std::string& id) {
+  const auto& all = AllActions();
+  auto it = std::find_if(all.begin(), all.end(), [&](const Action& a) { return a.id == id; });
+  return it == all.end() ? nullptr : &*it;
+}
+
+const Action* ActionOfControl(const std::string& control) {
+  const auto& all = AllActions();
+  auto it = std::find_if(all.begin(), all.end(), [&](const Action& a) { return a.control == control; });
+  return it == all.end() ? nullptr : &*it;
+}
+
+}  // namespace printset

@@ -1,0 +1,143 @@
+#pragma once
+// One row per thing a user can do to a printer: the windows' buttons, the
+// script's "do" lines and the command line all run these rows, so a choice
+// sends the same bytes whichever way it is made.
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/bytes.h"
+#include "core/errors.h"
+
+namespace printset {
+
+enum class ParamKind {
+  Choice,   // one of the items, by its value; the builder gets the item's code
+  Text,     // a text; with items, one of them, handed on as the item's caption
+  Integer,  // a whole number within min … max
+  Decimal,  // a number with a fraction within min … max
+  File,     // the path of a file that is read
+  Flag,     // an option without a value: given or not
+};
+
+struct ChoiceItem {
+  const char* value;    // what the command line takes: "dark", "on", "38400"
+  const char* caption;  // the item as the window lists it
+  int code = 0;         // the domain value (an enum's number) for the builder
+};
+
+struct Parameter {
+  Parameter() = default;
+  Parameter(std::string name_, ParamKind kind_, std::string description_)
+      : name(std::move(name_)), kind(kind_), description(std::move(description_)) {}
+
+  std::string name;  // kebab-case; on the command line also --name
+  ParamKind kind = ParamKind::Text;
+  std::string description;
+  std::vector<ChoiceItem> items;
+  // The item a window box counts as when its text was typed over and so
+  // selects no item.
+  int noItem = -1;
+  double min = 0;
+  double max = 0;
+  int maxLength = 0;  // Text without items: the most characters, 0 for any
+  std::string defaultValue;
+  std::string unit;
+
+  // "light|normal|dark", "0 to 255 dots", "text of at most 9 characters".
+  std::string Allowed() const;
+  // The item whose value is `value` (letters in either case), or null.
+  const ChoiceItem* Item(const std::string& value) const;
+  // The value of the item at a box's position; noItem's for -1 and beyond.
+  std::string ValueOfIndex(int index) const;
+};
+
+// How the channel is checked before anything goes out.
+enum class ChannelRule {
+  Any,              // every channel, no check
+  CheckFirst,       // the port check before the values are read
+  CheckAfterBuild,  // the port check once the command is built
+  CheckAtSend,      // the link's port check as it sends
+  SerialOrNetwork,  // refused on a parallel port or with no port
+  SerialOnly,       // a serial port only (the status exchange)
+};
+
+// Where the window reads the channel from: the main window's own buttons
+// read the selected entries, the other windows the texts shown.
+enum class ChannelNames { SelectedEntries, ShownTexts };
+
+// What running the action does besides building bytes.
+enum class Delivery {
+  Send,            // sends the bytes `sends` times
+  NvLogoDownload,  // a longer wait after sending; on Ethernet a success note
+  Copies,          // the value "copies" numbered copies on one open port
+  StatusExchange,  // asks five times and reads the replies: a verdict
+  OpenWindow,      // opens a window; nothing is sent
+};
+
+// The values of one run, by parameter name, as texts: what the control
+// holds in a window (converted by the builder with the window's rules and
+// error texts) or what the command line was given after it was checked.
+class Values {
+ public:
+  Values() = default;
+  Values(std::initializer_list<std::pair<const std::string, std::string>> values) : values_(values) {}
+
+  void Set(const std::string& name, std::string value) { values_[name] = std::move(value); }
+  bool Has(const std::string& name) const { return values_.count(name) > 0; }
+  const std::string& Text(const std::string& name) const;
+  // The number the text stands for; a text that is not one raises the
+  // conversion error "'TEXT' is not a valid integer value".
+  int Int(const std::string& name) const;
+  double Decimal(const std::string& name) const;
+  bool Flag(const std::string& name) const { return Has(name) && Text(name) == "on"; }
+  const std::map<std::string, std::string>& All() const { return values_; }
+
+  // The decimal separator of typed numbers: the locale's in a window.
+  std::string decimalSeparator = ".";
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+struct Action {
+  Action() = default;
+  Action(std::string id_, std::string description_, std::string control_, std::string caption_,
+         std::vector<Parameter> parameters_ = {})
+      : id(std::move(id_)),
+        description(std::move(description_)),
+        control(std::move(control_)),
+        caption(std::move(caption_)),
+        parameters(std::move(parameters_)) {}
+
+  std::string id;           // stable, kebab-case English
+  std::string description;  // one line in English
+  std::string control;      // the button that runs it: "Form1.Button6"
+  std::string caption;      // that button's own caption
+  std::vector<Parameter> parameters;
+  ChannelRule channel = ChannelRule::Any;
+  ChannelNames names = ChannelNames::SelectedEntries;
+  Delivery delivery = Delivery::Send;
+  int sends = 1;
+  // The bytes of the values; raises the conversion error, or ENotice for a
+  // refusal told in an information box ("too long", "too large").
+  std::function<ByteString(const Values&)> build;
+
+  const Parameter* Param(const std::string& name) const;
+  // The choice parameter's code of the value held for it.
+  int Code(const Values& values, const std::string& name) const;
+};
+
+// Every action, in the order `printset actions` lists them.
+const std::vector<Action>& AllActions();
+const Action* FindAction(const std::string& id);
+// The action a control runs ("Form1.sdb"), or null.
+const Action* ActionOfControl(const std::string& control);
+
+inline constexpr const char* kNeedsSerialOrNetwork =
+    "You must select Serial Port for TZ-R21II with serial port!!";
+
+}  // namespace printset

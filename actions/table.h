@@ -1,0 +1,18 @@
+#pragma once
+// The rows of the action table, by the windows their buttons are on.
+#include <vector>
+
+#include "actions/action.h"
+
+namespace printset {
+
+std::vector<Action> MainWindowActions();
+std::vector<Action> ToolWindowActions();
+
+// Parameter rows the tables share.
+Parameter OnOffParameter(const char* name, const char* description, const char* onCaption,
+                         const char* offCaption, const char* defaultValue);
+Parameter IntegerParameter(const char* name, const char* description, int min, int max,
+                           const char* defaultValue, const char* unit = "");
+
+}  // namespace printset

@@ -1,0 +1,191 @@
+// The buttons of the black-mark, LED display, NV logo and status windows.
+#include "actions/table.h"
+#include "core/file_bytes.h"
+#include "demos/blackmark.h"
+#include "demos/led.h"
+#include "demos/status.h"
+#include "nvlogo/bmp.h"
+#include "nvlogo/conversion.h"
+#include "nvlogo/nvcommands.h"
+
+namespace printset {
+
+namespace {
+// The NV logo window as it stands after loading a picture: 750 x 539 and
+// growing with a picture past 58 units, the picture at (272, 40). The
+// conversions read the window's background around the picture.
+ClientArea NvLogoWindowArea(const Picture& picture) {
+  constexpr int kWidth = 750, kHeight = 539, kFixedUnits = 58;
+  const RasterGeometry g = ComputeGeometry(picture.width, picture.height);
+  return {g.xBytes <= kFixedUnits ? kWidth : kWidth + (g.xBytes * 8 - 8 * kFixedUnits),
+          g.yBytes <= kFixedUnits ? kHeight : kHeight + (g.yBytes * 8 - 8 * kFixedUnits), 272, 40};
+}
+
+Parameter FileParameter(const char* description) {
+  Parameter p{"file", ParamKind::File, description};
+  return p;
+}
+
+Action Row(const char* id, const char* description, const char* control, const char* caption,
+           std::function<ByteString(const Values&)> build, std::vector<Parameter> parameters = {}) {
+  Action a{id, description, control, caption, std::move(parameters)};
+  a.names = ChannelNames::ShownTexts;
+  a.build = std::move(build);
+  return a;
+}
+
+ByteString OffsetCommand(const Values& v, MarkPosition position, FeedDirection direction) {
+  const double mm = v.Decimal("millimetres");
+  if (direction == FeedDirection::Backward && BackFeedTooLong(mm)) throw ENotice(kBackFeedTooLong);
+  return BlackMarkOffsetCommand(position, direction, OffsetFromMillimetres(mm));
+}
+
+Parameter Millimetres(double max) {
+  Parameter p{"millimetres", ParamKind::Decimal, "offset after the detected mark"};
+  p.min = 0;
+  p.max = max;
+  p.defaultValue = "0";
+  p.unit = "mm";
+  return p;
+}
+}  // namespace
+
+std::vector<Action> ToolWindowActions() {
+  std::vector<Action> rows;
+
+  struct Mark {
+    const char* id;
+    const char* description;
+    const char* control;
+    const char* caption;
+    MarkPosition position;
+    FeedDirection direction;
+    int sends;
+  } marks[] = {
+      {"black-mark-start-forward", "Set the print start this far after the black mark", "bmf.Button2",
+       "起始打印位置在检测到黑标位置后前进", MarkPosition::PrintStart, FeedDirection::Forward, 1},
+      {"black-mark-start-backward", "Set the print start this far before the black mark", "bmf.Button3",
+       "起始打印位置在检测到黑标位置后后退", MarkPosition::PrintStart, FeedDirection::Backward, 1},
+      {"black-mark-cut-forward", "Set the cut/tear position this far after the black mark (sent twice)",
+       "bmf.Button4", "切/撕纸位置在检测到黑标位置后前进", MarkPosition::CutTear, FeedDirection::Forward, 2},
+      {"black-mark-cut-backward", "Set the cut/tear position this far before the black mark", "bmf.Button5",
+       "切/撕纸位置在检测到黑标位置后后退", MarkPosition::CutTear, FeedDirection::Backward, 1},
+  };
+  for (const Mark& m : marks) {
+    rows.push_back(Row(m.id, m.description, m.control, m.caption,
+                       [m](const Values& v) { return OffsetCommand(v, m.position, m.direction); },
+                       {Millimetres(m.direction == FeedDirection::Backward ? kMaxBackFeedMm : 1000)}));
+    rows.back().sends = m.sends;
+  }
+  rows.push_back(Row("black-mark-demo-start", "Print a sample and feed to the next print start",
+                     "bmf.Button6", "打印并走纸到下一个起始打印位置",
+                     [](const Values&) { return FeedToPrintStartDemo(); }));
+  rows.push_back(Row("black-mark-demo-cut", "Print a sample, feed to the next cut position and cut",
+                     "bmf.Button7", "打印并走纸到下一个切撕纸位置",
+                     [](const Values&) { return FeedToCutDemo(); }));
+
+  rows.push_back(Row("led-unit-price", "Light the display's unit-price indicator", "ledf.Button2", "亮 单价",
+                     [](const Values&) { return LightUnitPrice(); }));
+  rows.push_back(Row("led-total", "Light the display's total indicator", "ledf.Button3", "亮 总计",
+                     [](const Values&) { return LightTotal(); }));
+  Parameter amount{"amount", ParamKind::Text, "the amount to show, as typed"};
+  amount.maxLength = kLedAmountMaxLength;
+  amount.defaultValue = "12345678";
+  rows.push_back(Row("led-amount", "Show an amount on the customer display", "ledf.Button4", "显示 金额",
+                     [](const Values& v) { return ShowAmount(v.Text("amount")); }, {amount}));
+  rows.push_back(Row("led-clear", "Clear the customer display", "ledf.Button5", "清屏",
+                     [](const Values&) { return ClearScreen(); }));
+  rows.push_back(Row("led-clear-line", "Clear the display's cursor line", "ledf.Button6", "清光标行",
+                     [](const Values&) { return ClearCursorLine(); }));
+  rows.push_back(Row("led-init", "Initialise the customer display", "ledf.Button7", "初始化 LED",
+                     [](const Values&) { return InitialiseLed(); }));
+
+  rows.push_back(Row("nv-logo-store", "Store a bitmap in the printer as its NV logo", "nvf.Button2",
+                     "下载NV Logo",
+                     [](const Values& v) {
+                       const Picture picture = LoadBmpFile(v.Text("file"));
+                       const RasterGeometry g =
+                           ConversionGeometry(RasterPath::NvLogoDownload, picture.width, picture.height, 0);
+                       if (g.byteCount >= kByteCountLimit) throw ENotice(kNvLogoTooLarge);
+                       return NvLogoDownload(
+                           g, ConvertPicture(picture, NvLogoWindowArea(picture), RasterPath::NvLogoDownload));
+                     },
+                     {FileParameter("a Windows bitmap (.bmp)")}));
+  rows.back().delivery = Delivery::NvLogoDownload;
+
+  Parameter size{"size", ParamKind::Choice, "print size"};
+  size.items = {{"normal", "原始大小", 0},
+                {"double-width", "双倍宽", 1},
+                {"double-height", "双倍高", 2},
+                {"double", "双倍宽、高", 3}};
+  size.defaultValue = "normal";
+  rows.push_back(Row("nv-logo-print", "Print the stored NV logo", "nvf.Button3", "打印NV Logo",
+                     [](const Values& v) {
+                       const auto* item = FindAction("nv-logo-print")->Param("size")->Item(v.Text("size"));
+                       return NvLogoPrint(item ? item->code : -1);
+                     },
+                     {size}));
+  rows.push_back(Row("nv-logo-clear", "Replace the stored NV logo with a blank one", "nvf.Button5",
+                     "清除NV Logo", [](const Values&) { return NvLogoClear(); }));
+
+  rows.push_back(Row("bit-image-define", "Define a bitmap as the printer's downloaded bit image",
+                     "nvf.Button8", "定义下载位图",
+                     [](const Values& v) {
+                       const Picture picture = LoadBmpFile(v.Text("file"));
+                       const RasterGeometry g =
+                           ConversionGeometry(RasterPath::DefineBitmap, picture.width, picture.height, 0);
+                       const DownloadSize s = LimitDownloadSize(g.xBytes, g.yBytes);
+                       return DefineBitmapTextLine(s) +
+                              DefineBitmap(s, ConvertPicture(picture, NvLogoWindowArea(picture),
+                                                             RasterPath::DefineBitmap));
+                     },
+                     {FileParameter("a Windows bitmap (.bmp)")}));
+  rows.push_back(Row("bit-image-print", "Print the downloaded bit image in its four sizes", "nvf.Button9",
+                     "Button9", [](const Values&) { return PrintDownloadedFourWays(); }));
+  rows.push_back(Row("bit-image-print-named", "Print the downloaded bit image with a name line",
+                     "nvf.Button10", "打印下载位图",
+                     [](const Values&) { return PrintDownloadedWithName(); }));
+
+  rows.push_back(Row("test-page", "Print the logo test page ending in a cut, as many copies as asked",
+                     "nvf.Button4", "80切切刀测试",
+                     [](const Values& v) {
+                       const int zeroRun = v.Int("zero-run");
+                       const Picture picture = LoadBmpFile(v.Text("file"));
+                       const RasterGeometry g =
+                           ConversionGeometry(RasterPath::TestPage, picture.width, picture.height, 0);
+                       const ByteString rows =
+                           ConvertPicture(picture, NvLogoWindowArea(picture), RasterPath::TestPage);
+                       return TestPage(TestPageImagePart(g.xBytes, picture.height, rows), zeroRun);
+                     },
+                     {FileParameter("a Windows bitmap (.bmp)"),
+                      IntegerParameter("copies", "copies of the page", 0, 100, "1"),
+                      IntegerParameter("zero-run", "zero bytes after the logo", 0, 10000, "1")}));
+  rows.back().delivery = Delivery::Copies;
+
+  rows.push_back(Row("send-file", "Send a file's bytes to the printer unchanged", "nvf.Button11", "Button11",
+                     [](const Values& v) {
+                       try {
+                         return ReadFileBytes(v.Text("file"), static_cast<size_t>(kMaxBufferBytes));
+                       } catch (const EFileTooLarge&) {
+                         throw EOutOfMemory();
+                       }
+                     },
+                     {FileParameter("the bytes to send")}));
+
+  Parameter model{"model", ParamKind::Choice, "the printer's model family"};
+  model.items = {{"d4", "TZ-D4XX系列", 0},
+                 {"r40", "TZ-R40系列", 1},
+                 {"w6", "TZ-W6XXX系列", 2},
+                 {"r22", "TZ-R22III/TZ-R25XIII系列", 3}};
+  model.defaultValue = "w6";
+  rows.push_back(
+      Row("status", "Ask a serial printer for its status: online, offline or not detected", "Form2.Button2",
+          "打印机状态检测",
+          [](const Values& v) { return StatusFamilyOfIndex(FindAction("status")->Code(v, "model")).query; },
+          {model}));
+  rows.back().channel = ChannelRule::SerialOnly;
+  rows.back().delivery = Delivery::StatusExchange;
+  return rows;
+}
+
+}  // namespace printset

@@ -1,0 +1,186 @@
+// "printset ACTION …" run as its own process: the listing and the help,
+// --dry-run, the exit codes, the JSON report, and real sends to a file, a
+// pseudo-terminal and a listener on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "actions/action.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/tcp_listener.h"
+
+using namespace printset;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+class CommandLine : public ::testing::Test {
+ protected:
+  // printset with the words; LPT1 leads to the test's file, every other
+  // port nowhere unless env maps it.
+  ProcessRun Run(std::vector<std::string> words, std::vector<std::string> env = {}) {
+    words.insert(words.begin(), PRINTSET_BINARY);
+    env.push_back("PRINTSET_LPT1=" + lpt1_.string());
+    for (const char* name : {"LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
+      env.push_back(std::string("PRINTSET_") + name + "=/nonexistent/printset-test/" + name);
+    return RunProcess(words, env, temp_.Path());
+  }
+
+  static std::vector<QJsonObject> JsonLines(const std::string& out) {
+    std::vector<QJsonObject> objects;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      QJsonParseError error;
+      const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+      EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+      objects.push_back(doc.object());
+    }
+    return objects;
+  }
+
+  // Nothing was written to the parallel port's file.
+  bool NothingSent() const { return ReadFile(lpt1_).empty(); }
+
+  TempDir temp_{"printset-cli"};
+  // The port's device exists, as a printer's would.
+  fs::path lpt1_ = [this] {
+    const fs::path path = temp_.Path() / "lpt1";
+    std::ofstream(path).flush();
+    return path;
+  }();
+};
+}  // namespace
+
+TEST_F(CommandLine, ActionsListsEveryActionWithItsValuesAndHelpExplainsOne) {
+  const ProcessRun list = Run({"actions"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  for (const Action& a : AllActions()) {
+    EXPECT_NE(list.out.find("  " + a.id), std::string::npos) << a.id;
+    EXPECT_NE(list.out.find(a.description), std::string::npos) << a.id;
+  }
+  EXPECT_NE(list.out.find("density: light|normal|dark (default normal)"), std::string::npos);
+
+  const ProcessRun help = Run({"beeper", "--help"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_NE(help.out.find("Usage: printset beeper [COUNT] [TIME]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("count: 0 to 10 (default 3)"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Form1.bpb"), std::string::npos) << help.out;
+  EXPECT_TRUE(NothingSent());
+
+  // The program's own help names the command line.
+  const ProcessRun programHelp = Run({"--help"});
+  EXPECT_EQ(programHelp.exitCode, 0);
+  EXPECT_NE(programHelp.out.find("printset ACTION"), std::string::npos);
+}
+
+TEST_F(CommandLine, DryRunPrintsTheBytesAndSendsNothing) {
+  const ProcessRun run = Run({"print-speed", "300", "--dry-run"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1F 1B 1F 96 01 02 03 11 12 13 33 0D\n");
+  EXPECT_TRUE(NothingSent());
+  // The forward cut position goes out twice: one line per send.
+  const ProcessRun twice = Run({"black-mark-cut-forward", "0", "--dry-run"});
+  EXPECT_EQ(twice.out, "1D 54 1D 28 46 04 00 02 00 00 00\n1D 54 1D 28 46 04 00 02 00 00 00\n") << twice.err;
+}
+
+TEST_F(CommandLine, ABadCommandLineSaysWhatIsAllowedAndSendsNothing) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* says;
+  } cases[] = {
+      {{"density", "purple"}, "allowed: light|normal|dark"},
+      {{"beeper", "11"}, "allowed: 0 to 10"},
+      {{"beeper", "-1", "2"}, "allowed: 0 to 10"},
+      {{"code-page", "256"}, "allowed: 0 to 255"},
+      {{"led-amount", "1234567890"}, "at most 9 characters"},
+      {{"black-mark-start-backward", "100.5"}, "allowed: 0 to 100 mm"},
+      {{"print-speed", "300", "--colour", "red"}, "the options are: --port, --baud, --ip"},
+      {{"print-speed", "300", "400"}, "too many values"},
+      {{"print-spede"}, "the actions are: print-speed, "},
+      {{"cut", "--port", "COM9"}, "the ports are: LPT1|LPT2|COM1|"},
+      {{"cut", "--baud", "1234"}, "the rates are: 2400|4800|"},
+      {{"cut", "--ip", "192.168.1"}, "'192.168.1' is not an IPv4 address"},
+      {{"send-file"}, "send-file needs FILE"},
+      {{"cut", "--report", "xml"}, "--report takes 'json'"},
+      {{"actions", "more"}, "actions takes no values"},
+      {{"nv-logo-window"}, "opens a window; start printset --service"},
+  };
+  for (const Case& c : cases) {
+    const ProcessRun run = Run(c.words);
+    EXPECT_EQ(run.exitCode, 2) << c.words[0] << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(NothingSent()) << c.words[0];
+  }
+}
+
+TEST_F(CommandLine, SendsToAFileAPseudoTerminalAndAListener) {
+  const ProcessRun toFile = Run({"density", "dark"});
+  EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "density: 8 of 8 bytes sent over LPT1\n");
+  EXPECT_EQ(HexDump(ReadFile(lpt1_)), "1F 1B 1F 60 04 05 06 77");
+
+  PtyPair printer;
+  const ProcessRun toPty = Run({"print-speed", "300", "--port", "com3", "--baud", "9600"},
+                               {"PRINTSET_COM3=" + printer.SlavePath()});
+  EXPECT_EQ(toPty.exitCode, 0) << toPty.err;
+  EXPECT_EQ(HexDump(printer.Read(5s, 12)), "1F 1B 1F 96 01 02 03 11 12 13 33 0D");
+  const termios line = printer.SlaveSettingsDirect();
+  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B9600));
+
+  TcpListener listener;
+  const ProcessRun toNet = Run({"led-amount", "42.50", "--port", "Ethernet", "--ip", "127.0.0.1"},
+                               {"PRINTSET_NET_PORT=" + std::to_string(listener.Port())});
+  EXPECT_EQ(toNet.exitCode, 0) << toNet.err;
+  ASSERT_TRUE(listener.WaitForClosed(1, 5s));
+  EXPECT_EQ(HexDump(listener.AllReceived()), "1B 51 41 34 32 2E 35 30 0D");
+}
+
+TEST_F(CommandLine, NoticesAndErrorsExitWithOne) {
+  // The serial rate command cannot be meant for a parallel port.
+  const ProcessRun parallel = Run({"serial-baud", "38400"});
+  EXPECT_EQ(parallel.exitCode, 1);
+  EXPECT_EQ(parallel.out, "information: You must select Serial Port for TZ-R21II with serial port!!\n");
+  EXPECT_TRUE(NothingSent());
+
+  const ProcessRun refused = Run({"cut", "--port", "Ethernet", "--ip", "127.0.0.1"},
+                                 {"PRINTSET_NET_PORT=" + std::to_string(TcpListener::RefusedPort())});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.out.find("information: Connect error\n"), std::string::npos) << refused.out;
+
+  const ProcessRun missing = Run({"send-file", (temp_.Path() / "missing.bin").string()});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out.rfind("error: ", 0), 0u) << missing.out;
+  EXPECT_TRUE(NothingSent());
+}
+
+TEST_F(CommandLine, ReportJsonGivesOneObjectPerLine) {
+  const auto sent = JsonLines(Run({"drawer", "--report", "json"}).out);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["type"].toString(), "send");
+  EXPECT_EQ(sent[0]["action"].toString(), "drawer");
+  EXPECT_EQ(sent[0]["channel"].toString(), "parallel");
+  EXPECT_EQ(sent[0]["bytes"].toInt(), 6);
+  EXPECT_EQ(sent[0]["sent"].toInt(), 6);
+  EXPECT_EQ(sent[0]["outcome"].toString(), "sent");
+
+  const auto dry = JsonLines(Run({"cut", "--dry-run", "--report", "json"}).out);
+  ASSERT_EQ(dry.size(), 1u);
+  EXPECT_EQ(dry[0]["type"].toString(), "dry run");
+  EXPECT_EQ(dry[0]["sends"].toArray().at(0).toString(), "1D 56 42 18");
+
+  const ProcessRun noticeRun = Run({"serial-baud", "--report", "json"});
+  EXPECT_EQ(noticeRun.exitCode, 1);
+  const auto notice = JsonLines(noticeRun.out);
+  ASSERT_EQ(notice.size(), 1u);
+  EXPECT_EQ(notice[0]["kind"].toString(), "information");
+  EXPECT_EQ(notice[0]["text"].toString(), "You must select Serial Port for TZ-R21II with serial port!!");
+}

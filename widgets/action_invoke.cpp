@@ -1,0 +1,66 @@
+#include "widgets/action_invoke.h"
+
+#include <QAbstractButton>
+#include <stdexcept>
+
+#include "core/dialogs.h"
+#include "widgets/live_link.h"
+
+namespace printset {
+
+namespace {
+const Action& Row(const std::string& id) {
+  const Action* action = FindAction(id);
+  if (!action) throw std::logic_error("no action " + id);
+  return *action;
+}
+}  // namespace
+
+void InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
+                  const std::function<Values()>& read) {
+  const Action& action = Row(id);
+  const NameSource names =
+      action.names == ChannelNames::ShownTexts ? NameSource::ShownText : NameSource::SelectedEntry;
+  if (action.channel == ChannelRule::CheckFirst && !link.PortCheck()) return;
+  if (action.channel == ChannelRule::SerialOrNetwork) {
+    // The command sets the printer's serial rate: a parallel port, or no
+    // port at all, cannot be where that printer is.
+    const Channel channel = link.Choice(names).channel();
+    if (channel == Channel::None || channel == Channel::Parallel) {
+      dialogs().ShowMessage(kNeedsSerialOrNetwork);
+      return;
+    }
+  }
+  ByteString bytes;
+  try {
+    bytes = action.build(read());
+  } catch (const ENotice& refused) {
+    dialogs().ShowMessage(refused.what());
+    return;
+  }
+  // Built in full first: a value that does not convert is told before the
+  // port check.
+  if (action.channel == ChannelRule::CheckAfterBuild && !link.PortCheck()) return;
+  SendOptions options;
+  if (action.channel == ChannelRule::CheckAtSend) options.portCheck = PortCheck::First;
+  for (int i = 0; i < action.sends; ++i) link.Send(owner, bytes, names, options);
+}
+
+std::string ChoiceValue(const std::string& id, const std::string& parameter, int index) {
+  const Parameter* p = Row(id).Param(parameter);
+  if (!p) throw std::logic_error("no parameter " + parameter + " of " + id);
+  return p->ValueOfIndex(index);
+}
+
+void DescribeControl(QWidget* control, const Action& action) {
+  const QString description = QString::fromStdString(action.description);
+  control->setToolTip(description);
+  control->setAccessibleDescription(description);
+  QString name = QString::fromStdString(action.caption);
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) name = button->text();
+  name.remove('&');
+  control->setAccessibleName(name.simplified());
+  control->setProperty("actionId", QString::fromStdString(action.id));
+}
+
+}  // namespace printset

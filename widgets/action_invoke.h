@@ -1,0 +1,26 @@
+#pragma once
+// A window's button runs its action: the channel rule, the values its
+// controls hold, the builder and the send, in the order the button always
+// had (a port check before or after the values are read).
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "actions/action.h"
+
+namespace printset {
+
+class LiveLink;
+
+// Runs the row `id` with the values read(). A refusal of the builder
+// (ENotice) is shown in an information box; errors end the handler.
+void InvokeAction(LiveLink& link, QWidget* owner, const std::string& id, const std::function<Values()>& read);
+
+// The value of a choice parameter for a box at `index` (-1: a typed text).
+std::string ChoiceValue(const std::string& id, const std::string& parameter, int index);
+
+// Gives a control its action's English description as tooltip and
+// accessible description, and its caption as accessible name.
+void DescribeControl(QWidget* control, const Action& action);
+
+}  // namespace printset
