@@ -23,9 +23,10 @@ class BestRoundReporter : public benchmark::ConsoleReporter {
       }
       if (r.run_type != Run::RT_Aggregate) continue;
       Round& round = best_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)];
-      if (r.aggregate_name == "best")
+      if (r.aggregate_name == "best") {
         round.seconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      else if (r.aggregate_name == "worst")
+        round.realSeconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      } else if (r.aggregate_name == "worst")
         round.counters = r.counters;
     }
   }
@@ -35,6 +36,12 @@ class BestRoundReporter : public benchmark::ConsoleReporter {
   double Seconds(const std::string& name) const {
     auto it = best_.find(name);
     return it == best_.end() ? std::numeric_limits<double>::infinity() : it->second.seconds;
+  }
+  // The best round's wall-clock seconds per iteration, for work done in
+  // other processes.
+  double RealSeconds(const std::string& name) const {
+    auto it = best_.find(name);
+    return it == best_.end() ? std::numeric_limits<double>::infinity() : it->second.realSeconds;
   }
   // A counter's largest value over the rounds; NaN when there is none.
   double Counter(const std::string& name, const std::string& counter) const {
@@ -56,6 +63,7 @@ class BestRoundReporter : public benchmark::ConsoleReporter {
  private:
   struct Round {
     double seconds = std::numeric_limits<double>::infinity();
+    double realSeconds = std::numeric_limits<double>::infinity();
     benchmark::UserCounters counters;
   };
   std::map<std::string, Round> best_;

@@ -1,0 +1,83 @@
+// A send from the command line starts no window: "printset cut" to a file
+// against the program's own "printset --help" start, side by side in one
+// run. Target: the send costs at most 1.5 times the help start.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/best_round.h"
+
+extern char** environ;
+
+namespace {
+constexpr double kTargetRatio = 1.5;
+constexpr int kRounds = 5;
+
+std::string g_file;
+
+// Runs printset with the words and waits for it; its output goes nowhere.
+void RunPrintset(const std::vector<std::string>& words, benchmark::State& state) {
+  std::vector<std::string> vars = {"PRINTSET_LPT1=" + g_file};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("PRINTSET_", 0) != 0) vars.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {PRINTSET_BINARY};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    state.SkipWithError("printset failed");
+}
+
+void BM_HelpStart(benchmark::State& state) {
+  for (auto _ : state) RunPrintset({"--help"}, state);
+}
+
+void BM_CommandLineSend(benchmark::State& state) {
+  for (auto _ : state) RunPrintset({"cut"}, state);
+}
+
+void Setup(benchmark::internal::Benchmark* b) {
+  Rounds(b, kRounds)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+}
+BENCHMARK(BM_HelpStart)->Name("HelpStart")->Apply(Setup);
+BENCHMARK(BM_CommandLineSend)->Name("CommandLineSend")->Apply(Setup);
+}  // namespace
+
+int main(int argc, char** argv) {
+  char name[] = "/tmp/printset-bench-lpt1-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return 1;
+  close(fd);
+  g_file = name;
+  benchmark::Initialize(&argc, argv);
+  BestRoundReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::remove(g_file.c_str());
+
+  const double help = reporter.RealSeconds("HelpStart") * 1e3;
+  const double send = reporter.RealSeconds("CommandLineSend") * 1e3;
+  reporter.Check(send <= kTargetRatio * help,
+                 "command-line send %.1f ms against --help %.1f ms: %.2f x, target at most %.1f x", send,
+                 help, send / help, kTargetRatio);
+  return reporter.Failed() ? 1 : 0;
+}
