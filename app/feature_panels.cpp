@@ -318,14 +318,11 @@ void FeaturePanels::WireActions() {
                    {"image-mode", text(cst)}});
   });
   wire(Button5, "auto-disconnect-off");
-  for (auto [button, id, window] :
-       {std::tuple{db, "black-mark-window", &bmf_}, std::tuple{nvd, "nv-logo-window", &nvf_},
-        std::tuple{Button3, "status-window", &form2_}}) {
+  for (auto [button, id] : {std::pair{db, "black-mark-window"}, std::pair{nvd, "nv-logo-window"},
+                            std::pair{Button3, "status-window"}, std::pair{lb, "led-window"}}) {
     DescribeControl(button, *FindAction(id));
-    OnClick(button, [this, window] { ShowSecondary(*window); });
+    OnClick(button, [this, id] { OpenWindow(id); });
   }
-  DescribeControl(lb, *FindAction("led-window"));
-  OnClick(lb, [this] { lbClick(); });
   OnClick(bbn, [this] { bbnClick(); });
   OnClick(QButton, [this] { form_.close(); });
 }
@@ -368,6 +365,14 @@ void FeaturePanels::SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nv
   ledf_ = ledf;
   nvf_ = nvf;
   form2_ = form2;
+}
+
+void FeaturePanels::OpenWindow(const std::string& id) {
+  if (id == "led-window") return lbClick();
+  if (id == "black-mark-window") return ShowSecondary(bmf_);
+  if (id == "nv-logo-window") return ShowSecondary(nvf_);
+  if (id == "status-window") return ShowSecondary(form2_);
+  throw std::logic_error("no window of " + id);
 }
 
 void FeaturePanels::ShowSecondary(QWidget* window) {

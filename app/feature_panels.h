@@ -28,6 +28,10 @@ inline constexpr const char* kLedNeedsSerialPort =
     "You must select Serial Port for TZ-R23III's LED Display!!";
 inline constexpr const char* kLedNeeds2400 = "You must select 2400bps for TZ-R23III's LED Display!!";
 
+// The service view's group boxes carry this property: they hold controls
+// but are none a script names.
+inline constexpr const char* kPanelGroup = "printsetPanelGroup";
+
 class FeaturePanels : public QWidget {
   Q_OBJECT
  public:
@@ -36,6 +40,14 @@ class FeaturePanels : public QWidget {
 
   // The windows the panels open; none until they exist.
   void SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWidget* form2);
+
+  // Runs a row that opens a window as its button does ("led-window").
+  void OpenWindow(const std::string& id);
+
+  // Lays every panel out in groups and shows them: the service view. The
+  // enable rules stay.
+  void ShowServiceView();
+  bool InServiceView() const { return serviceView_; }
 
   // H parameter panel (dot-matrix printers).
   QCheckBox* szt;    // enables the panel
@@ -161,6 +173,7 @@ class FeaturePanels : public QWidget {
   QWidget* ledf_ = nullptr;
   QWidget* nvf_ = nullptr;
   QWidget* form2_ = nullptr;
+  bool serviceView_ = false;
 };
 
 }  // namespace printset

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocale>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/clock_text.h"
 #include "app/feature_panels.h"
+#include "core/guard.h"
 #include "link/baudrate.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
@@ -18,6 +21,10 @@ namespace {
 constexpr int kClientWidth = 558;
 constexpr int kClientHeight = 357;
 constexpr int kStatusHeight = 34;
+// The service view's panels begin below Close.
+constexpr int kServiceTop = 244;
+constexpr int kServiceMaxWidth = 1350;
+constexpr int kServiceMaxHeight = 720;
 }  // namespace
 
 TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
@@ -94,6 +101,16 @@ TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { SetStatusClock(); }); });
 
+  // The way to the service view, shown with its shortcut in the window's
+  // context menu; the window itself looks as it always has.
+  ServiceAction = new QAction(U("Service tools"), this);
+  ServiceAction->setObjectName("ServiceAction");
+  ServiceAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  ServiceAction->setShortcutVisibleInContextMenu(true);
+  connect(ServiceAction, &QAction::triggered, this, [this] { Guarded([this] { ShowServiceView(); }); });
+  addAction(ServiceAction);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+
   live_.noticeText = kNoticeText;
   SetStatusClock();
   Timer1->start();
@@ -103,6 +120,26 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWidget* form2) {
   Panels->SetSecondaryWindows(bmf, ledf, nvf, form2);
+}
+
+void TForm1::ShowServiceView() {
+  if (serviceArea_) return;
+  const bool shown = isVisible();
+  serviceArea_ = new QScrollArea(this);
+  serviceArea_->setFrameShape(QFrame::NoFrame);
+  serviceArea_->setWidgetResizable(true);
+  serviceArea_->setWidget(Panels);
+  Panels->ShowServiceView();
+  serviceArea_->show();
+  setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+  setMinimumSize(kClientWidth, kClientHeight);
+  // Within a 1366 x 768 screen, title bar and task bar included.
+  QSize size(std::max(kClientWidth, Panels->sizeHint().width() + 24),
+             kServiceTop + Panels->sizeHint().height() + kStatusHeight + 8);
+  size = size.boundedTo(QSize(kServiceMaxWidth, kServiceMaxHeight));
+  if (QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size() - QSize(16, 40));
+  resize(size);
+  if (shown) show();
 }
 
 void TForm1::SetStatusClock() {
@@ -126,6 +163,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   StatusBar1->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+  if (serviceArea_)
+    serviceArea_->setGeometry(0, kServiceTop, width(), height() - kServiceTop - kStatusHeight);
 }
 
 int TForm1::PortIndex() const { return dk->ItemIndex(); }

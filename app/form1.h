@@ -2,8 +2,10 @@
 // The main window: the channel every window sends through (port, rate,
 // address), the print-speed controls, Close and the clock. The feature
 // panels that are wired but never shown live in FeaturePanels.
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
@@ -38,6 +40,10 @@ class TForm1 : public QWidget, public ChannelSelectors {
   std::string RateEntryText() const override;
   std::string IPString() const override;
 
+  // Shows every feature panel below the channel and speed controls, the
+  // window resizable: the service view.
+  void ShowServiceView();
+
   // True once the window has been closed, which ends the program.
   bool Closed() const { return closed_; }
 
@@ -62,6 +68,8 @@ class TForm1 : public QWidget, public ChannelSelectors {
   QStatusBar* StatusBar1;  // date and time
   std::array<QLabel*, 3> StatusPanels;
   QTimer* Timer1;  // refreshes the clock every second
+  // "Service tools" in the window's context menu, with its shortcut.
+  QAction* ServiceAction;
 
   // The serial port of every serial send; sd's changes set its rate.
   TComPort cp;
@@ -73,6 +81,7 @@ class TForm1 : public QWidget, public ChannelSelectors {
  private:
   void SetStatusClock();
 
+  QScrollArea* serviceArea_ = nullptr;
   PrinterLink link_;
   LiveLink live_;
   bool closed_ = false;

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
 
   const char* script = nullptr;
   bool ports = false;
+  bool service = false;
   ScriptRunner::Options options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--ports") == 0) {
       ports = true;
+    } else if (std::strcmp(argv[i], "--service") == 0) {
+      service = true;
     } else if (std::strcmp(argv[i], "--stop-on-error") == 0) {
       options.stopOnError = true;
     } else if (std::strcmp(argv[i], "--report") == 0) {
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
   QtDialogs boxes;
   SetDialogs(&boxes);
   Windows windows(DeviceMap::FromEnvironment());
+  if (service) windows.Form1->ShowServiceView();
   ShowCentred(windows.Form1.get());
   const int result = app.exec();
   SetDialogs(nullptr);

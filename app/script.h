@@ -1,10 +1,13 @@
 #pragma once
-// Scripted operation: runs lines such as "select Form1.dk COM3" or
-// "click Form1.Button6" against the real windows and their handlers.
+// Scripted operation: runs lines such as "select Form1.dk COM3",
+// "click Form1.Button6" or "do density dark" against the real windows and
+// their handlers.
+#include <QJsonObject>
 #include <deque>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dialogs.h"
 
@@ -58,24 +61,54 @@ class ScriptRunner {
   static constexpr int kBoxShown = 1;
   static constexpr int kLineFailed = 2;
 
+  // The script's commands, in the order the help lists them.
+  struct Command {
+    const char* name;
+    // Runs the rest of the line; an empty result means it ran, else the
+    // reason it cannot.
+    std::string (ScriptRunner::*run)(const std::string& rest);
+  };
+  static const std::vector<Command>& Commands();
+
  private:
-  // Runs one line; an empty result means it ran, else the reason it cannot.
   std::string RunLine(const std::string& line);
-  QWidget* Window(const std::string& instance) const;
+  // The commands (script.cpp, script_controls.cpp, script_list.cpp).
+  std::string Wait(const std::string& rest);
+  std::string WaitShown(const std::string& rest);
+  std::string File(const std::string& rest);
+  std::string Do(const std::string& rest);
+  std::string List(const std::string& rest);
+  std::string Select(const std::string& rest);
+  std::string Type(const std::string& rest);
+  std::string Tick(const std::string& rest);
+  std::string Untick(const std::string& rest);
+  std::string Click(const std::string& rest);
+  std::string Spin(const std::string& rest);
+  std::string Print(const std::string& rest);
+
   void ListControls(const std::string& instance);
+  QWidget* Window(const std::string& instance) const;
   QObject* Control(const std::string& name, std::string& reason) const;
+  // The control of a line "COMMAND Instance.control [ARGUMENT]": the
+  // control, enabled unless `mayBeDisabled`, and the argument.
+  QObject* Target(const std::string& command, const std::string& rest, bool takesArgument, bool mayBeDisabled,
+                  std::string& argument, std::string& reason);
+  std::string SetTicked(const std::string& rest, bool ticked);
+  void Json(const QJsonObject& object);
 
   Windows& windows_;
   ScriptDialogs& dialogs_;
   Options options_;
   // The control of the line running now, for the sends it makes.
   std::string control_;
+  // The action of a "do" line running now.
+  std::string action_;
   std::ostream& out_;
   std::ostream& err_;
 };
 
-// A JSON string literal of UTF-8 text.
-std::string JsonString(const std::string& text);
+// The window instances a script names, in their order of creation.
+const std::vector<std::string>& ScriptWindowNames();
 
 // The text of printset --help.
 std::string ScriptHelp();

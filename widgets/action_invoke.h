@@ -12,9 +12,16 @@ namespace printset {
 
 class LiveLink;
 
+// What a run tells besides its boxes: the status check's verdict.
+struct ActionResult {
+  std::string verdict;
+};
+
 // Runs the row `id` with the values read(). A refusal of the builder
-// (ENotice) is shown in an information box; errors end the handler.
-void InvokeAction(LiveLink& link, QWidget* owner, const std::string& id, const std::function<Values()>& read);
+// (ENotice) is shown in an information box; errors end the handler. Rows
+// that open a window are the window's to run.
+ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
+                          const std::function<Values()>& read);
 
 // The value of a choice parameter for a box at `index` (-1: a typed text).
 std::string ChoiceValue(const std::string& id, const std::string& parameter, int index);

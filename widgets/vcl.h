@@ -105,4 +105,12 @@ inline void SetTextColor(QWidget* w, const QColor& colour,
   w->setPalette(p);
 }
 
+// A caption as the user reads it: without the accelerator marks.
+inline QString PlainCaption(QString caption) {
+  caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  caption.remove('&');
+  caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+  return caption;
+}
+
 }  // namespace printset

@@ -413,8 +413,8 @@ TEST_F(ScriptTest, ListShowsTheControlsAndWaitShownTheWindows) {
   for (const char* line : {"Form1 window not shown \"Print speed set program V1.0\"\n",
                            "Form1.dk box shown enabled \"LPT1\" items: "
                            "LPT1|LPT2|COM1|COM2|COM3|COM4|COM5|COM6|COM7|COM8|Ethernet\n",
-                           "Form1.Button6 button shown enabled \"Set Print Speed\"\n",
-                           "Form1.bpb button hidden disabled \"蜂鸣提示\"\n",
+                           "Form1.Button6 button shown enabled \"Set Print Speed\" action: print-speed\n",
+                           "Form1.bpb button hidden disabled \"蜂鸣提示\" action: beeper\n",
                            "Form1.UpDown1 spinner hidden disabled \"3 (0 to 10)\"\n",
                            "Form1.IPE address shown enabled \"192.168.123.100\"\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
