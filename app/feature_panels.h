@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "actions/action.h"
 #include "core/bytes.h"
@@ -31,6 +32,9 @@ inline constexpr const char* kLedNeeds2400 = "You must select 2400bps for TZ-R23
 // The service view's group boxes carry this property: they hold controls
 // but are none a script names.
 inline constexpr const char* kPanelGroup = "printsetPanelGroup";
+
+// The controls the service view shows, in their tab order.
+std::vector<std::string> ServiceViewControls();
 
 class FeaturePanels : public QWidget {
   Q_OBJECT

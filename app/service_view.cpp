@@ -109,6 +109,13 @@ void Describe(QWidget* control, const Action& action) {
 }
 }  // namespace
 
+std::vector<std::string> ServiceViewControls() {
+  std::vector<std::string> names;
+  for (const ServiceGroup& g : kGroups)
+    for (const ServiceRow& r : g.rows) names.insert(names.end(), r.controls.begin(), r.controls.end());
+  return names;
+}
+
 void FeaturePanels::ShowServiceView() {
   if (serviceView_) return;
   serviceView_ = true;
