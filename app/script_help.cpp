@@ -54,11 +54,14 @@ being Form1, bmf, ledf, nvf and Form2:
   untick Form1.szt         in the state named, running its handler
   click Form1.Button6      press a button, hidden or not, if it is enabled
   spin Form1.UpDown1 7     set a spinner's position
+  do density dark          run an action (printset actions lists them) with
+                           the main window's channel, as its button would
   file PATH | file cancel  the answer of the next file dialog
   print Form2.Label2       print the control's text (Form2.Label2: and its
                            colour as #RRGGBB)
   list [WINDOW]            print each control a script can name: its kind,
                            whether it shows and is enabled, its text, items
+                           and the action it runs
   wait-shown WINDOW [MS]   wait until the window has opened (5000 ms at the
                            most), else the line cannot run
   wait MS                  let the event loop run for MS milliseconds

@@ -184,3 +184,13 @@ TEST_F(CommandLine, ReportJsonGivesOneObjectPerLine) {
   EXPECT_EQ(notice[0]["kind"].toString(), "information");
   EXPECT_EQ(notice[0]["text"].toString(), "You must select Serial Port for TZ-R21II with serial port!!");
 }
+
+// The manual lists every action the program knows.
+TEST(CommandLineDocs, TheManualPageListsEveryAction) {
+  const std::string manual = ReadFile(fs::path(PRINTSET_SOURCE_DIR) / "packaging" / "printset.1");
+  for (const Action& a : AllActions()) {
+    std::string escaped;
+    for (char c : a.id) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(".BI \"" + escaped + "\""), std::string::npos) << a.id;
+  }
+}
