@@ -4,6 +4,7 @@
 
 #include "core/dialogs.h"
 #include "core/floatconv.h"
+#include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
@@ -32,8 +33,8 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     return label;
   };
   // The four offset settings: a button, the millimetres it reads, and what
-  // it sets. Only the forward cut/tear setting goes out twice, each time a
-  // complete send that opens and closes the channel.
+  // action it runs (the forward cut/tear setting's goes out twice, each time
+  // a complete send that opens and closes the channel).
   struct Row {
     QPushButton*& button;
     QLineEdit*& edit;
@@ -42,26 +43,27 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     const char* editName;
     const char* labelName;
     const char* caption;
-    MarkPosition position;
+    const char* action;
     FeedDirection direction;
-    int sends;
   } rows[] = {
       {Button2, Edit1, Label1, "Button2", "Edit1", "Label1", "起始打印位置在检测到黑标位置后前进",
-       MarkPosition::PrintStart, FeedDirection::Forward, 1},
+       "black-mark-start-forward", FeedDirection::Forward},
       {Button3, Edit2, Label2, "Button3", "Edit2", "Label2", "起始打印位置在检测到黑标位置后后退",
-       MarkPosition::PrintStart, FeedDirection::Backward, 1},
+       "black-mark-start-backward", FeedDirection::Backward},
       {Button4, Edit3, Label3, "Button4", "Edit3", "Label3", "切/撕纸位置在检测到黑标位置后前进",
-       MarkPosition::CutTear, FeedDirection::Forward, 2},
+       "black-mark-cut-forward", FeedDirection::Forward},
       {Button5, Edit4, Label4, "Button5", "Edit4", "Label4", "切/撕纸位置在检测到黑标位置后后退",
-       MarkPosition::CutTear, FeedDirection::Backward, 1},
+       "black-mark-cut-backward", FeedDirection::Backward},
   };
   int y = 12;
   for (Row& row : rows) {
     row.button = MakeButton(this, row.buttonName, row.caption, {8, y, 290, 32});
     row.edit = blueEdit(row.editName, {306, y + 2, 96, 28}, editFont);
     row.label = blueLabel(row.labelName, "毫米处", {408, y + 2, 60, 28});
-    OnClick(row.button, [this, edit = row.edit, position = row.position, direction = row.direction,
-                         sends = row.sends] { SetOffset(edit, position, direction, sends); });
+    DescribeControl(row.button, *FindAction(row.action));
+    OnClick(row.button, [this, edit = row.edit, action = row.action, direction = row.direction] {
+      SetOffset(edit, action, direction);
+    });
     y += 40;
   }
 
@@ -76,23 +78,29 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   Button1 = MakeButton(this, "Button1", "关闭", {8, 280, 460, 40});
 
   OnClick(Button1, [this] { close(); });
-  OnClick(Button6, [this] { Send(FeedToPrintStartDemo()); });
-  OnClick(Button7, [this] { Send(FeedToCutDemo()); });
+  for (auto [button, action] :
+       {std::pair{Button6, "black-mark-demo-start"}, std::pair{Button7, "black-mark-demo-cut"}}) {
+    DescribeControl(button, *FindAction(action));
+    OnClick(button, [this, action] { InvokeAction(link_, this, action, [] { return Values(); }); });
+  }
 }
 
-void Tbmf::SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends) {
-  const double mm = StrToFloat(edit->text().toStdString(), DecimalSeparator());
+void Tbmf::SetOffset(QLineEdit* edit, const char* action, FeedDirection m) {
+  const std::string text = edit->text().toStdString();
+  const double mm = StrToFloat(text, DecimalSeparator());
   if (m == FeedDirection::Backward && BackFeedTooLong(mm)) {
     dialogs().ShowMessage(kBackFeedTooLong);
     return;
   }
+  // nL and nH show before anything goes out.
   const BlackMarkOffset offset = OffsetFromMillimetres(mm);
   Edit5->setText(QString::number(offset.nL));
   Edit6->setText(QString::number(offset.nH));
-  const ByteString command = BlackMarkOffsetCommand(a, m, offset);
-  for (int i = 0; i < sends; ++i) Send(command);
+  InvokeAction(link_, this, action, [&] {
+    Values values({{"millimetres", text}});
+    values.decimalSeparator = DecimalSeparator();
+    return values;
+  });
 }
-
-void Tbmf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }
 
 }  // namespace printset

@@ -39,9 +39,8 @@ class Tbmf : public QWidget {
   QPushButton* Button1;  // closes the window
 
  private:
-  // Reads the edit, checks and converts it, shows nL and nH, sends `sends` times.
-  void SetOffset(QLineEdit* edit, MarkPosition a, FeedDirection m, int sends);
-  void Send(const ByteString& bytes);
+  // Reads the edit, checks and converts it, shows nL and nH, runs the action.
+  void SetOffset(QLineEdit* edit, const char* action, FeedDirection m);
 
   LiveLink& link_;
 };

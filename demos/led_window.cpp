@@ -3,9 +3,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <functional>
 
 #include "demos/led.h"
+#include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
@@ -29,25 +29,25 @@ Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), lin
   SetUpFixedWindow(this, "ledf", "TZ-R23III LED显示演示", {476, 337});
 
   const QFont buttonFont = FontPixels("宋体", 14);
-  // Each button sends one display command; Button4's carries Edit1's amount.
+  // Each button runs one display action; Button4's carries Edit1's amount.
   struct Row {
     QPushButton*& button;
     const char* name;
     const char* caption;
-    std::function<ByteString()> command;
+    const char* action;
   } rows[] = {
-      {Button2, "Button2", "亮 单价", LightUnitPrice},
-      {Button3, "Button3", "亮 总计", LightTotal},
-      {Button4, "Button4", "显示 金额", [this] { return ShowAmount(Edit1->text().toStdString()); }},
-      {Button5, "Button5", "清屏", ClearScreen},
-      {Button6, "Button6", "清光标行", ClearCursorLine},
-      {Button7, "Button7", "初始化 LED", InitialiseLed},
+      {Button2, "Button2", "亮 单价", "led-unit-price"},  {Button3, "Button3", "亮 总计", "led-total"},
+      {Button4, "Button4", "显示 金额", "led-amount"},    {Button5, "Button5", "清屏", "led-clear"},
+      {Button6, "Button6", "清光标行", "led-clear-line"}, {Button7, "Button7", "初始化 LED", "led-init"},
   };
   int y = 12;
   for (Row& row : rows) {
     row.button = MakeButton(this, row.name, row.caption, {16, y, 140, 32});
     row.button->setFont(buttonFont);
-    OnClick(row.button, [this, command = row.command] { Send(command()); });
+    DescribeControl(row.button, *FindAction(row.action));
+    OnClick(row.button, [this, action = row.action] {
+      InvokeAction(link_, this, action, [this] { return Values({{"amount", Edit1->text().toStdString()}}); });
+    });
     y += 38;
   }
 
@@ -64,7 +64,5 @@ Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), lin
 
   OnClick(Button1, [this] { close(); });
 }
-
-void Tledf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }
 
 }  // namespace printset

@@ -27,8 +27,6 @@ class Tledf : public QWidget {
   QLabel* Image1;        // the display model's name
 
  private:
-  void Send(const ByteString& bytes);
-
   LiveLink& link_;
 };
 

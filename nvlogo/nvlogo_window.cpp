@@ -10,6 +10,7 @@
 #include "link/devicefile.h"
 #include "nvlogo/listing.h"
 #include "nvlogo/nvcommands.h"
+#include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
@@ -215,9 +216,18 @@ void Tnvf::Button2Click() {
   if (outcome == SendOutcome::SentNetwork) dialogs().ShowMessage(kDownloadDone);
 }
 
-void Tnvf::Button3Click() { Send(NvLogoPrint(RadioGroup1->ItemIndex())); }
+void Tnvf::Run(const char* action, const std::function<Values()>& read) {
+  InvokeAction(
+      link_, this, action, read ? read : [] { return Values(); });
+}
 
-void Tnvf::Button5Click() { Send(NvLogoClear()); }
+void Tnvf::Button3Click() {
+  Run("nv-logo-print", [this] {
+    return Values({{"size", ChoiceValue("nv-logo-print", "size", RadioGroup1->ItemIndex())}});
+  });
+}
+
+void Tnvf::Button5Click() { Run("nv-logo-clear"); }
 
 void Tnvf::Button8Click() {
   const int crop = StrToInt(Text(Edit11));
@@ -232,9 +242,9 @@ void Tnvf::Button8Click() {
   Send(command);
 }
 
-void Tnvf::Button9Click() { Send(PrintDownloadedFourWays()); }
+void Tnvf::Button9Click() { Run("bit-image-print"); }
 
-void Tnvf::Button10Click() { Send(PrintDownloadedWithName()); }
+void Tnvf::Button10Click() { Run("bit-image-print-named"); }
 
 void Tnvf::Button4Click() {
   const int zeroRun = StrToInt(Text(Edit2));
@@ -283,13 +293,7 @@ void Tnvf::Button6Click() { ListingClick(false); }
 void Tnvf::Button7Click() { ListingClick(true); }
 
 void Tnvf::Button11Click() {
-  ByteString bytes;
-  try {
-    bytes = ReadFileBytes(Text(Edit9), static_cast<size_t>(kMaxBufferBytes));
-  } catch (const EFileTooLarge&) {
-    throw EOutOfMemory();
-  }
-  Send(bytes);
+  Run("send-file", [this] { return Values({{"file", Text(Edit9)}}); });
 }
 
 }  // namespace printset

@@ -9,9 +9,11 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "actions/action.h"
 #include "core/bytes.h"
 #include "nvlogo/bmp.h"
 #include "nvlogo/conversion.h"
@@ -112,6 +114,8 @@ class Tnvf : public QWidget {
   ByteString Convert(RasterPath path, int crop = 0, int32_t threshold = kDefaultThreshold) const;
   void ListingClick(bool scrambled);
   void Send(const ByteString& bytes);
+  // Runs the action row of a button with what read() gives.
+  void Run(const char* action, const std::function<Values()>& read = {});
   void SendTestPageCopies(const ByteString& page, int copies);
   void CountCopy();
 
