@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -351,13 +352,20 @@ void FeaturePanels::WireEnableRules() {
     if (!control) throw std::logic_error(std::string("no control ") + name);
     return control;
   };
-  for (const EnableRule& rule : kEnableRules) {
+  // One list: the panels of their own, then the choice panels, whose box
+  // enables their button and their list.
+  std::vector<EnableRule> rules(std::begin(kEnableRules), std::end(kEnableRules));
+  std::vector<std::string> buttonNames;
+  buttonNames.reserve(std::size(kChoicePanels));
+  for (const ChoicePanel& p : kChoicePanels) {
+    buttonNames.push_back(ButtonOf(*FindAction(p.action)).first);
+    rules.push_back({p.checkName, {buttonNames.back().c_str(), p.boxName}, {}});
+  }
+  for (const EnableRule& rule : rules) {
     std::vector<QWidget*> controls;
     for (const char* name : rule.controls) controls.push_back(named(name));
     wire(qobject_cast<QCheckBox*>(named(rule.box)), controls, rule.preset);
   }
-  for (const ChoicePanel& p : kChoicePanels)
-    wire(this->*p.check, {this->*p.button, this->*p.box}, std::nullopt);
 }
 
 void FeaturePanels::SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWidget* form2) {
