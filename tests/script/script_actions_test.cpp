@@ -14,6 +14,7 @@
 #include "core/bytes.h"
 #include "core/dialogs.h"
 #include "tests/support/files.h"
+#include "tests/support/simulated_printer.h"
 #include "widgets/combobox.h"
 
 using namespace printset;
@@ -127,4 +128,27 @@ TEST_F(ScriptActions, ListKeepsEachItemWholeAndNamesTheActions) {
     }
   }
   EXPECT_TRUE(sawBox && sawButton) << ran.out;
+}
+
+// The status row asks as the status window does and answers with a verdict.
+TEST_F(ScriptActions, DoStatusReportsTheVerdictOfASerialPrinter) {
+  struct Case {
+    const char* line;
+    size_t queryLength;
+    char reply;
+    const char* verdict;
+  } cases[] = {
+      {"do status\n", 3, 0x12, "status: 打印机 联机.\n"},
+      {"do status d4\n", 3, 0x1A, "status: 打印机 脱机!\n"},
+      {"do status r22\n", 2, 0x04, "status: 打印机 脱机!\n"},
+  };
+  for (const Case& c : cases) {
+    SimulatedPrinter printer(c.queryLength, Always(c.reply));
+    devices_.Set("COM1", printer.SlavePath());
+    const Ran ran = Run(std::string("select Form1.dk COM1\n") + c.line, false,
+                        [&](Windows& w) { w.Form1->Link().Link().SetStatusReplyWait(printer.ReplyWait()); });
+    EXPECT_EQ(ran.result, 0) << c.line << ran.err;
+    EXPECT_EQ(ran.out, c.verdict) << c.line;
+    EXPECT_EQ(printer.Handled(), 5) << c.line;
+  }
 }
