@@ -21,6 +21,21 @@ ClientArea NvLogoWindowArea(const Picture& picture) {
           g.yBytes <= kFixedUnits ? kHeight : kHeight + (g.yBytes * 8 - 8 * kFixedUnits), 272, 40};
 }
 
+// The picture of the value "file" as one conversion sees it: its geometry
+// and its raster bytes, read from the NV logo window it would be shown in.
+struct Converted {
+  Picture picture;
+  RasterGeometry geometry;
+  ByteString Raster(RasterPath path) const {
+    return ConvertPicture(picture, NvLogoWindowArea(picture), path);
+  }
+};
+Converted Convert(const Values& v, RasterPath path) {
+  Converted c{LoadBmpFile(v.Text("file")), {}};
+  c.geometry = ConversionGeometry(path, c.picture.width, c.picture.height, 0);
+  return c;
+}
+
 Parameter FileParameter(const char* description) {
   Parameter p{"file", ParamKind::File, description};
   return p;
@@ -103,12 +118,9 @@ std::vector<Action> ToolWindowActions() {
   rows.push_back(Row("nv-logo-store", "Store a bitmap in the printer as its NV logo", "nvf.Button2",
                      "下载NV Logo",
                      [](const Values& v) {
-                       const Picture picture = LoadBmpFile(v.Text("file"));
-                       const RasterGeometry g =
-                           ConversionGeometry(RasterPath::NvLogoDownload, picture.width, picture.height, 0);
-                       if (g.byteCount >= kByteCountLimit) throw ENotice(kNvLogoTooLarge);
-                       return NvLogoDownload(
-                           g, ConvertPicture(picture, NvLogoWindowArea(picture), RasterPath::NvLogoDownload));
+                       const Converted c = Convert(v, RasterPath::NvLogoDownload);
+                       if (c.geometry.byteCount >= kByteCountLimit) throw ENotice(kNvLogoTooLarge);
+                       return NvLogoDownload(c.geometry, c.Raster(RasterPath::NvLogoDownload));
                      },
                      {FileParameter("a Windows bitmap (.bmp)")}));
   rows.back().delivery = Delivery::NvLogoDownload;
@@ -131,13 +143,9 @@ std::vector<Action> ToolWindowActions() {
   rows.push_back(Row("bit-image-define", "Define a bitmap as the printer's downloaded bit image",
                      "nvf.Button8", "定义下载位图",
                      [](const Values& v) {
-                       const Picture picture = LoadBmpFile(v.Text("file"));
-                       const RasterGeometry g =
-                           ConversionGeometry(RasterPath::DefineBitmap, picture.width, picture.height, 0);
-                       const DownloadSize s = LimitDownloadSize(g.xBytes, g.yBytes);
-                       return DefineBitmapTextLine(s) +
-                              DefineBitmap(s, ConvertPicture(picture, NvLogoWindowArea(picture),
-                                                             RasterPath::DefineBitmap));
+                       const Converted c = Convert(v, RasterPath::DefineBitmap);
+                       const DownloadSize s = LimitDownloadSize(c.geometry.xBytes, c.geometry.yBytes);
+                       return DefineBitmapTextLine(s) + DefineBitmap(s, c.Raster(RasterPath::DefineBitmap));
                      },
                      {FileParameter("a Windows bitmap (.bmp)")}));
   rows.push_back(Row("bit-image-print", "Print the downloaded bit image in its four sizes", "nvf.Button9",
@@ -150,12 +158,10 @@ std::vector<Action> ToolWindowActions() {
                      "nvf.Button4", "80切切刀测试",
                      [](const Values& v) {
                        const int zeroRun = v.Int("zero-run");
-                       const Picture picture = LoadBmpFile(v.Text("file"));
-                       const RasterGeometry g =
-                           ConversionGeometry(RasterPath::TestPage, picture.width, picture.height, 0);
-                       const ByteString rows =
-                           ConvertPicture(picture, NvLogoWindowArea(picture), RasterPath::TestPage);
-                       return TestPage(TestPageImagePart(g.xBytes, picture.height, rows), zeroRun);
+                       const Converted c = Convert(v, RasterPath::TestPage);
+                       const ByteString image = TestPageImagePart(c.geometry.xBytes, c.picture.height,
+                                                                  c.Raster(RasterPath::TestPage));
+                       return TestPage(image, zeroRun);
                      },
                      {FileParameter("a Windows bitmap (.bmp)"),
                       IntegerParameter("copies", "copies of the page", 0, 100, "1"),

@@ -204,16 +204,7 @@ void Tnvf::Button2Click() {
   SaveHexCopy(command);
   const ChannelChoice choice = link_.Choice(NameSource::ShownText);
   if (choice.channel() == Channel::Network) SetNumber(Edit1, static_cast<int64_t>(command.size()));
-  // The printer gets a moment to settle before success is reported.
-  const SendOutcome outcome =
-      link_.Run<SendOutcome>(this, command.size(), {choice, {}}, [&](PrinterLink& link, Transfer& t) {
-        const SendOutcome sent =
-            link.SendToPrinter(command, choice, {.afterSendWait = timeouts::kNvDownloadAfterSend}, t);
-        if (sent == SendOutcome::SentNetwork) t.Sleep(timeouts::kNvDownloadSettle);
-        return sent;
-      });
-  link_.ShowOutcome(outcome);
-  if (outcome == SendOutcome::SentNetwork) dialogs().ShowMessage(kDownloadDone);
+  SendNvLogoDownload(link_, this, command, choice);
 }
 
 void Tnvf::Run(const char* action, const std::function<Values()>& read) {

@@ -56,19 +56,9 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
     case Delivery::OpenWindow:
       for (int i = 0; i < action.sends; ++i) link.Send(owner, bytes, names, options);
       return {};
-    case Delivery::NvLogoDownload: {
-      // The printer gets a moment to settle before success is reported.
-      const SendOutcome outcome =
-          link.Run<SendOutcome>(owner, bytes.size(), {choice, {}}, [&](PrinterLink& l, Transfer& t) {
-            const SendOutcome sent =
-                l.SendToPrinter(bytes, choice, {.afterSendWait = timeouts::kNvDownloadAfterSend}, t);
-            if (sent == SendOutcome::SentNetwork) t.Sleep(timeouts::kNvDownloadSettle);
-            return sent;
-          });
-      link.ShowOutcome(outcome);
-      if (outcome == SendOutcome::SentNetwork) dialogs().ShowMessage(kDownloadDone);
+    case Delivery::NvLogoDownload:
+      SendNvLogoDownload(link, owner, bytes, choice);
       return {};
-    }
     case Delivery::Copies: {
       const int copies = read().Int("copies");
       uint64_t total = 0;
@@ -90,6 +80,20 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
     }
   }
   return {};
+}
+
+void SendNvLogoDownload(LiveLink& link, QWidget* owner, const ByteString& bytes,
+                        const ChannelChoice& choice) {
+  // The printer gets a moment to settle before success is reported.
+  const SendOutcome outcome =
+      link.Run<SendOutcome>(owner, bytes.size(), {choice, {}}, [&](PrinterLink& l, Transfer& t) {
+        const SendOutcome sent =
+            l.SendToPrinter(bytes, choice, {.afterSendWait = timeouts::kNvDownloadAfterSend}, t);
+        if (sent == SendOutcome::SentNetwork) t.Sleep(timeouts::kNvDownloadSettle);
+        return sent;
+      });
+  link.ShowOutcome(outcome);
+  if (outcome == SendOutcome::SentNetwork) dialogs().ShowMessage(kDownloadDone);
 }
 
 std::string ChoiceValue(const std::string& id, const std::string& parameter, int index) {

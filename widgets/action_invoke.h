@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actions/action.h"
+#include "link/printer_link.h"
 
 namespace printset {
 
@@ -22,6 +23,10 @@ struct ActionResult {
 // that open a window are the window's to run.
 ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
                           const std::function<Values()>& read);
+
+// The NV logo download's send: a longer wait after it and, on Ethernet, a
+// moment for the printer to settle and the success box.
+void SendNvLogoDownload(LiveLink& link, QWidget* owner, const ByteString& bytes, const ChannelChoice& choice);
 
 // The value of a choice parameter for a box at `index` (-1: a typed text).
 std::string ChoiceValue(const std::string& id, const std::string& parameter, int index);

@@ -26,6 +26,7 @@
 #include "core/bytes.h"
 #include "link/devices.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/simulated_printer.h"
@@ -67,7 +68,6 @@ class ScriptTest : public ::testing::Test {
   // then every port pointing at the test's own files.
   ScriptRun Spawn(std::vector<std::string> args, const std::vector<std::string>& env,
                   const std::string& errDevice = "") {
-    const fs::path outPath = dir_ / "out.txt", errPath = dir_ / "err.txt";
     // The child reaches nothing real: every port points at the test's own
     // files unless the case maps one.
     // The case's own entries come first: the first of a name is the one read.
@@ -76,33 +76,8 @@ class ScriptTest : public ::testing::Test {
     vars.push_back("QT_QPA_PLATFORM=offscreen");
     for (const char* name : {"LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
       vars.push_back(std::string("PRINTSET_") + name + "=/nonexistent/printset-test/" + name);
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("PRINTSET_", 0) != 0) vars.push_back(*e);
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errDevice.empty())
-      posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    else
-      posix_spawn_file_actions_addopen(&actions, 2, errDevice.c_str(), O_WRONLY | O_NOCTTY, 0);
-    pid_t pid;
-    ScriptRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return run;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
+    const ProcessRun ran = RunProcess(args, vars, dir_, errDevice);
+    return {ran.exitCode, ran.out, ran.err};
   }
 
   // What the same clicks send through the windows here, onto LPT1.

@@ -9,7 +9,7 @@
 extern char** environ;
 
 ProcessRun RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::filesystem::path& dir) {
+                      const std::filesystem::path& dir, const std::string& errDevice) {
   const auto outPath = dir / "process-out.txt", errPath = dir / "process-err.txt";
   std::vector<std::string> vars = env;
   for (char** e = environ; *e; ++e)
@@ -26,7 +26,10 @@ ProcessRun RunProcess(const std::vector<std::string>& args, const std::vector<st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errDevice.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, errDevice.c_str(), O_WRONLY | O_NOCTTY, 0);
   ProcessRun run;
   pid_t pid;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
