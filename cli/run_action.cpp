@@ -194,6 +194,10 @@ int RunActionCommandLine(const std::vector<std::string>& words, std::ostream& ou
   const auto command = ParseActionCommand(words, error);
   if (!command) {
     err << "printset: " << error << std::endl;
+    // A job that asked for the report finds the reason there too.
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+      if (words[i] == "--report" && words[i + 1] == "json")
+        WriteJsonLine(out, {{"type", "bad command line"}, {"reason", Q(error)}});
     return 2;
   }
   if (command->help) {

@@ -163,6 +163,14 @@ TEST_F(CommandLine, NoticesAndErrorsExitWithOne) {
 }
 
 TEST_F(CommandLine, ReportJsonGivesOneObjectPerLine) {
+  const ProcessRun bad = Run({"beeper", "11", "--report", "json"});
+  EXPECT_EQ(bad.exitCode, 2);
+  const auto badLine = JsonLines(bad.out);
+  ASSERT_EQ(badLine.size(), 1u);
+  EXPECT_EQ(badLine[0]["type"].toString(), "bad command line");
+  EXPECT_EQ(badLine[0]["reason"].toString(), "'11' is not allowed for count; allowed: 0 to 10");
+  EXPECT_TRUE(NothingSent());
+
   const auto sent = JsonLines(Run({"drawer", "--report", "json"}).out);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["type"].toString(), "send");
