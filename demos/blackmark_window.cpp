@@ -46,14 +46,14 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     const char* action;
     FeedDirection direction;
   } rows[] = {
-      {Button2, Edit1, Label1, "Button2", "Edit1", "Label1", "起始打印位置在检测到黑标位置后前进",
-       "black-mark-start-forward", FeedDirection::Forward},
-      {Button3, Edit2, Label2, "Button3", "Edit2", "Label2", "起始打印位置在检测到黑标位置后后退",
-       "black-mark-start-backward", FeedDirection::Backward},
-      {Button4, Edit3, Label3, "Button4", "Edit3", "Label3", "切/撕纸位置在检测到黑标位置后前进",
-       "black-mark-cut-forward", FeedDirection::Forward},
-      {Button5, Edit4, Label4, "Button5", "Edit4", "Label4", "切/撕纸位置在检测到黑标位置后后退",
-       "black-mark-cut-backward", FeedDirection::Backward},
+      {startForwardButton_, startForwardEdit_, startForwardUnit_, "Button2", "Edit1", "Label1",
+       "起始打印位置在检测到黑标位置后前进", "black-mark-start-forward", FeedDirection::Forward},
+      {startBackwardButton_, startBackwardEdit_, startBackwardUnit_, "Button3", "Edit2", "Label2",
+       "起始打印位置在检测到黑标位置后后退", "black-mark-start-backward", FeedDirection::Backward},
+      {cutForwardButton_, cutForwardEdit_, cutForwardUnit_, "Button4", "Edit3", "Label3",
+       "切/撕纸位置在检测到黑标位置后前进", "black-mark-cut-forward", FeedDirection::Forward},
+      {cutBackwardButton_, cutBackwardEdit_, cutBackwardUnit_, "Button5", "Edit4", "Label4",
+       "切/撕纸位置在检测到黑标位置后后退", "black-mark-cut-backward", FeedDirection::Backward},
   };
   int y = 12;
   for (Row& row : rows) {
@@ -67,19 +67,19 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     y += 40;
   }
 
-  Button6 = MakeButton(this, "Button6", "打印并走纸到下一个起始打印位置", {8, 180, 290, 32});
-  Label5 = blueLabel("Label5", "nL=", {306, 182, 40, 28});
-  Edit5 = blueEdit("Edit5", {350, 182, 96, 28}, nFont);
-  Button7 = MakeButton(this, "Button7", "打印并走纸到下一个切撕纸位置", {8, 220, 290, 32});
-  Label6 = blueLabel("Label6", "nH=", {306, 222, 40, 28});
-  Edit6 = blueEdit("Edit6", {350, 222, 96, 28}, nFont);
-  for (QLabel* l : {Label5, Label6}) l->setFont(nFont);
+  printStartDemoButton_ = MakeButton(this, "Button6", "打印并走纸到下一个起始打印位置", {8, 180, 290, 32});
+  nLCaption_ = blueLabel("Label5", "nL=", {306, 182, 40, 28});
+  nLEdit_ = blueEdit("Edit5", {350, 182, 96, 28}, nFont);
+  cutDemoButton_ = MakeButton(this, "Button7", "打印并走纸到下一个切撕纸位置", {8, 220, 290, 32});
+  nHCaption_ = blueLabel("Label6", "nH=", {306, 222, 40, 28});
+  nHEdit_ = blueEdit("Edit6", {350, 222, 96, 28}, nFont);
+  for (QLabel* l : {nLCaption_, nHCaption_}) l->setFont(nFont);
 
-  Button1 = MakeButton(this, "Button1", "关闭", {8, 280, 460, 40});
+  closeButton_ = MakeButton(this, "Button1", "关闭", {8, 280, 460, 40});
 
-  OnClick(Button1, [this] { close(); });
-  for (auto [button, action] :
-       {std::pair{Button6, "black-mark-demo-start"}, std::pair{Button7, "black-mark-demo-cut"}}) {
+  OnClick(closeButton_, [this] { close(); });
+  for (auto [button, action] : {std::pair{printStartDemoButton_, "black-mark-demo-start"},
+                                std::pair{cutDemoButton_, "black-mark-demo-cut"}}) {
     DescribeControl(button, *FindAction(action));
     OnClick(button, [this, action] { InvokeAction(link_, this, action, [] { return Values(); }); });
   }
@@ -94,8 +94,8 @@ void Tbmf::SetOffset(QLineEdit* edit, const char* action, FeedDirection m) {
   }
   // nL and nH show before anything goes out.
   const BlackMarkOffset offset = OffsetFromMillimetres(mm);
-  Edit5->setText(QString::number(offset.nL));
-  Edit6->setText(QString::number(offset.nH));
+  nLEdit_->setText(QString::number(offset.nL));
+  nHEdit_->setText(QString::number(offset.nH));
   InvokeAction(link_, this, action, [&] {
     Values values({{"millimetres", text}});
     values.decimalSeparator = DecimalSeparator();

@@ -29,16 +29,19 @@ Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), lin
   SetUpFixedWindow(this, "ledf", "TZ-R23III LED显示演示", {476, 337});
 
   const QFont buttonFont = FontPixels("宋体", 14);
-  // Each button runs one display action; Button4's carries Edit1's amount.
+  // Each button runs one display action; amountButton_'s carries amountEdit_'s amount.
   struct Row {
     QPushButton*& button;
     const char* name;
     const char* caption;
     const char* action;
   } rows[] = {
-      {Button2, "Button2", "亮 单价", "led-unit-price"},  {Button3, "Button3", "亮 总计", "led-total"},
-      {Button4, "Button4", "显示 金额", "led-amount"},    {Button5, "Button5", "清屏", "led-clear"},
-      {Button6, "Button6", "清光标行", "led-clear-line"}, {Button7, "Button7", "初始化 LED", "led-init"},
+      {unitPriceButton_, "Button2", "亮 单价", "led-unit-price"},
+      {totalButton_, "Button3", "亮 总计", "led-total"},
+      {amountButton_, "Button4", "显示 金额", "led-amount"},
+      {clearButton_, "Button5", "清屏", "led-clear"},
+      {clearLineButton_, "Button6", "清光标行", "led-clear-line"},
+      {initialiseButton_, "Button7", "初始化 LED", "led-init"},
   };
   int y = 12;
   for (Row& row : rows) {
@@ -46,23 +49,25 @@ Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), lin
     row.button->setFont(buttonFont);
     DescribeControl(row.button, *FindAction(row.action));
     OnClick(row.button, [this, action = row.action] {
-      InvokeAction(link_, this, action, [this] { return Values({{"amount", Edit1->text().toStdString()}}); });
+      InvokeAction(link_, this, action, [this] {
+        return Values({{"amount", amountEdit_->text().toStdString()}});
+      });
     });
     y += 38;
   }
 
-  Edit1 = MakeEdit(this, "Edit1", "12345678", {172, Button4->y(), 160, 32});
-  Edit1->setFont(FontPixels("Arial", 19));
-  Edit1->setMaxLength(kLedAmountMaxLength);
-  SetTextColor(Edit1, Qt::blue, {QPalette::Text});
+  amountEdit_ = MakeEdit(this, "Edit1", "12345678", {172, amountButton_->y(), 160, 32});
+  amountEdit_->setFont(FontPixels("Arial", 19));
+  amountEdit_->setMaxLength(kLedAmountMaxLength);
+  SetTextColor(amountEdit_, Qt::blue, {QPalette::Text});
 
-  Button1 = MakeButton(this, "Button1", "关    闭", {16, 252, 280, 49});
-  Button1->setFont(FontPixels("宋体", 21));
+  closeButton_ = MakeButton(this, "Button1", "关    闭", {16, 252, 280, 49});
+  closeButton_->setFont(FontPixels("宋体", 21));
 
-  Image1 = MakeControl<QLabel>(this, "Image1", {323, 252, 137, 49});
-  Image1->setPixmap(LogoPicture());
+  logo_ = MakeControl<QLabel>(this, "Image1", {323, 252, 137, 49});
+  logo_->setPixmap(LogoPicture());
 
-  OnClick(Button1, [this] { close(); });
+  OnClick(closeButton_, [this] { close(); });
 }
 
 }  // namespace printset

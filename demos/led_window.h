@@ -16,17 +16,18 @@ class Tledf : public QWidget {
  public:
   explicit Tledf(LiveLink& link, QWidget* parent = nullptr);
 
-  QPushButton* Button2;  // lights the unit price indicator
-  QPushButton* Button3;  // lights the total indicator
-  QPushButton* Button4;  // shows Edit1's amount
-  QPushButton* Button5;  // clears the display
-  QPushButton* Button6;  // clears the cursor line
-  QPushButton* Button7;  // initialises the display
-  QLineEdit* Edit1;      // the amount, up to 9 characters
-  QPushButton* Button1;  // closes the window
-  QLabel* Image1;        // the display model's name
-
  private:
+  // Each control's objectName is its design name (Button2 … Button7,
+  // Edit1, Button1, Image1), by which scripts reach it.
+  QPushButton* unitPriceButton_;
+  QPushButton* totalButton_;
+  QPushButton* amountButton_;
+  QPushButton* clearButton_;
+  QPushButton* clearLineButton_;
+  QPushButton* initialiseButton_;
+  QLineEdit* amountEdit_;  // up to 9 characters
+  QPushButton* closeButton_;
+  QLabel* logo_;  // the display model's name
   LiveLink& link_;
 };
 

@@ -14,6 +14,7 @@
 #include "link/baudrate.h"
 #include "link/devices.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tcp_listener.h"
@@ -219,7 +220,7 @@ TEST_F(SendTest, EveryWindowServesEveryChannel) {
   PtyPair printer;
   w.devices.Set("COM8", printer.SlavePath());
   f.dk->PickItem(9);  // COM8
-  w.ledf->Button5->click();
+  Named<QPushButton>(*w.ledf, "Button5")->click();
   EXPECT_EQ(HexDump(printer.Read(2000ms, 1)), "0C");
 
   TcpListener net;

@@ -22,6 +22,7 @@
 #include "printer/endpoints.h"
 #include "tests/printer/printer_support.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
@@ -211,23 +212,23 @@ TEST_F(PrinterWindowsTest, CustomerDisplayFollowsTheLedWindow) {
   w.Form1->sd->SetItemIndex(k2400);
   UsePty(kCOM1);
   Tledf& l = *w.ledf;
-  l.Button2->click();
-  l.Edit1->setText("98765.43");
-  l.Button4->click();
+  Named<QPushButton>(l, "Button2")->click();
+  Named<QLineEdit>(l, "Edit1")->setText("98765.43");
+  Named<QPushButton>(l, "Button4")->click();
   WaitUntil([](const Model& m) { return m.display().text == "98765.43"; });
   CustomerDisplay d = Read([](const Model& m) { return m.display(); });
   EXPECT_TRUE(d.unitPriceLamp);
   EXPECT_FALSE(d.totalLamp);
   EXPECT_EQ(d.text, "98765.43");
-  l.Button3->click();
-  l.Button6->click();
+  Named<QPushButton>(l, "Button3")->click();
+  Named<QPushButton>(l, "Button6")->click();
   WaitUntil([](const Model& m) { return m.display().text.empty(); });
   d = Read([](const Model& m) { return m.display(); });
   EXPECT_TRUE(d.totalLamp);
   EXPECT_FALSE(d.unitPriceLamp);
   EXPECT_EQ(d.text, "");
-  l.Button4->click();
-  l.Button7->click();
+  Named<QPushButton>(l, "Button4")->click();
+  Named<QPushButton>(l, "Button7")->click();
   WaitUntil([](const Model& m) {
     return m.display().text.empty() && !m.display().unitPriceLamp && !m.display().totalLamp;
   });
@@ -241,14 +242,14 @@ TEST_F(PrinterWindowsTest, CustomerDisplayFollowsTheLedWindow) {
 TEST_F(PrinterWindowsTest, BlackMarkOffsetsOverTcp) {
   UseTcp();
   Tbmf& b = *w.bmf;
-  b.Edit1->setText("10");
-  b.Button2->click();
-  b.Edit4->setText("100");
-  b.Button5->click();
-  b.Edit3->setText("5");
-  b.Button4->click();  // sends twice
-  b.Button6->click();
-  b.Button7->click();
+  Named<QLineEdit>(b, "Edit1")->setText("10");
+  Named<QPushButton>(b, "Button2")->click();
+  Named<QLineEdit>(b, "Edit4")->setText("100");
+  Named<QPushButton>(b, "Button5")->click();
+  Named<QLineEdit>(b, "Edit3")->setText("5");
+  Named<QPushButton>(b, "Button4")->click();  // sends twice
+  Named<QPushButton>(b, "Button6")->click();
+  Named<QPushButton>(b, "Button7")->click();
   WaitForJobs(0, 6);
   const BlackMarkOffsets m = Read([](const Model& m) { return m.blackMark(); });
   EXPECT_EQ(m.printStart, 57);
@@ -305,8 +306,8 @@ TEST_F(PrinterWindowsTest, TheWindowShowsLogSettingsAndDisplay) {
   UseTcp();
   w.Form1->Autocb->SetItemIndex(1);
   w.Form1->Button6->click();
-  w.ledf->Edit1->setText("12.50");
-  w.ledf->Button4->click();
+  Named<QLineEdit>(*w.ledf, "Edit1")->setText("12.50");
+  Named<QPushButton>(*w.ledf, "Button4")->click();
   WaitForJobs(0, 2);
   PrinterWindow window(printer, "test");
   window.Refresh();

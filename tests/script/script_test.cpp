@@ -1,6 +1,7 @@
 // printset --script run as a separate process: what each line sends, and
 // how lines that cannot run, boxes and exit codes show.
 #include "tests/script/script_fixture.h"
+#include "tests/support/named.h"
 
 TEST_F(ScriptTest, PrintSpeedOnCOM3At9600LikeTheClick) {
   PtyPair printer;
@@ -98,14 +99,14 @@ TEST_F(ScriptTest, BlackMarkOffsetAndLedAmount) {
   ScriptRun run = RunScript("type bmf.Edit1 10\nclick bmf.Button2\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFile(lpt1_), Clicked([](Windows& w) {
-              w.bmf->Edit1->setText("10");
+              Named<QLineEdit>(*w.bmf, "Edit1")->setText("10");
               Button(w.bmf.get(), "Button2")->click();
             }));
   run = RunScript("type ledf.Edit1 8.88\nclick ledf.Button4\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string led = ReadFile(lpt1_);
   EXPECT_EQ(led, Clicked([](Windows& w) {
-              w.ledf->Edit1->setText("8.88");
+              Named<QLineEdit>(*w.ledf, "Edit1")->setText("8.88");
               Button(w.ledf.get(), "Button4")->click();
             }));
   EXPECT_NE(led.find("8.88"), std::string::npos);
