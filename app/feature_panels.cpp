@@ -52,9 +52,11 @@ const EnableRule kEnableRules[] = {
     {"CheckBox7", {"Button3"}, {}},
 };
 
+}  // namespace
+
 // A panel whose button sends the command of the choice in its box; the
 // button's caption and the box's items are its action's.
-struct ChoicePanel {
+struct FeaturePanels::ChoicePanel {
   QCheckBox* FeaturePanels::*check;
   const char* checkName;
   const char* checkCaption;
@@ -67,20 +69,22 @@ struct ChoicePanel {
   int boxWidth;
 };
 
-const ChoicePanel kChoicePanels[] = {
-    {&FeaturePanels::CheckBox1, "CheckBox1", "TZD4针打浓度设置", &FeaturePanels::sdb, &FeaturePanels::dc,
-     "dc", "density", "density", 1, 120},
-    {&FeaturePanels::CheckBox2, "CheckBox2", "TZD4针打自动换行设置", &FeaturePanels::crb, &FeaturePanels::crc,
-     "crc", "line-feed", "setting", 0, 120},
-    {&FeaturePanels::CheckBox5, "CheckBox5", "TZD4针打蜂鸣器设置", &FeaturePanels::bb, &FeaturePanels::bc,
-     "bc", "buzzer", "setting", 0, 120},
-    {&FeaturePanels::CheckBox3, "CheckBox3", "TZW6重打禁用/启用", &FeaturePanels::cdb, &FeaturePanels::cdc,
-     "cdc", "reprint", "setting", 0, 120},
-    {&FeaturePanels::CheckBox4, "CheckBox4", "TZW6仿真模式选择", &FeaturePanels::msb, &FeaturePanels::msc,
-     "msc", "emulation", "mode", 0, 160},
-    {&FeaturePanels::CheckBox6, "CheckBox6", "TZR2小字体是否有效", &FeaturePanels::fontb,
-     &FeaturePanels::fontc, "fontc", "small-font", "setting", 0, 180},
+const FeaturePanels::ChoicePanel FeaturePanels::kChoicePanels[] = {
+    {&FeaturePanels::densityPanelBox_, "CheckBox1", "TZD4针打浓度设置", &FeaturePanels::densityButton_,
+     &FeaturePanels::densityList_, "dc", "density", "density", 1, 120},
+    {&FeaturePanels::lineFeedPanelBox_, "CheckBox2", "TZD4针打自动换行设置", &FeaturePanels::lineFeedButton_,
+     &FeaturePanels::lineFeedList_, "crc", "line-feed", "setting", 0, 120},
+    {&FeaturePanels::buzzerPanelBox_, "CheckBox5", "TZD4针打蜂鸣器设置", &FeaturePanels::buzzerButton_,
+     &FeaturePanels::buzzerList_, "bc", "buzzer", "setting", 0, 120},
+    {&FeaturePanels::reprintPanelBox_, "CheckBox3", "TZW6重打禁用/启用", &FeaturePanels::reprintButton_,
+     &FeaturePanels::reprintList_, "cdc", "reprint", "setting", 0, 120},
+    {&FeaturePanels::emulationPanelBox_, "CheckBox4", "TZW6仿真模式选择", &FeaturePanels::emulationButton_,
+     &FeaturePanels::emulationList_, "msc", "emulation", "mode", 0, 160},
+    {&FeaturePanels::smallFontPanelBox_, "CheckBox6", "TZR2小字体是否有效", &FeaturePanels::smallFontButton_,
+     &FeaturePanels::smallFontList_, "fontc", "small-font", "setting", 0, 180},
 };
+
+namespace {
 
 // The control's name and caption as its action's row has them.
 std::pair<std::string, std::string> ButtonOf(const Action& action) {
@@ -134,70 +138,71 @@ void FeaturePanels::CreateControls() {
     return box;
   };
 
-  szt = panelCheck("szt", "设置针打H参数", 8);
-  ph = MakeButton(this, "ph", "打印 H", {236, 8, 80, 26});
-  st = MakeButton(this, "st", "设置参数  T =", {324, 8, 110, 26});
-  cbs = MakeBox(this, "cbs", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"},
-                5, {440, 8, 50, 26});
-  cbs->lineEdit()->setMaxLength(1);
-  cs = MakeEdit(this, "cs", "5", {500, 8, 36, 26});
-  cs->setMaxLength(2);
-  cs->setReadOnly(true);
-  UpDown3 = new TUpDown(this, "UpDown3", cs, 0, 30, 5);
-  UpDown3->setGeometry(536, 8, 16, 26);
-  Label5 = Red(MakeLabel(this, "Label5", "00 H <=T<=0F H(Hexadicimal)", {560, 8, 220, 22}));
-  Label9 = Red(MakeLabel(this, "Label9", "m=0,1", {790, 8, 60, 22}));
-  Label11 = Red(MakeLabel(this, "Label11", "（十进制数据）", {860, 8, 120, 22}));
+  hPanelBox_ = panelCheck("szt", "设置针打H参数", 8);
+  printHButton_ = MakeButton(this, "ph", "打印 H", {236, 8, 80, 26});
+  setTButton_ = MakeButton(this, "st", "设置参数  T =", {324, 8, 110, 26});
+  tDigitList_ =
+      MakeBox(this, "cbs", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"},
+              5, {440, 8, 50, 26});
+  tDigitList_->lineEdit()->setMaxLength(1);
+  mEdit_ = MakeEdit(this, "cs", "5", {500, 8, 36, 26});
+  mEdit_->setMaxLength(2);
+  mEdit_->setReadOnly(true);
+  mSpinner_ = new TUpDown(this, "UpDown3", mEdit_, 0, 30, 5);
+  mSpinner_->setGeometry(536, 8, 16, 26);
+  tRangeNote_ = Red(MakeLabel(this, "Label5", "00 H <=T<=0F H(Hexadicimal)", {560, 8, 220, 22}));
+  mRangeNote_ = Red(MakeLabel(this, "Label9", "m=0,1", {790, 8, 60, 22}));
+  decimalNote_ = Red(MakeLabel(this, "Label11", "（十进制数据）", {860, 8, 120, 22}));
 
-  szt0 = panelCheck("szt0", "设置默认代码页", 40);
-  pt = MakeButton(this, "pt", "打印默认代码页", {236, 40, 120, 26});
-  st0 = MakeButton(this, "st0", "设置参数 t =", {364, 40, 110, 26});
-  cst = MakeEdit(this, "cst", "0", {480, 40, 50, 26});
-  cst->setMaxLength(3);
+  codePagePanelBox_ = panelCheck("szt0", "设置默认代码页", 40);
+  printCodePageButton_ = MakeButton(this, "pt", "打印默认代码页", {236, 40, 120, 26});
+  setCodePageButton_ = MakeButton(this, "st0", "设置参数 t =", {364, 40, 110, 26});
+  codePageEdit_ = MakeEdit(this, "cst", "0", {480, 40, 50, 26});
+  codePageEdit_->setMaxLength(3);
 
-  dcb = panelCheck("dcb", "TZD4 针打黑标设置", 72);
-  db = MakeButton(this, "db", "针打黑标控制设置", {236, 72, 140, 26});
+  blackMarkPanelBox_ = panelCheck("dcb", "TZD4 针打黑标设置", 72);
+  blackMarkWindowButton_ = MakeButton(this, "db", "针打黑标控制设置", {236, 72, 140, 26});
 
-  tcb = panelCheck("tcb", "TZR2系列串口设置", 104);
-  tb = MakeButton(this, "tb", "", {236, 104, 110, 44});
-  tb->setText(U("TZ-R2XX") + QLatin1Char(ctl::LF) + U("波特率设置"));
-  tc = MakeBox(
+  serialBaudPanelBox_ = panelCheck("tcb", "TZR2系列串口设置", 104);
+  serialBaudButton_ = MakeButton(this, "tb", "", {236, 104, 110, 44});
+  serialBaudButton_->setText(U("TZ-R2XX") + QLatin1Char(ctl::LF) + U("波特率设置"));
+  serialBaudList_ = MakeBox(
       this, "tc",
       {"0:4800bps", "1:9600bps", "2:19200bps", "3:38400bps", "4:57600bps", "5:115200bps", "6:2400bps"}, -1,
       {354, 104, 120, 26});
-  tc->SetInitialText("1: 9600bps");
-  Label14 = Red(MakeLabel(this, "Label14", "适用于TZ-R21II、TZ-R23II、", {482, 104, 240, 20}));
-  Label15 = Red(MakeLabel(this, "Label15", "TZ-R25（X）、TZ-R25II", {482, 126, 240, 20}));
+  serialBaudList_->SetInitialText("1: 9600bps");
+  serialModelsNote_ = Red(MakeLabel(this, "Label14", "适用于TZ-R21II、TZ-R23II、", {482, 104, 240, 20}));
+  serialModelsNote2_ = Red(MakeLabel(this, "Label15", "TZ-R25（X）、TZ-R25II", {482, 126, 240, 20}));
 
-  lcb = panelCheck("lcb", "TZ-R23III LED显示", 156);
-  lb = MakeButton(this, "lb", "LED显示演示", {236, 156, 120, 26});
+  ledPanelBox_ = panelCheck("lcb", "TZ-R23III LED显示", 156);
+  ledWindowButton_ = MakeButton(this, "lb", "LED显示演示", {236, 156, 120, 26});
 
-  nvcb = panelCheck("nvcb", "TZW6 NV Logo演示", 188);
-  nvd = MakeButton(this, "nvd", "NV Logo下载", {236, 188, 110, 26});
-  nvp = MakeButton(this, "nvp", "NV Logo 打印", {354, 188, 110, 26});
-  bbn = MakeButton(this, "bbn", "装载 BMP 文件", {472, 188, 130, 26});
-  SetTextColor(bbn, Qt::blue);
-  bbn->setFont(boldFont);
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->move(610, 188);
-  SetPicture(Image1, Blank(133, 39, QImage::Format_RGB888));
+  nvLogoPanelBox_ = panelCheck("nvcb", "TZW6 NV Logo演示", 188);
+  nvLogoWindowButton_ = MakeButton(this, "nvd", "NV Logo下载", {236, 188, 110, 26});
+  nvLogoPrintButton_ = MakeButton(this, "nvp", "NV Logo 打印", {354, 188, 110, 26});
+  loadBitmapButton_ = MakeButton(this, "bbn", "装载 BMP 文件", {472, 188, 130, 26});
+  SetTextColor(loadBitmapButton_, Qt::blue);
+  loadBitmapButton_->setFont(boldFont);
+  bitmapImage_ = new QLabel(this);
+  bitmapImage_->setObjectName("Image1");
+  bitmapImage_->move(610, 188);
+  SetPicture(bitmapImage_, Blank(133, 39, QImage::Format_RGB888));
   OpenDialog1.Filter = "位图文件（*.Bmp)";
 
-  bpck = panelCheck("bpck", "TZW6 蜂鸣提示演示", 236);
-  bpb = MakeButton(this, "bpb", "蜂鸣提示", {236, 236, 90, 26});
-  Label12 = MakeLabel(this, "Label12", "次数：", {334, 236, 50, 22});
-  bpe1 = MakeEdit(this, "bpe1", "3", {386, 236, 36, 26});
-  bpe1->setMaxLength(2);
-  UpDown1 = new TUpDown(this, "UpDown1", bpe1, 0, 10, 3);
-  UpDown1->setGeometry(422, 236, 16, 26);
-  Label13 = MakeLabel(this, "Label13", "时间：", {446, 236, 50, 22});
-  bpe2 = MakeEdit(this, "bpe2", "2", {498, 236, 36, 26});
-  bpe2->setMaxLength(2);
-  UpDown2 = new TUpDown(this, "UpDown2", bpe2, 0, 10, 2);
-  UpDown2->setGeometry(534, 236, 16, 26);
-  for (QLineEdit* e : {bpe1, bpe2}) e->setReadOnly(true);
-  ComboBox1 =
+  beeperPanelBox_ = panelCheck("bpck", "TZW6 蜂鸣提示演示", 236);
+  beeperButton_ = MakeButton(this, "bpb", "蜂鸣提示", {236, 236, 90, 26});
+  beepCountLabel_ = MakeLabel(this, "Label12", "次数：", {334, 236, 50, 22});
+  beepCountEdit_ = MakeEdit(this, "bpe1", "3", {386, 236, 36, 26});
+  beepCountEdit_->setMaxLength(2);
+  beepCountSpinner_ = new TUpDown(this, "UpDown1", beepCountEdit_, 0, 10, 3);
+  beepCountSpinner_->setGeometry(422, 236, 16, 26);
+  beepTimeLabel_ = MakeLabel(this, "Label13", "时间：", {446, 236, 50, 22});
+  beepTimeEdit_ = MakeEdit(this, "bpe2", "2", {498, 236, 36, 26});
+  beepTimeEdit_->setMaxLength(2);
+  beepTimeSpinner_ = new TUpDown(this, "UpDown2", beepTimeEdit_, 0, 10, 2);
+  beepTimeSpinner_->setGeometry(534, 236, 16, 26);
+  for (QLineEdit* e : {beepCountEdit_, beepTimeEdit_}) e->setReadOnly(true);
+  beeperFormList_ =
       MakeBox(this, "ComboBox1", {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0, {558, 236, 180, 26});
 
   int y = 268;
@@ -212,63 +217,65 @@ void FeaturePanels::CreateControls() {
     y += 32;
   }
 
-  CheckBox7 = panelCheck("CheckBox7", "TZ串行接口状态检测", 460);
-  Button3 = MakeButton(this, "Button3", "串口状态检测", {236, 460, 120, 26});
+  statusPanelBox_ = panelCheck("CheckBox7", "TZ串行接口状态检测", 460);
+  statusWindowButton_ = MakeButton(this, "Button3", "串口状态检测", {236, 460, 120, 26});
 
-  Button1 = MakeButton(this, "Button1", "打印测试(&P)", {8, 500, 110, 28});
-  Edit1 = MakeEdit(this, "Edit1", "5", {126, 500, 50, 26});
-  RadioButton1 = new QRadioButton(U("40/33"), this);
-  RadioButton2 = new QRadioButton(U("42/35"), this);
-  RadioButton3 = new QRadioButton(U("36/30"), this);
+  printTestButton_ = MakeButton(this, "Button1", "打印测试(&P)", {8, 500, 110, 28});
+  testLinesEdit_ = MakeEdit(this, "Edit1", "5", {126, 500, 50, 26});
+  width40Radio_ = new QRadioButton(U("40/33"), this);
+  width42Radio_ = new QRadioButton(U("42/35"), this);
+  width36Radio_ = new QRadioButton(U("36/30"), this);
   radioGroup_ = new QButtonGroup(this);
   int x = 184;
-  for (auto [radio, name] : {std::pair{RadioButton1, "RadioButton1"}, std::pair{RadioButton2, "RadioButton2"},
-                             std::pair{RadioButton3, "RadioButton3"}}) {
+  for (auto [radio, name] :
+       {std::pair{width40Radio_, "RadioButton1"}, std::pair{width42Radio_, "RadioButton2"},
+        std::pair{width36Radio_, "RadioButton3"}}) {
     radio->setObjectName(name);
     radio->setGeometry(x, 500, 70, 24);
     radioGroup_->addButton(radio);
     x += 76;
   }
-  RadioButton1->setChecked(true);
-  Open = MakeButton(this, "Open", "开钱箱(&O)", {420, 500, 100, 28});
-  cut = MakeButton(this, "cut", "切纸(&C)", {528, 500, 90, 28});
-  QButton = MakeButton(this, "QButton", "退出(&Q)", {626, 500, 90, 28});
+  width40Radio_->setChecked(true);
+  drawerButton_ = MakeButton(this, "Open", "开钱箱(&O)", {420, 500, 100, 28});
+  cutButton_ = MakeButton(this, "cut", "切纸(&C)", {528, 500, 90, 28});
+  exitButton_ = MakeButton(this, "QButton", "退出(&Q)", {626, 500, 90, 28});
 
-  Button2 = MakeButton(this, "Button2", "针打机芯测试", {8, 540, 120, 28});
+  mechanismTestButton_ = MakeButton(this, "Button2", "针打机芯测试", {8, 540, 120, 28});
   x = 136;
   for (auto [box, name, caption] :
-       {std::tuple{&dck, "dck", "倒置"}, std::tuple{&Lfck, "Lfck", "换行"}, std::tuple{&zxck, "zxck", "自选"},
-        std::tuple{&bick, "bick", "单向"}, std::tuple{&dqck, "dqck", "对齐"}}) {
+       {std::tuple{&upsideDownBox_, "dck", "倒置"}, std::tuple{&lineFeedBox_, "Lfck", "换行"},
+        std::tuple{&ownRangeBox_, "zxck", "自选"}, std::tuple{&unidirectionalBox_, "bick", "单向"},
+        std::tuple{&alignBox_, "dqck", "对齐"}}) {
     *box = MakeCheck(this, name, caption, {x, 540, 60, 24});
     x += 64;
   }
-  Label7 = MakeLabel(this, "Label7", "开始", {460, 540, 40, 22});
-  Edit2 = MakeEdit(this, "Edit2", "0", {502, 540, 60, 26});
-  Label8 = MakeLabel(this, "Label8", "结束", {570, 540, 40, 22});
-  Edit3 = MakeEdit(this, "Edit3", "400", {612, 540, 60, 26});
+  firstRowLabel_ = MakeLabel(this, "Label7", "开始", {460, 540, 40, 22});
+  firstRowEdit_ = MakeEdit(this, "Edit2", "0", {502, 540, 60, 26});
+  lastRowLabel_ = MakeLabel(this, "Label8", "结束", {570, 540, 40, 22});
+  lastRowEdit_ = MakeEdit(this, "Edit3", "400", {612, 540, 60, 26});
 
-  Button5 = MakeButton(this, "Button5", "Auto disconnect mode OFF", {8, 580, 240, 30});
-  SetTextColor(Button5, Qt::red);
+  autoDisconnectOffButton_ = MakeButton(this, "Button5", "Auto disconnect mode OFF", {8, 580, 240, 30});
+  SetTextColor(autoDisconnectOffButton_, Qt::red);
 
-  Label2 = MakeLabel(this, "Label2", "请输入要打印的内容：", {8, 620, 180, 22});
-  Label3 = MakeLabel(this, "Label3", "", {196, 620, 60, 22});
-  Label3->hide();
-  Label6 = MakeLabel(this, "Label6", " 连续打印         次", {264, 620, 180, 22});
-  Label10 = MakeLabel(this, "Label10", "", {452, 620, 200, 22});
-  Image2 = new QLabel(this);
-  Image2->setObjectName("Image2");
-  Image2->move(8, 650);
-  SetPicture(Image2, Blank(222, 42, QImage::Format_Mono));
-  cs0 = MakeEdit(this, "cs0", " 1", {240, 650, 40, 26});
-  ad = MakeCheck(this, "ad", "Additional Command", {288, 650, 170, 24});
-  Edit4 = MakeEdit(this, "Edit4", kFactoryDefaultAddress, {466, 650, 130, 26});
-  Edit5 = MakeEdit(this, "Edit5", "", {604, 650, 80, 26});
-  Edit6 = MakeEdit(this, "Edit6", "Edit6", {692, 650, 80, 26});
-  Edit7 = MakeEdit(this, "Edit7", "Edit7", {780, 650, 80, 26});
-  Button4 = MakeButton(this, "Button4", "Button4", {868, 650, 80, 28});
+  unusedContentLabel_ = MakeLabel(this, "Label2", "请输入要打印的内容：", {8, 620, 180, 22});
+  unusedLabel3_ = MakeLabel(this, "Label3", "", {196, 620, 60, 22});
+  unusedLabel3_->hide();
+  unusedRepeatLabel_ = MakeLabel(this, "Label6", " 连续打印         次", {264, 620, 180, 22});
+  authorLabel_ = MakeLabel(this, "Label10", "", {452, 620, 200, 22});
+  unusedImage_ = new QLabel(this);
+  unusedImage_->setObjectName("Image2");
+  unusedImage_->move(8, 650);
+  SetPicture(unusedImage_, Blank(222, 42, QImage::Format_Mono));
+  unusedCountEdit_ = MakeEdit(this, "cs0", " 1", {240, 650, 40, 26});
+  unusedAdditionalBox_ = MakeCheck(this, "ad", "Additional Command", {288, 650, 170, 24});
+  unusedAddressEdit_ = MakeEdit(this, "Edit4", kFactoryDefaultAddress, {466, 650, 130, 26});
+  unusedEdit5_ = MakeEdit(this, "Edit5", "", {604, 650, 80, 26});
+  unusedEdit6_ = MakeEdit(this, "Edit6", "Edit6", {692, 650, 80, 26});
+  unusedEdit7_ = MakeEdit(this, "Edit7", "Edit7", {780, 650, 80, 26});
+  unusedButton4_ = MakeButton(this, "Button4", "Button4", {868, 650, 80, 28});
 
   // Never enabled: its text only follows the spinner.
-  cs->setEnabled(false);
+  mEdit_->setEnabled(false);
 
   WireActions();
 }
@@ -284,48 +291,52 @@ void FeaturePanels::WireActions() {
           id, read ? read : [] { return Values(); });
     });
   };
-  wire(ph, "print-h");
-  wire(st, "h-parameter", [this] { return Values({{"t", cbs->Text()}}); });
-  wire(st0, "code-page", [this, text] { return Values({{"number", text(cst)}}); });
-  wire(pt, "print-code-page");
-  wire(tb, "serial-baud", [this] { return Values({{"rate", tc->Text()}}); });
-  wire(nvp, "print-nv-logo");
-  wire(bpb, "beeper", [this, text] { return Values({{"count", text(bpe1)}, {"time", text(bpe2)}}); });
+  wire(printHButton_, "print-h");
+  wire(setTButton_, "h-parameter", [this] { return Values({{"t", tDigitList_->Text()}}); });
+  wire(setCodePageButton_, "code-page", [this, text] { return Values({{"number", text(codePageEdit_)}}); });
+  wire(printCodePageButton_, "print-code-page");
+  wire(serialBaudButton_, "serial-baud", [this] { return Values({{"rate", serialBaudList_->Text()}}); });
+  wire(nvLogoPrintButton_, "print-nv-logo");
+  wire(beeperButton_, "beeper", [this, text] {
+    return Values({{"count", text(beepCountEdit_)}, {"time", text(beepTimeEdit_)}});
+  });
   for (const ChoicePanel& p : kChoicePanels) {
     TComboBox* box = this->*p.box;
     wire(this->*p.button, p.action, [box, p] {
       return Values({{p.parameter, ChoiceValue(p.action, p.parameter, box->ItemIndex())}});
     });
   }
-  wire(Button1, "print-test", [this, text] {
+  wire(printTestButton_, "print-test", [this, text] {
     // With no radio button ticked no line has a length, so none is printed.
-    const int width = RadioButton1->isChecked()   ? 0
-                      : RadioButton2->isChecked() ? 1
-                      : RadioButton3->isChecked() ? 2
-                                                  : -1;
+    const int width = width40Radio_->isChecked()   ? 0
+                      : width42Radio_->isChecked() ? 1
+                      : width36Radio_->isChecked() ? 2
+                                                   : -1;
     if (width < 0) return Values({{"lines", "0"}, {"width", "40"}});
-    return Values({{"lines", text(Edit1)}, {"width", ChoiceValue("print-test", "width", width)}});
+    return Values({{"lines", text(testLinesEdit_)}, {"width", ChoiceValue("print-test", "width", width)}});
   });
-  wire(Open, "drawer");
-  wire(cut, "cut");
-  wire(Button2, "mechanism-test", [this, text, flag] {
-    return Values({{"upside-down", flag(dck)},
-                   {"unidirectional", flag(bick)},
-                   {"align", flag(dqck)},
-                   {"own-range", flag(zxck)},
-                   {"line-feed", flag(Lfck)},
-                   {"first", text(Edit2)},
-                   {"last", text(Edit3)},
-                   {"image-mode", text(cst)}});
+  wire(drawerButton_, "drawer");
+  wire(cutButton_, "cut");
+  wire(mechanismTestButton_, "mechanism-test", [this, text, flag] {
+    return Values({{"upside-down", flag(upsideDownBox_)},
+                   {"unidirectional", flag(unidirectionalBox_)},
+                   {"align", flag(alignBox_)},
+                   {"own-range", flag(ownRangeBox_)},
+                   {"line-feed", flag(lineFeedBox_)},
+                   {"first", text(firstRowEdit_)},
+                   {"last", text(lastRowEdit_)},
+                   {"image-mode", text(codePageEdit_)}});
   });
-  wire(Button5, "auto-disconnect-off");
-  for (auto [button, id] : {std::pair{db, "black-mark-window"}, std::pair{nvd, "nv-logo-window"},
-                            std::pair{Button3, "status-window"}, std::pair{lb, "led-window"}}) {
+  wire(autoDisconnectOffButton_, "auto-disconnect-off");
+  for (auto [button, id] :
+       {std::pair{blackMarkWindowButton_, "black-mark-window"},
+        std::pair{nvLogoWindowButton_, "nv-logo-window"}, std::pair{statusWindowButton_, "status-window"},
+        std::pair{ledWindowButton_, "led-window"}}) {
     DescribeControl(button, *FindAction(id));
     OnClick(button, [this, id] { OpenWindow(id); });
   }
-  OnClick(bbn, [this] { bbnClick(); });
-  OnClick(QButton, [this] { form_.close(); });
+  OnClick(loadBitmapButton_, [this] { bbnClick(); });
+  OnClick(exitButton_, [this] { form_.close(); });
 }
 
 void FeaturePanels::Run(const char* id, const std::function<Values()>& read) {
@@ -341,8 +352,7 @@ void FeaturePanels::WireEnableRules() {
       Guarded([&] {
         for (QWidget* c : controls) c->setEnabled(ticked);
         if (ticked && preset) {
-          form_.dk->SetItemIndex(preset->port);
-          form_.sd->SetItemIndex(form_.sd->findText(QString::fromUtf8(preset->rate)));
+          form_.SelectChannel(preset->port, preset->rate);
         }
       });
     });
@@ -392,11 +402,11 @@ void FeaturePanels::ShowSecondary(QWidget* window) {
 
 void FeaturePanels::lbClick() {
   // The shown texts count, so a typed port name beginning with COM passes.
-  if (form_.dk->Text().substr(0, 3) != "COM") {
+  if (form_.PortText().substr(0, 3) != "COM") {
     dialogs().ShowMessage(kLedNeedsSerialPort);
     return;
   }
-  if (form_.sd->Text() != "2400") {
+  if (form_.RateText() != "2400") {
     dialogs().ShowMessage(kLedNeeds2400);
     return;
   }
@@ -407,8 +417,8 @@ void FeaturePanels::bbnClick() {
   OpenDialog1.FilterIndex = 0;
   // A cancelled dialog tests the picture already loaded.
   if (auto name = dialogs().OpenFileName(OpenDialog1.Filter))
-    SetPicture(Image1, PictureImage(LoadBmpFile(*name)));
-  const RasterGeometry g = ComputeGeometry(Image1->width(), Image1->height());
+    SetPicture(bitmapImage_, PictureImage(LoadBmpFile(*name)));
+  const RasterGeometry g = ComputeGeometry(bitmapImage_->width(), bitmapImage_->height());
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }
 

@@ -53,113 +53,119 @@ class FeaturePanels : public QWidget {
   void ShowServiceView();
   bool InServiceView() const { return serviceView_; }
 
-  // H parameter panel (dot-matrix printers).
-  QCheckBox* szt;    // enables the panel
-  QPushButton* ph;   // prints the H parameter
-  QPushButton* st;   // sets the parameter T from cbs
-  TComboBox* cbs;    // T, one hex digit 0 … F
-  QLineEdit* cs;     // m, shown only, follows UpDown3
-  TUpDown* UpDown3;  // spinner of cs, 0 … 30
-  QLabel* Label5;    // range note of T
-  QLabel* Label9;    // range note of m
-  QLabel* Label11;   // "decimal" note
-  // Code page panel.
-  QCheckBox* szt0;   // enables the panel
-  QPushButton* pt;   // prints the default code page
-  QPushButton* st0;  // sets the default code page t from cst
-  QLineEdit* cst;    // t, a number; also the mechanism test's mode
-  // Black-mark panel.
-  QCheckBox* dcb;   // enables db
-  QPushButton* db;  // opens the black-mark window
-  // Serial baud panel.
-  QCheckBox* tcb;   // enables the panel and selects COM3 at 9600
-  QPushButton* tb;  // sets the printer's serial rate to tc's choice
-  TComboBox* tc;    // the rate choices, "0:4800bps" … "6:2400bps"
-  QLabel* Label14;  // the models it applies to, first line
-  QLabel* Label15;  // the models it applies to, second line
-  // LED display panel.
-  QCheckBox* lcb;   // enables lb and selects COM1 at 2400
-  QPushButton* lb;  // opens the LED display window
-  // NV logo panel.
-  QCheckBox* nvcb;   // enables the panel
-  QPushButton* nvd;  // opens the NV logo window
-  QPushButton* nvp;  // prints the stored NV logo
-  QPushButton* bbn;  // loads a bitmap into Image1 and checks its size
-  QLabel* Image1;    // the loaded bitmap
-  // Beeper prompt panel.
-  QCheckBox* bpck;       // enables the panel
-  QPushButton* bpb;      // sends the beeper prompt
-  QLabel* Label12;       // "count" caption
-  QLineEdit* bpe1;       // beep count, follows UpDown1
-  TUpDown* UpDown1;      // spinner of bpe1, 0 … 10
-  QLabel* Label13;       // "time" caption
-  QLineEdit* bpe2;       // beep time, follows UpDown2
-  TUpDown* UpDown2;      // spinner of bpe2, 0 … 10
-  TComboBox* ComboBox1;  // the two command forms, shown only
-  // Choice panels: a check box, a button that sends the box's choice.
-  QCheckBox* CheckBox1;  // density panel (dot-matrix)
-  QPushButton* sdb;      // sends the density of dc
-  TComboBox* dc;         // Light, Normal, Dark
-  QCheckBox* CheckBox2;  // automatic line feed panel (dot-matrix)
-  QPushButton* crb;      // sends crc's choice
-  TComboBox* crc;        // on, off
-  QCheckBox* CheckBox5;  // buzzer panel (dot-matrix)
-  QPushButton* bb;       // sends bc's choice
-  TComboBox* bc;         // on, off
-  QCheckBox* CheckBox3;  // reprint panel
-  QPushButton* cdb;      // sends cdc's choice
-  TComboBox* cdc;        // on, off
-  QCheckBox* CheckBox4;  // emulation mode panel
-  QPushButton* msb;      // sends msc's choice
-  TComboBox* msc;        // the two command sets
-  QCheckBox* CheckBox6;  // small font panel
-  QPushButton* fontb;    // sends fontc's choice
-  TComboBox* fontc;      // small font on, off
-  // Status check panel.
-  QCheckBox* CheckBox7;  // enables Button3
-  QPushButton* Button3;  // opens the serial status window
-  // Print test group; always enabled.
-  QPushButton* Button1;        // prints Edit1 test lines of the chosen length
-  QLineEdit* Edit1;            // line count
-  QRadioButton* RadioButton1;  // 40 characters a line
-  QRadioButton* RadioButton2;  // 42 characters a line
-  QRadioButton* RadioButton3;  // 36 characters a line
-  QPushButton* Open;           // opens the cash drawer
-  QPushButton* cut;            // cuts the paper
-  QPushButton* QButton;        // closes the main window, as Close does
-  // Mechanism test group (dot-matrix printers); always enabled.
-  QPushButton* Button2;  // runs the test with the options below
-  QCheckBox* dck;        // upside down
-  QCheckBox* Lfck;       // line feed
-  QCheckBox* zxck;       // own range Edit2 … Edit3
-  QCheckBox* bick;       // unidirectional
-  QCheckBox* dqck;       // align
-  QLabel* Label7;        // "start" caption
-  QLineEdit* Edit2;      // first character of the range
-  QLabel* Label8;        // "end" caption
-  QLineEdit* Edit3;      // last character of the range
-  QPushButton* Button5;  // turns the printer's auto disconnect mode off
-  // Controls no handler reads; kept because scripts may name them.
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label6;
-  QLabel* Label10;
-  QLabel* Image2;
-  QLineEdit* cs0;
-  QCheckBox* ad;
-  QLineEdit* Edit4;
-  QLineEdit* Edit5;
-  QLineEdit* Edit6;
-  QLineEdit* Edit7;
-  QPushButton* Button4;
-
-  // The open-file dialog of bbn: its filter, asked through dialogs().
+  // The open-file dialog of the bitmap load (bbn): its filter, asked through dialogs().
   struct FileDialog {
     std::string Filter;
     int FilterIndex = 0;
   } OpenDialog1;
 
  private:
+  // Each control's objectName is its design name (szt, ph, st, cbs, …), by
+  // which scripts reach it as Form1.<name>.
+  // H parameter panel (dot-matrix printers).
+  QCheckBox* hPanelBox_;       // enables the panel
+  QPushButton* printHButton_;  // prints the H parameter
+  QPushButton* setTButton_;    // sets the parameter T from tDigitList_
+  TComboBox* tDigitList_;      // T, one hex digit 0 … F
+  QLineEdit* mEdit_;           // m, shown only, follows mSpinner_
+  TUpDown* mSpinner_;          // spinner of mEdit_, 0 … 30
+  QLabel* tRangeNote_;         // range note of T
+  QLabel* mRangeNote_;         // range note of m
+  QLabel* decimalNote_;        // "decimal" note
+  // Code page panel.
+  QCheckBox* codePagePanelBox_;       // enables the panel
+  QPushButton* printCodePageButton_;  // prints the default code page
+  QPushButton* setCodePageButton_;    // sets the default code page t from codePageEdit_
+  QLineEdit* codePageEdit_;           // t, a number; also the mechanism test's mode
+  // Black-mark panel.
+  QCheckBox* blackMarkPanelBox_;        // enables blackMarkWindowButton_
+  QPushButton* blackMarkWindowButton_;  // opens the black-mark window
+  // Serial baud panel.
+  QCheckBox* serialBaudPanelBox_;  // enables the panel and selects COM3 at 9600
+  QPushButton* serialBaudButton_;  // sets the printer's serial rate to serialBaudList_'s choice
+  TComboBox* serialBaudList_;      // the rate choices, "0:4800bps" … "6:2400bps"
+  QLabel* serialModelsNote_;       // the models it applies to, first line
+  QLabel* serialModelsNote2_;      // the models it applies to, second line
+  // LED display panel.
+  QCheckBox* ledPanelBox_;        // enables ledWindowButton_ and selects COM1 at 2400
+  QPushButton* ledWindowButton_;  // opens the LED display window
+  // NV logo panel.
+  QCheckBox* nvLogoPanelBox_;        // enables the panel
+  QPushButton* nvLogoWindowButton_;  // opens the NV logo window
+  QPushButton* nvLogoPrintButton_;   // prints the stored NV logo
+  QPushButton* loadBitmapButton_;    // loads a bitmap into bitmapImage_ and checks its size
+  QLabel* bitmapImage_;              // the loaded bitmap
+  // Beeper prompt panel.
+  QCheckBox* beeperPanelBox_;  // enables the panel
+  QPushButton* beeperButton_;  // sends the beeper prompt
+  QLabel* beepCountLabel_;     // "count" caption
+  QLineEdit* beepCountEdit_;   // beep count, follows beepCountSpinner_
+  TUpDown* beepCountSpinner_;  // spinner of beepCountEdit_, 0 … 10
+  QLabel* beepTimeLabel_;      // "time" caption
+  QLineEdit* beepTimeEdit_;    // beep time, follows beepTimeSpinner_
+  TUpDown* beepTimeSpinner_;   // spinner of beepTimeEdit_, 0 … 10
+  TComboBox* beeperFormList_;  // the two command forms, shown only
+  // Choice panels: a check box, a button that sends the box's choice.
+  QCheckBox* densityPanelBox_;    // density panel (dot-matrix)
+  QPushButton* densityButton_;    // sends the density of densityList_
+  TComboBox* densityList_;        // Light, Normal, Dark
+  QCheckBox* lineFeedPanelBox_;   // automatic line feed panel (dot-matrix)
+  QPushButton* lineFeedButton_;   // sends lineFeedList_'s choice
+  TComboBox* lineFeedList_;       // on, off
+  QCheckBox* buzzerPanelBox_;     // buzzer panel (dot-matrix)
+  QPushButton* buzzerButton_;     // sends buzzerList_'s choice
+  TComboBox* buzzerList_;         // on, off
+  QCheckBox* reprintPanelBox_;    // reprint panel
+  QPushButton* reprintButton_;    // sends reprintList_'s choice
+  TComboBox* reprintList_;        // on, off
+  QCheckBox* emulationPanelBox_;  // emulation mode panel
+  QPushButton* emulationButton_;  // sends emulationList_'s choice
+  TComboBox* emulationList_;      // the two command sets
+  QCheckBox* smallFontPanelBox_;  // small font panel
+  QPushButton* smallFontButton_;  // sends smallFontList_'s choice
+  TComboBox* smallFontList_;      // small font on, off
+  // Status check panel.
+  QCheckBox* statusPanelBox_;        // enables statusWindowButton_
+  QPushButton* statusWindowButton_;  // opens the serial status window
+  // Print test group; always enabled.
+  QPushButton* printTestButton_;  // prints testLinesEdit_ test lines of the chosen length
+  QLineEdit* testLinesEdit_;      // line count
+  QRadioButton* width40Radio_;    // 40 characters a line
+  QRadioButton* width42Radio_;    // 42 characters a line
+  QRadioButton* width36Radio_;    // 36 characters a line
+  QPushButton* drawerButton_;     // opens the cash drawer
+  QPushButton* cutButton_;        // cuts the paper
+  QPushButton* exitButton_;       // closes the main window, as Close does
+  // Mechanism test group (dot-matrix printers); always enabled.
+  QPushButton* mechanismTestButton_;      // runs the test with the options below
+  QCheckBox* upsideDownBox_;              // upside down
+  QCheckBox* lineFeedBox_;                // line feed
+  QCheckBox* ownRangeBox_;                // own range firstRowEdit_ … lastRowEdit_
+  QCheckBox* unidirectionalBox_;          // unidirectional
+  QCheckBox* alignBox_;                   // align
+  QLabel* firstRowLabel_;                 // "start" caption
+  QLineEdit* firstRowEdit_;               // first character of the range
+  QLabel* lastRowLabel_;                  // "end" caption
+  QLineEdit* lastRowEdit_;                // last character of the range
+  QPushButton* autoDisconnectOffButton_;  // turns the printer's auto disconnect mode off
+  // Controls no handler reads; kept because scripts may name them.
+  QLabel* unusedContentLabel_;
+  QLabel* unusedLabel3_;
+  QLabel* unusedRepeatLabel_;
+  QLabel* authorLabel_;
+  QLabel* unusedImage_;
+  QLineEdit* unusedCountEdit_;
+  QCheckBox* unusedAdditionalBox_;
+  QLineEdit* unusedAddressEdit_;
+  QLineEdit* unusedEdit5_;
+  QLineEdit* unusedEdit6_;
+  QLineEdit* unusedEdit7_;
+  QPushButton* unusedButton4_;
+
+  // A panel whose button sends the choice in its box (feature_panels.cpp).
+  struct ChoicePanel;
+  static const ChoicePanel kChoicePanels[6];
+
   void CreateControls();
   void WireEnableRules();
 

@@ -43,63 +43,64 @@ TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
   QFont selectorFont(U("Arial"));
   selectorFont.setPointSize(11);
 
-  Label1 = MakeLabel(this, "Label1", "Select Port:", {32, 20, 150, 22});
-  dk = new TComboBox(
+  portLabel_ = MakeLabel(this, "Label1", "Select Port:", {32, 20, 150, 22});
+  portList_ = new TComboBox(
       this, "dk",
       {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "Ethernet"}, 0, 15);
-  dk->setGeometry(32, 46, 150, 28);
-  Label1->setBuddy(dk);
+  portList_->setGeometry(32, 46, 150, 28);
+  portLabel_->setBuddy(portList_);
 
-  Label4 = MakeLabel(this, "Label4", "Select Baudrate:", {206, 20, 150, 22});
-  sd = new TComboBox(this, "sd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 3);
-  sd->setGeometry(206, 46, 130, 28);
-  Label4->setBuddy(sd);
-  connect(sd, &TComboBox::userChanged, this, [this] { cp.SetBaudRate(BaudRateFromText(sd->Text())); });
+  rateLabel_ = MakeLabel(this, "Label4", "Select Baudrate:", {206, 20, 150, 22});
+  rateList_ = new TComboBox(this, "sd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 3);
+  rateList_->setGeometry(206, 46, 130, 28);
+  rateLabel_->setBuddy(rateList_);
+  connect(rateList_, &TComboBox::userChanged, this,
+          [this] { cp.SetBaudRate(BaudRateFromText(rateList_->Text())); });
 
-  Label16 = MakeLabel(this, "Label16", "IP Address:", {360, 20, 177, 22});
-  IPE = new TIPEdit(this);
-  IPE->setObjectName("IPE");
-  IPE->setGeometry(360, 46, 177, 28);
+  addressLabel_ = MakeLabel(this, "Label16", "IP Address:", {360, 20, 177, 22});
+  addressEdit_ = new TIPEdit(this);
+  addressEdit_->setObjectName("IPE");
+  addressEdit_->setGeometry(360, 46, 177, 28);
   QFont ipFont(U("Arial"));
   ipFont.setBold(true);
   ipFont.setPointSize(12);
-  IPE->setFont(ipFont);
-  SetTextColor(IPE, Qt::red);
-  IPE->SetIPString(kFactoryDefaultAddress);
-  Label16->setBuddy(IPE);
-  for (QLabel* l : {Label1, Label4, Label16}) l->setFont(selectorFont);
+  addressEdit_->setFont(ipFont);
+  SetTextColor(addressEdit_, Qt::red);
+  addressEdit_->SetIPString(kFactoryDefaultAddress);
+  addressLabel_->setBuddy(addressEdit_);
+  for (QLabel* l : {portLabel_, rateLabel_, addressLabel_}) l->setFont(selectorFont);
 
-  Autocb = new TComboBox(this, "Autocb", {"250mm/s", "300mm/s"}, 0, 20);
-  Autocb->setGeometry(32, 112, 150, 32);
-  Button6 = MakeButton(this, "Button6", "Set Print Speed", {206, 110, 331, 36});
-  SetTextColor(Button6, Qt::blue);
-  DescribeControl(Button6, *FindAction("print-speed"));
-  OnClick(Button6, [this] {
+  speedList_ = new TComboBox(this, "Autocb", {"250mm/s", "300mm/s"}, 0, 20);
+  speedList_->setGeometry(32, 112, 150, 32);
+  setSpeedButton_ = MakeButton(this, "Button6", "Set Print Speed", {206, 110, 331, 36});
+  SetTextColor(setSpeedButton_, Qt::blue);
+  DescribeControl(setSpeedButton_, *FindAction("print-speed"));
+  OnClick(setSpeedButton_, [this] {
     InvokeAction(live_, this, "print-speed", [this] {
-      return Values({{"speed", ChoiceValue("print-speed", "speed", Autocb->ItemIndex())}});
+      return Values({{"speed", ChoiceValue("print-speed", "speed", speedList_->ItemIndex())}});
     });
   });
 
-  Button7 = MakeButton(this, "Button7", "Close", {32, 190, 505, 44});
-  OnClick(Button7, [this] { close(); });
+  closeButton_ = MakeButton(this, "Button7", "Close", {32, 190, 505, 44});
+  OnClick(closeButton_, [this] { close(); });
 
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName("StatusBar1");
   const int widths[3] = {200, 200, 50};
   for (int i = 0; i < 3; ++i) {
-    auto* panel = new QLabel(StatusBar1);
+    auto* panel = new QLabel(statusBar_);
     panel->setObjectName(QStringLiteral("StatusBar1.Panel%1").arg(i));
     panel->setAlignment(Qt::AlignCenter);
     panel->setFixedWidth(widths[i]);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar1->addWidget(panel);
-    StatusPanels[i] = panel;
+    statusBar_->addWidget(panel);
+    statusPanels_[i] = panel;
   }
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { SetStatusClock(); }); });
+  clockTimer_ = new QTimer(this);
+  clockTimer_->setObjectName("Timer1");
+  clockTimer_->setInterval(1000);
+  connect(clockTimer_, &QTimer::timeout, this, [this] { Guarded([this] { SetStatusClock(); }); });
 
   // The way to the service view, shown with its shortcut in the window's
   // context menu; the window itself looks as it always has.
@@ -113,13 +114,18 @@ TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
 
   live_.noticeText = kNoticeText;
   SetStatusClock();
-  Timer1->start();
+  clockTimer_->start();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWidget* form2) {
   Panels->SetSecondaryWindows(bmf, ledf, nvf, form2);
+}
+
+void TForm1::SelectChannel(int portIndex, const char* rate) {
+  portList_->SetItemIndex(portIndex);
+  rateList_->SetItemIndex(rateList_->findText(QString::fromUtf8(rate)));
 }
 
 void TForm1::ShowServiceView() {
@@ -145,12 +151,12 @@ void TForm1::ShowServiceView() {
 void TForm1::SetStatusClock() {
   QFont font(U("Arial"));
   font.setPointSize(14);
-  StatusBar1->setFont(font);
-  for (QLabel* panel : StatusPanels) panel->setFont(font);
+  statusBar_->setFont(font);
+  for (QLabel* panel : statusPanels_) panel->setFont(font);
   const QLocale locale = QLocale::system();
   // Each panel reads the clock on its own, as the two texts are made apart.
-  StatusPanels[0]->setText(DateText(locale, QDate::currentDate()));
-  StatusPanels[1]->setText(TimeText(locale, QTime::currentTime()));
+  statusPanels_[0]->setText(DateText(locale, QDate::currentDate()));
+  statusPanels_[1]->setText(TimeText(locale, QTime::currentTime()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -162,16 +168,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  StatusBar1->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+  statusBar_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
   if (serviceArea_)
     serviceArea_->setGeometry(0, kServiceTop, width(), height() - kServiceTop - kStatusHeight);
 }
 
-int TForm1::PortIndex() const { return dk->ItemIndex(); }
-std::string TForm1::PortText() const { return dk->Text(); }
-std::string TForm1::PortEntryText() const { return dk->ItemText(); }
-std::string TForm1::RateText() const { return sd->Text(); }
-std::string TForm1::RateEntryText() const { return sd->ItemText(); }
-std::string TForm1::IPString() const { return IPE->IPString(); }
+int TForm1::PortIndex() const { return portList_->ItemIndex(); }
+std::string TForm1::PortText() const { return portList_->Text(); }
+std::string TForm1::PortEntryText() const { return portList_->ItemText(); }
+std::string TForm1::RateText() const { return rateList_->Text(); }
+std::string TForm1::RateEntryText() const { return rateList_->ItemText(); }
+std::string TForm1::IPString() const { return addressEdit_->IPString(); }
 
 }  // namespace printset

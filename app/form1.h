@@ -53,25 +53,17 @@ class TForm1 : public QWidget, public ChannelSelectors {
   // The windows the panels open; created at start after this one.
   void SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWidget* form2);
 
-  // The hidden feature panels; their controls are Form1's to scripts.
+  // Selects a port-list position and the rate entry of that text, as a
+  // panel does for the device it drives; no change handler runs.
+  void SelectChannel(int portIndex, const char* rate);
+
+  // The feature panels; their controls are Form1's to scripts.
   FeaturePanels* Panels;
 
-  QLabel* Label1;          // "Select Port:"
-  TComboBox* dk;           // port list: LPT1, LPT2, COM1 … COM8, Ethernet
-  QLabel* Label4;          // "Select Baudrate:"
-  TComboBox* sd;           // serial rate, 2400 … 115200 bits per second
-  QLabel* Label16;         // "IP Address:"
-  TIPEdit* IPE;            // the printer's IPv4 address, for Ethernet
-  TComboBox* Autocb;       // print speed, 250 or 300 mm/s
-  QPushButton* Button6;    // sends the print speed of Autocb
-  QPushButton* Button7;    // "Close": ends the program
-  QStatusBar* StatusBar1;  // date and time
-  std::array<QLabel*, 3> StatusPanels;
-  QTimer* Timer1;  // refreshes the clock every second
   // "Service tools" in the window's context menu, with its shortcut.
   QAction* ServiceAction;
 
-  // The serial port of every serial send; sd's changes set its rate.
+  // The serial port of every serial send; the rate list's changes set its rate.
   TComPort cp;
 
  protected:
@@ -80,6 +72,22 @@ class TForm1 : public QWidget, public ChannelSelectors {
 
  private:
   void SetStatusClock();
+
+  // Each control's objectName is its design name (dk, sd, IPE, Autocb,
+  // Button6, Button7, Label1, Label4, Label16, StatusBar1, Timer1), by which
+  // scripts reach it.
+  QLabel* portLabel_;            // "Select Port:"
+  TComboBox* portList_;          // port list: LPT1, LPT2, COM1 … COM8, Ethernet
+  QLabel* rateLabel_;            // "Select Baudrate:"
+  TComboBox* rateList_;          // serial rate, 2400 … 115200 bits per second
+  QLabel* addressLabel_;         // "IP Address:"
+  TIPEdit* addressEdit_;         // the printer's IPv4 address, for Ethernet
+  TComboBox* speedList_;         // print speed, 250 or 300 mm/s
+  QPushButton* setSpeedButton_;  // "Set Print Speed"
+  QPushButton* closeButton_;     // "Close": ends the program
+  QStatusBar* statusBar_;        // date and time
+  std::array<QLabel*, 3> statusPanels_;
+  QTimer* clockTimer_;  // refreshes the clock every second
 
   QScrollArea* serviceArea_ = nullptr;
   PrinterLink link_;

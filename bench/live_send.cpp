@@ -1,3 +1,4 @@
+#include "tests/support/named.h"
 // Sends through the windows while the interface thread goes on: its largest
 // event-loop stall while 100 000 bytes go to a paced pseudo-terminal, and
 // the throughput of serial and TCP sends through the link against plain
@@ -159,7 +160,7 @@ void BM_EventLoopStallDuringPacedSend(benchmark::State& state) {
     DrainedPty printer(kPaceBytesPerSecond);
     BenchWindows w([&](DeviceMap& map) { map.Set("COM3", printer.Path()); });
     TForm1& f = w.Form1();
-    f.dk->SetItemIndex(kCOM3);
+    Named<TComboBox>(f, "dk")->SetItemIndex(kCOM3);
     const std::string bytes = Pattern(kPacedBytes);
     Clock::duration stall{}, tickGap{}, took{};
     for (auto _ : state) {
@@ -202,7 +203,7 @@ void BM_SerialSendAgainstPlainWrite(benchmark::State& state) {
     DrainedPty printer;
     BenchWindows w([&](DeviceMap& map) { map.Set("COM3", printer.Path()); });
     TForm1& f = w.Form1();
-    f.dk->SetItemIndex(kCOM3);
+    Named<TComboBox>(f, "dk")->SetItemIndex(kCOM3);
     // Large enough that the fixed cost of a send (a thread, opening the port)
     // does not count as throughput.
     const std::string bytes = Pattern(16 << 20);
@@ -240,8 +241,8 @@ void BM_TcpSendAgainstPlainSend(benchmark::State& state) {
     TcpSink printer;
     BenchWindows w([&](DeviceMap& map) { map.SetNetPort(printer.Port()); });
     TForm1& f = w.Form1();
-    f.IPE->SetIPString("127.0.0.1");
-    f.dk->SetItemIndex(kEthernet);
+    Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
+    Named<TComboBox>(f, "dk")->SetItemIndex(kEthernet);
     const std::string bytes = Pattern(64 << 20);
     size_t connections = 0;
     auto ours = [&] {
@@ -301,11 +302,11 @@ void BM_CancelLatency(benchmark::State& state) {
       map.SetNetPort(ntohs(addr.sin_port));
     });
     TForm1& f = w.Form1();
-    f.IPE->SetIPString("127.0.0.1");
+    Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
     const std::string bytes = Pattern(64 << 20);
     for (auto _ : state) {
       for (int index : {kCOM3, kEthernet, 0}) {
-        f.dk->SetItemIndex(index);
+        Named<TComboBox>(f, "dk")->SetItemIndex(index);
         Clock::duration best = Clock::duration::max();
         for (int attempt = 0; attempt < 3; ++attempt) {
           Clock::time_point pressed{};

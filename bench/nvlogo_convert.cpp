@@ -1,3 +1,4 @@
+#include "tests/support/named.h"
 // The NV logo window's conversions against the plainest loop that gives
 // the same bytes, in the same run: the column scan of the download and the
 // row scan of the test page at three picture sizes, and the whole download
@@ -131,7 +132,7 @@ void BM_WindowDownloadClick(benchmark::State& state) {
     w.nvf->BitBtn1Click();
     std::remove(path.c_str());
     if (w.nvf->ImagePicture().width != kWidth) state.SkipWithError("picture did not load");
-    w.Form1->dk->SetItemIndex(-1);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(-1);
     for (auto _ : state) w.nvf->Button2Click();
   }
   SetDialogs(previous);

@@ -9,6 +9,7 @@
 #include "app/clock_text.h"
 #include "app/qt_dialogs.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
@@ -45,33 +46,34 @@ TEST(MainWindow, VisibleControlsHaveTheirNamesItemsAndStartValues) {
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-  EXPECT_EQ(Items(f.dk), QStringList({"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-                                      "COM8", "Ethernet"}));
-  EXPECT_EQ(f.dk->ItemIndex(), 0);
-  EXPECT_EQ(f.dk->maxVisibleItems(), 15);
-  EXPECT_EQ(Items(f.sd), QStringList({"2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
-  EXPECT_EQ(f.sd->ItemIndex(), 3);
-  EXPECT_EQ(Items(f.Autocb), QStringList({"250mm/s", "300mm/s"}));
-  EXPECT_EQ(f.Autocb->ItemIndex(), 0);
-  EXPECT_EQ(f.Autocb->maxVisibleItems(), 20);
-  EXPECT_EQ(f.IPE->IPString(), kFactoryDefaultAddress);
-  EXPECT_EQ(f.IPE->size(), QSize(177, 28));
-  EXPECT_EQ(f.Button6->text(), "Set Print Speed");
-  EXPECT_EQ(f.Button7->text(), "Close");
-  EXPECT_EQ(f.Panels->Button5->text(), "Auto disconnect mode OFF");
+  EXPECT_EQ(Items(Named<TComboBox>(f, "dk")), QStringList({"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4",
+                                                           "COM5", "COM6", "COM7", "COM8", "Ethernet"}));
+  EXPECT_EQ(Named<TComboBox>(f, "dk")->ItemIndex(), 0);
+  EXPECT_EQ(Named<TComboBox>(f, "dk")->maxVisibleItems(), 15);
+  EXPECT_EQ(Items(Named<TComboBox>(f, "sd")),
+            QStringList({"2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
+  EXPECT_EQ(Named<TComboBox>(f, "sd")->ItemIndex(), 3);
+  EXPECT_EQ(Items(Named<TComboBox>(f, "Autocb")), QStringList({"250mm/s", "300mm/s"}));
+  EXPECT_EQ(Named<TComboBox>(f, "Autocb")->ItemIndex(), 0);
+  EXPECT_EQ(Named<TComboBox>(f, "Autocb")->maxVisibleItems(), 20);
+  EXPECT_EQ(Named<TIPEdit>(f, "IPE")->IPString(), kFactoryDefaultAddress);
+  EXPECT_EQ(Named<TIPEdit>(f, "IPE")->size(), QSize(177, 28));
+  EXPECT_EQ(Named<QPushButton>(f, "Button6")->text(), "Set Print Speed");
+  EXPECT_EQ(Named<QPushButton>(f, "Button7")->text(), "Close");
+  EXPECT_EQ(Named<QPushButton>(f, "Button5")->text(), "Auto disconnect mode OFF");
   EXPECT_EQ(f.cp.Port(), "COM1");
   EXPECT_EQ(f.cp.BaudRate(), 19200);
-  EXPECT_TRUE(f.Timer1->isActive());
-  EXPECT_EQ(f.Timer1->interval(), 1000);
+  EXPECT_TRUE(Named<QTimer>(f, "Timer1")->isActive());
+  EXPECT_EQ(Named<QTimer>(f, "Timer1")->interval(), 1000);
 
   // Each title label is the buddy of its box, so tools find "Select Port:".
   struct {
     const char* label;
     const char* caption;
     QWidget* buddy;
-  } titles[] = {{"Label1", "Select Port:", f.dk},
-                {"Label4", "Select Baudrate:", f.sd},
-                {"Label16", "IP Address:", f.IPE}};
+  } titles[] = {{"Label1", "Select Port:", Named<TComboBox>(f, "dk")},
+                {"Label4", "Select Baudrate:", Named<TComboBox>(f, "sd")},
+                {"Label16", "IP Address:", Named<TIPEdit>(f, "IPE")}};
   for (const auto& t : titles) {
     auto* label = f.findChild<QLabel*>(t.label);
     ASSERT_NE(label, nullptr) << t.label;
@@ -85,14 +87,14 @@ TEST(MainWindow, VisibleControlsHaveTheirNamesItemsAndStartValues) {
 TEST(MainWindow, OnlyTheShippedControlsAreShown) {
   Windows w{TestDevices()};
   w.Form1->show();
-  EXPECT_TRUE(w.Form1->Button6->isVisible());
-  EXPECT_TRUE(w.Form1->StatusBar1->isVisible());
-  EXPECT_FALSE(w.Form1->Panels->Button5->isVisible());
+  EXPECT_TRUE(Named<QPushButton>(*w.Form1, "Button6")->isVisible());
+  EXPECT_TRUE(Named<QStatusBar>(*w.Form1, "StatusBar1")->isVisible());
+  EXPECT_FALSE(Named<QPushButton>(*w.Form1, "Button5")->isVisible());
 }
 
 TEST(ComboBox, ATypedTextSelectsNoItemUntilOneIsPicked) {
   Windows w{TestDevices()};
-  TComboBox* dk = w.Form1->dk;
+  TComboBox* dk = Named<TComboBox>(*w.Form1, "dk");
   dk->setFocus();
   QTest::keyClicks(dk->lineEdit(), "9");
   EXPECT_EQ(dk->Text(), "LPT19");
@@ -121,17 +123,17 @@ TEST(MainWindow, BaudBoxChangeSetsTheRateWithoutOpeningThePort) {
   Windows w{TestDevices()};
   TForm1& f = *w.Form1;
   int changes = 0;
-  QObject::connect(f.sd, &TComboBox::userChanged, [&] { ++changes; });
-  f.sd->PickItem(6);
+  QObject::connect(Named<TComboBox>(f, "sd"), &TComboBox::userChanged, [&] { ++changes; });
+  Named<TComboBox>(f, "sd")->PickItem(6);
   EXPECT_EQ(f.cp.BaudRate(), 115200);
-  f.sd->TypeText("12345");
+  Named<TComboBox>(f, "sd")->TypeText("12345");
   EXPECT_EQ(f.cp.BaudRate(), 9600);
-  f.sd->TypeText("14400");
+  Named<TComboBox>(f, "sd")->TypeText("14400");
   EXPECT_EQ(f.cp.BaudRate(), 14400);
   EXPECT_FALSE(f.cp.Connected());
   EXPECT_EQ(changes, 3);
   // A selection made in code runs no change handler.
-  f.sd->SetItemIndex(0);
+  Named<TComboBox>(f, "sd")->SetItemIndex(0);
   EXPECT_EQ(changes, 3);
   EXPECT_EQ(f.cp.BaudRate(), 14400);
 }
@@ -140,17 +142,17 @@ TEST(StatusBar, ShowsDateAndTimeAtOnceAndLeavesTheThirdPanelEmpty) {
   Windows w{TestDevices()};
   TForm1& f = *w.Form1;
   const QLocale locale = QLocale::system();
-  EXPECT_EQ(f.StatusPanels[0]->text(), DateText(locale, QDate::currentDate()));
-  EXPECT_FALSE(f.StatusPanels[1]->text().isEmpty());
-  EXPECT_TRUE(f.StatusPanels[2]->text().isEmpty());
-  EXPECT_EQ(f.StatusPanels[0]->width(), 200);
-  EXPECT_EQ(f.StatusPanels[1]->width(), 200);
-  EXPECT_EQ(f.StatusPanels[2]->width(), 50);
-  EXPECT_EQ(f.StatusPanels[0]->alignment(), Qt::AlignCenter);
-  EXPECT_EQ(f.StatusBar1->font().family(), "Arial");
-  EXPECT_EQ(f.StatusBar1->font().pointSize(), 14);
-  const QString before = f.StatusPanels[1]->text();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusPanels[1]->text() != before; }, 10000))
+  EXPECT_EQ(Named<QLabel>(f, "StatusBar1.Panel0")->text(), DateText(locale, QDate::currentDate()));
+  EXPECT_FALSE(Named<QLabel>(f, "StatusBar1.Panel1")->text().isEmpty());
+  EXPECT_TRUE(Named<QLabel>(f, "StatusBar1.Panel2")->text().isEmpty());
+  EXPECT_EQ(Named<QLabel>(f, "StatusBar1.Panel0")->width(), 200);
+  EXPECT_EQ(Named<QLabel>(f, "StatusBar1.Panel1")->width(), 200);
+  EXPECT_EQ(Named<QLabel>(f, "StatusBar1.Panel2")->width(), 50);
+  EXPECT_EQ(Named<QLabel>(f, "StatusBar1.Panel0")->alignment(), Qt::AlignCenter);
+  EXPECT_EQ(Named<QStatusBar>(f, "StatusBar1")->font().family(), "Arial");
+  EXPECT_EQ(Named<QStatusBar>(f, "StatusBar1")->font().pointSize(), 14);
+  const QString before = Named<QLabel>(f, "StatusBar1.Panel1")->text();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Named<QLabel>(f, "StatusBar1.Panel1")->text() != before; }, 10000))
       << "the clock stood";
 }
 

@@ -23,6 +23,7 @@
 #include "core/bytes.h"
 #include "core/guard.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tcp_listener.h"
@@ -123,9 +124,9 @@ class LiveSendTest : public ::testing::Test {
   }
 
   void UseListener(int port) {
-    f.IPE->SetIPString("127.0.0.1");
+    Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
     w.devices.SetNetPort(port);
-    f.dk->PickItem(kEthernet);
+    Named<TComboBox>(f, "dk")->PickItem(kEthernet);
   }
 
   RecordingDialogs boxes;
@@ -138,14 +139,14 @@ TEST_F(LiveSendTest, WindowsStayLiveWhileAPacedPrinterTakesALongSend) {
   PtyPair line;
   PacedReader printer(line, 960);
   w.devices.Set("COM3", line.SlavePath());
-  f.dk->PickItem(kCOM3);
+  Named<TComboBox>(f, "dk")->PickItem(kCOM3);
   MappedPort lpt1(w.devices, "LPT1", temp_.Path() / "lpt1");
   const auto start = Clock::now();
   std::string shownText;
   Ticker ticker([&] {
     if (Progress() && Progress()->isVisible()) shownText = ProgressText();
   });
-  f.Panels->Button2->click();  // the mechanism test, 23463 bytes, more than the line holds
+  Named<QPushButton>(f, "Button2")->click();  // the mechanism test, 23463 bytes, more than the line holds
   const auto took = Clock::now() - start;
   printer.SetRate(0);
   EXPECT_GE(took, 1s) << "the send was not held up by the printer";
@@ -157,8 +158,8 @@ TEST_F(LiveSendTest, WindowsStayLiveWhileAPacedPrinterTakesALongSend) {
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_FALSE(f.cp.Connected());
   // Every byte, as the same click sends to LPT1.
-  f.dk->PickItem(kLPT1);
-  f.Panels->Button2->click();
+  Named<TComboBox>(f, "dk")->PickItem(kLPT1);
+  Named<QPushButton>(f, "Button2")->click();
   EXPECT_TRUE(printer.WaitFor(23463, 10s) == ReadFile(lpt1.Path()));
 }
 
@@ -166,7 +167,7 @@ TEST_F(LiveSendTest, AShortSendShowsNoDialog) {
   MappedPort lpt1(w.devices, "LPT1", temp_.Path() / "lpt1");
   bool shown = false;
   Ticker ticker([&] { shown |= Progress() != nullptr; });
-  for (int i = 0; i < 5; ++i) f.Button6->click();
+  for (int i = 0; i < 5; ++i) Named<QPushButton>(f, "Button6")->click();
   EXPECT_FALSE(shown);
   EXPECT_EQ(ReadFile(lpt1.Path()).size(), 12u);
 }
@@ -174,7 +175,7 @@ TEST_F(LiveSendTest, AShortSendShowsNoDialog) {
 TEST_F(LiveSendTest, CancelDiscardsHeldSerialOutputAndTheNextSendWorks) {
   PtyPair printer;
   w.devices.Set("COM3", printer.SlavePath());
-  f.dk->PickItem(kCOM3);
+  Named<TComboBox>(f, "dk")->PickItem(kCOM3);
   printer.HoldWithXoff();
   const ByteString bytes = Pattern(20000);
   EXPECT_LT(SendAndCancel(bytes), 2s);
@@ -186,7 +187,7 @@ TEST_F(LiveSendTest, CancelDiscardsHeldSerialOutputAndTheNextSendWorks) {
   EXPECT_LE(arrived.size(), sent);
   EXPECT_EQ(bytes.compare(0, arrived.size(), arrived), 0) << "not a prefix";
 
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(HexDump(printer.Read(5s, 12)), "1F 1B 1F 96 01 02 03 11 12 13 55 0D");
   EXPECT_EQ(boxes.messages.size(), 1u);
 }
@@ -203,7 +204,7 @@ TEST_F(LiveSendTest, CancelClosesAConnectionThePrinterNeverReads) {
   EXPECT_LT(arrived.size(), bytes.size());
   EXPECT_EQ(bytes.compare(0, arrived.size(), arrived), 0) << "not a prefix";
 
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   ASSERT_TRUE(printer.WaitForClosed(2, 10s));
   EXPECT_EQ(HexDump(printer.Received().at(1)), "1F 1B 1F 96 01 02 03 11 12 13 55 0D");
 }
@@ -214,7 +215,7 @@ TEST_F(LiveSendTest, CancelEndsAParallelSendThatIsHeld) {
   const fs::path fifo = temp_.Path() / "lp0";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   w.devices.Set("LPT1", fifo.string());
-  f.dk->PickItem(kLPT1);
+  Named<TComboBox>(f, "dk")->PickItem(kLPT1);
   const ByteString bytes = Pattern(1 << 20);
 
   EXPECT_LT(SendAndCancel(bytes), 2s);
@@ -247,7 +248,7 @@ TEST_F(LiveSendTest, CancelEndsAParallelSendThatIsHeld) {
     std::ifstream in(fifo, std::ios::binary);
     arrived.assign(std::istreambuf_iterator<char>(in), {});
   });
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   reader.join();
   EXPECT_EQ(HexDump(arrived), "1F 1B 1F 96 01 02 03 11 12 13 55 0D");
 }
@@ -255,9 +256,9 @@ TEST_F(LiveSendTest, CancelEndsAParallelSendThatIsHeld) {
 TEST_F(LiveSendTest, ASerialWriteOutOfTimeIsAnError) {
   PtyPair printer;
   w.devices.Set("COM3", printer.SlavePath());
-  f.dk->PickItem(kCOM3);
+  Named<TComboBox>(f, "dk")->PickItem(kCOM3);
   printer.HoldWithXoff();
-  f.Button6->click();  // 12 bytes: 2.2 s to time out
+  Named<QPushButton>(f, "Button6")->click();  // 12 bytes: 2.2 s to time out
   EXPECT_EQ(boxes.errors, std::vector<std::string>{
                               "Serial write timed out (the printer held the line): 0 of 12 bytes sent."});
   EXPECT_FALSE(f.cp.Connected());

@@ -19,6 +19,7 @@
 #include "app/application.h"
 #include "link/devices.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
@@ -127,8 +128,8 @@ TEST_F(PanelsTest, ScriptsFindEachControlOnceByNameAndKindAndNoneIsShown) {
     present.insert(c->objectName());
   EXPECT_EQ(present, listed);
   // The shipped layout stays as it was.
-  EXPECT_TRUE(f.Button6->isVisible());
-  EXPECT_TRUE(f.dk->isVisible());
+  EXPECT_TRUE(Named<QPushButton>(f, "Button6")->isVisible());
+  EXPECT_TRUE(Named<TComboBox>(f, "dk")->isVisible());
 }
 
 // What the handlers read before the user changes anything, and the texts
@@ -160,12 +161,13 @@ TEST_F(PanelsTest, ControlsStartWithTheValuesTheHandlersRead) {
   // Every check box starts unticked, and of the radio buttons only the first is ticked.
   for (QCheckBox* box : f.findChildren<QCheckBox*>())
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-  EXPECT_TRUE(f.Panels->RadioButton1->isChecked());
-  EXPECT_FALSE(f.Panels->RadioButton2->isChecked() || f.Panels->RadioButton3->isChecked());
+  EXPECT_TRUE(Named<QRadioButton>(f, "RadioButton1")->isChecked());
+  EXPECT_FALSE(Named<QRadioButton>(f, "RadioButton2")->isChecked() ||
+               Named<QRadioButton>(f, "RadioButton3")->isChecked());
   // bbn checks the size of the picture Image1 holds, loaded or not.
-  EXPECT_EQ(f.Panels->Image1->size(), QSize(133, 39));
-  EXPECT_EQ(f.Panels->Image2->size(), QSize(222, 42));
-  EXPECT_TRUE(f.Panels->Label3->isHidden());
+  EXPECT_EQ(Named<QLabel>(f, "Image1")->size(), QSize(133, 39));
+  EXPECT_EQ(Named<QLabel>(f, "Image2")->size(), QSize(222, 42));
+  EXPECT_TRUE(Named<QLabel>(f, "Label3")->isHidden());
 }
 
 TEST_F(PanelsTest, BoxesHaveTheirItemsSelectionsAndLimits) {
@@ -175,36 +177,38 @@ TEST_F(PanelsTest, BoxesHaveTheirItemsSelectionsAndLimits) {
     QStringList items;
     int index;
   } cases[] = {
-      {f.Panels->cbs, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"}, 5},
-      {f.Panels->tc,
+      {Named<TComboBox>(f, "cbs"),
+       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"},
+       5},
+      {Named<TComboBox>(f, "tc"),
        {"0:4800bps", "1:9600bps", "2:19200bps", "3:38400bps", "4:57600bps", "5:115200bps", "6:2400bps"},
        -1},
-      {f.Panels->dc, {"Light", "Normal", "Dark"}, 1},
-      {f.Panels->crc, {"启用", "禁用"}, 0},
-      {f.Panels->bc, {"启用", "禁用"}, 0},
-      {f.Panels->cdc, {"启用", "禁用"}, 0},
-      {f.Panels->msc, {"EPSON ESC/POS", "STAR(Line/T)"}, 0},
-      {f.Panels->fontc, {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0},
-      {f.Panels->ComboBox1, {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0},
+      {Named<TComboBox>(f, "dc"), {"Light", "Normal", "Dark"}, 1},
+      {Named<TComboBox>(f, "crc"), {"启用", "禁用"}, 0},
+      {Named<TComboBox>(f, "bc"), {"启用", "禁用"}, 0},
+      {Named<TComboBox>(f, "cdc"), {"启用", "禁用"}, 0},
+      {Named<TComboBox>(f, "msc"), {"EPSON ESC/POS", "STAR(Line/T)"}, 0},
+      {Named<TComboBox>(f, "fontc"), {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0},
+      {Named<TComboBox>(f, "ComboBox1"), {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Items(c.box), c.items) << c.box->objectName().toStdString();
     EXPECT_EQ(c.box->ItemIndex(), c.index) << c.box->objectName().toStdString();
   }
-  EXPECT_EQ(f.Panels->cbs->lineEdit()->maxLength(), 1);
-  EXPECT_EQ(f.Panels->cst->maxLength(), 3);
-  for (QLineEdit* e : {f.Panels->cs, f.Panels->bpe1, f.Panels->bpe2}) {
+  EXPECT_EQ(Named<TComboBox>(f, "cbs")->lineEdit()->maxLength(), 1);
+  EXPECT_EQ(Named<QLineEdit>(f, "cst")->maxLength(), 3);
+  for (QLineEdit* e : {Named<QLineEdit>(f, "cs"), Named<QLineEdit>(f, "bpe1"), Named<QLineEdit>(f, "bpe2")}) {
     EXPECT_EQ(e->maxLength(), 2);
     EXPECT_TRUE(e->isReadOnly());
   }
-  EXPECT_FALSE(f.Panels->cs->isEnabled());
+  EXPECT_FALSE(Named<QLineEdit>(f, "cs")->isEnabled());
   // Panel check boxes bold, the panels' other controls plain, 14-pixel SimSun.
-  EXPECT_TRUE(f.Panels->szt->font().bold());
-  EXPECT_EQ(f.Panels->szt->font().pixelSize(), 14);
-  EXPECT_EQ(f.Panels->szt->font().family(), QString::fromUtf8("宋体"));
-  EXPECT_FALSE(f.Panels->ph->font().bold());
-  EXPECT_EQ(f.Panels->ph->font().pixelSize(), 14);
-  EXPECT_TRUE(f.Panels->bbn->font().bold());
+  EXPECT_TRUE(Named<QCheckBox>(f, "szt")->font().bold());
+  EXPECT_EQ(Named<QCheckBox>(f, "szt")->font().pixelSize(), 14);
+  EXPECT_EQ(Named<QCheckBox>(f, "szt")->font().family(), QString::fromUtf8("宋体"));
+  EXPECT_FALSE(Named<QPushButton>(f, "ph")->font().bold());
+  EXPECT_EQ(Named<QPushButton>(f, "ph")->font().pixelSize(), 14);
+  EXPECT_TRUE(Named<QPushButton>(f, "bbn")->font().bold());
 }
 
 TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
@@ -227,64 +231,65 @@ TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
     EXPECT_TRUE(enabled().empty()) << p.box;
   }
   // Ticking in code runs the rule too: scripts and start-up tick that way.
-  w.Form1->Panels->CheckBox4->setChecked(true);
-  EXPECT_TRUE(w.Form1->Panels->msb->isEnabled());
-  EXPECT_FALSE(w.Form1->Panels->cs->isEnabled());
+  Named<QCheckBox>(*w.Form1, "CheckBox4")->setChecked(true);
+  EXPECT_TRUE(Named<QPushButton>(*w.Form1, "msb")->isEnabled());
+  EXPECT_FALSE(Named<QLineEdit>(*w.Form1, "cs")->isEnabled());
 }
 
 TEST_F(PanelsTest, TcbAndLcbSelectPortAndRateWithoutTheBaudHandler) {
   TForm1& f = *w.Form1;
-  ASSERT_EQ(f.dk->ItemIndex(), kLPT1);
-  ASSERT_EQ(f.sd->ItemIndex(), k19200);
-  f.Panels->tcb->click();
-  EXPECT_EQ(f.dk->ItemIndex(), kCOM3);
-  EXPECT_EQ(f.dk->Text(), "COM3");
-  EXPECT_EQ(f.sd->ItemIndex(), k9600);
-  EXPECT_EQ(f.sd->Text(), "9600");
+  ASSERT_EQ(Named<TComboBox>(f, "dk")->ItemIndex(), kLPT1);
+  ASSERT_EQ(Named<TComboBox>(f, "sd")->ItemIndex(), k19200);
+  Named<QCheckBox>(f, "tcb")->click();
+  EXPECT_EQ(Named<TComboBox>(f, "dk")->ItemIndex(), kCOM3);
+  EXPECT_EQ(Named<TComboBox>(f, "dk")->Text(), "COM3");
+  EXPECT_EQ(Named<TComboBox>(f, "sd")->ItemIndex(), k9600);
+  EXPECT_EQ(Named<TComboBox>(f, "sd")->Text(), "9600");
   EXPECT_EQ(f.cp.BaudRate(), 19200) << "a selection made in code runs no change handler";
-  EXPECT_TRUE(f.Panels->tb->isEnabled() && f.Panels->tc->isEnabled());
-  f.Panels->tcb->click();  // unticking leaves the selection
-  EXPECT_EQ(f.dk->ItemIndex(), kCOM3);
-  EXPECT_EQ(f.sd->ItemIndex(), k9600);
-  EXPECT_FALSE(f.Panels->tb->isEnabled() || f.Panels->tc->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(f, "tb")->isEnabled() && Named<TComboBox>(f, "tc")->isEnabled());
+  Named<QCheckBox>(f, "tcb")->click();  // unticking leaves the selection
+  EXPECT_EQ(Named<TComboBox>(f, "dk")->ItemIndex(), kCOM3);
+  EXPECT_EQ(Named<TComboBox>(f, "sd")->ItemIndex(), k9600);
+  EXPECT_FALSE(Named<QPushButton>(f, "tb")->isEnabled() || Named<TComboBox>(f, "tc")->isEnabled());
 
-  f.dk->TypeText("Ethernet");
-  f.Panels->lcb->click();
-  EXPECT_EQ(f.dk->ItemIndex(), kCOM1);
-  EXPECT_EQ(f.dk->Text(), "COM1");
-  EXPECT_EQ(f.sd->ItemIndex(), k2400);
-  f.Panels->lb->click();
+  Named<TComboBox>(f, "dk")->TypeText("Ethernet");
+  Named<QCheckBox>(f, "lcb")->click();
+  EXPECT_EQ(Named<TComboBox>(f, "dk")->ItemIndex(), kCOM1);
+  EXPECT_EQ(Named<TComboBox>(f, "dk")->Text(), "COM1");
+  EXPECT_EQ(Named<TComboBox>(f, "sd")->ItemIndex(), k2400);
+  Named<QPushButton>(f, "lb")->click();
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(w.ledf->isVisible());
-  f.sd->PickItem(k19200);
-  f.Panels->lcb->click();
-  EXPECT_EQ(f.sd->ItemIndex(), k19200);
-  EXPECT_FALSE(f.Panels->lb->isEnabled());
+  Named<TComboBox>(f, "sd")->PickItem(k19200);
+  Named<QCheckBox>(f, "lcb")->click();
+  EXPECT_EQ(Named<TComboBox>(f, "sd")->ItemIndex(), k19200);
+  EXPECT_FALSE(Named<QPushButton>(f, "lb")->isEnabled());
 }
 
 TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
   TForm1& f = *w.Form1;
-  f.Panels->lcb->click();
+  Named<QCheckBox>(f, "lcb")->click();
   struct Case {
     const char* name;
     std::function<void()> set;
     const char* message;  // nullptr: the window opens
   } cases[] = {
-      {"LPT1", [&] { f.dk->PickItem(kLPT1); }, "You must select Serial Port for TZ-R23III's LED Display!!"},
-      {"typed com1", [&] { f.dk->TypeText("com1"); },
+      {"LPT1", [&] { Named<TComboBox>(f, "dk")->PickItem(kLPT1); },
+       "You must select Serial Port for TZ-R23III's LED Display!!"},
+      {"typed com1", [&] { Named<TComboBox>(f, "dk")->TypeText("com1"); },
        "You must select Serial Port for TZ-R23III's LED Display!!"},
       {"COM2 at 9600",
        [&] {
-         f.dk->PickItem(kCOM2);
-         f.sd->PickItem(k9600);
+         Named<TComboBox>(f, "dk")->PickItem(kCOM2);
+         Named<TComboBox>(f, "sd")->PickItem(k9600);
        },
        "You must select 2400bps for TZ-R23III's LED Display!!"},
-      {"COM2 at typed 2400x", [&] { f.sd->TypeText("2400x"); },
+      {"COM2 at typed 2400x", [&] { Named<TComboBox>(f, "sd")->TypeText("2400x"); },
        "You must select 2400bps for TZ-R23III's LED Display!!"},
       {"typed COM9 at 2400",
        [&] {
-         f.dk->TypeText("COM9");
-         f.sd->PickItem(k2400);
+         Named<TComboBox>(f, "dk")->TypeText("COM9");
+         Named<TComboBox>(f, "sd")->PickItem(k2400);
        },
        nullptr},
   };
@@ -292,8 +297,8 @@ TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
     w.ledf->hide();
     boxes.messages.clear();
     c.set();
-    const std::string port = f.dk->Text(), rate = f.sd->Text();
-    f.Panels->lb->click();
+    const std::string port = Named<TComboBox>(f, "dk")->Text(), rate = Named<TComboBox>(f, "sd")->Text();
+    Named<QPushButton>(f, "lb")->click();
     if (c.message) {
       EXPECT_EQ(boxes.messages, std::vector<std::string>{c.message}) << c.name;
       EXPECT_FALSE(w.ledf->isVisible()) << c.name;
@@ -301,26 +306,30 @@ TEST_F(PanelsTest, LedButtonChecksTheShownPortAndRateTexts) {
       EXPECT_TRUE(boxes.messages.empty()) << c.name;
       EXPECT_TRUE(w.ledf->isVisible()) << c.name;
     }
-    EXPECT_EQ(f.dk->Text(), port) << c.name;
-    EXPECT_EQ(f.sd->Text(), rate) << c.name;
+    EXPECT_EQ(Named<TComboBox>(f, "dk")->Text(), port) << c.name;
+    EXPECT_EQ(Named<TComboBox>(f, "sd")->Text(), rate) << c.name;
   }
 }
 
 TEST_F(PanelsTest, OpenersShowTheirWindowOnceAndBringItToTheFront) {
   TForm1& f = *w.Form1;
   f.show();
-  for (QCheckBox* box : {f.Panels->dcb, f.Panels->nvcb, f.Panels->CheckBox7}) box->click();
+  for (QCheckBox* box :
+       {Named<QCheckBox>(f, "dcb"), Named<QCheckBox>(f, "nvcb"), Named<QCheckBox>(f, "CheckBox7")})
+    box->click();
   struct Case {
     QPushButton* button;
     QWidget* window;
-  } cases[] = {{f.Panels->db, w.bmf.get()}, {f.Panels->nvd, w.nvf.get()}, {f.Panels->Button3, w.Form2.get()}};
+  } cases[] = {{Named<QPushButton>(f, "db"), w.bmf.get()},
+               {Named<QPushButton>(f, "nvd"), w.nvf.get()},
+               {Named<QPushButton>(f, "Button3"), w.Form2.get()}};
   for (const auto& c : cases) {
     c.button->click();
     EXPECT_TRUE(c.window->isVisible()) << c.window->objectName().toStdString();
     EXPECT_TRUE(QTest::qWaitForWindowActive(c.window)) << c.window->objectName().toStdString();
   }
   // All three open; a second click on nvd brings the one NV logo window forward.
-  f.Panels->nvd->click();
+  Named<QPushButton>(f, "nvd")->click();
   EXPECT_TRUE(QTest::qWaitForWindowActive(w.nvf.get()));
   EXPECT_EQ(QApplication::activeWindow(), w.nvf.get());
   int nvWindows = 0;
@@ -339,9 +348,10 @@ TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
     int max;
     int start;
     QCheckBox* panel;
-  } cases[] = {{f.Panels->UpDown3, f.Panels->cs, 30, 5, f.Panels->szt},
-               {f.Panels->UpDown1, f.Panels->bpe1, 10, 3, f.Panels->bpck},
-               {f.Panels->UpDown2, f.Panels->bpe2, 10, 2, f.Panels->bpck}};
+  } cases[] = {
+      {Named<TUpDown>(f, "UpDown3"), Named<QLineEdit>(f, "cs"), 30, 5, Named<QCheckBox>(f, "szt")},
+      {Named<TUpDown>(f, "UpDown1"), Named<QLineEdit>(f, "bpe1"), 10, 3, Named<QCheckBox>(f, "bpck")},
+      {Named<TUpDown>(f, "UpDown2"), Named<QLineEdit>(f, "bpe2"), 10, 2, Named<QCheckBox>(f, "bpck")}};
   for (const auto& c : cases) {
     const std::string name = c.spinner->objectName().toStdString();
     EXPECT_EQ(c.spinner->Position(), c.start) << name;
@@ -365,16 +375,18 @@ TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
     EXPECT_EQ(c.buddy->text(), "0") << name;
   }
   // cs follows its spinner although the edit itself stays disabled.
-  EXPECT_FALSE(f.Panels->cs->isEnabled());
+  EXPECT_FALSE(Named<QLineEdit>(f, "cs")->isEnabled());
 }
 
 TEST_F(PanelsTest, RadioButtonsFormOneGroup) {
   TForm1& f = *w.Form1;
-  f.Panels->RadioButton3->click();
-  EXPECT_TRUE(f.Panels->RadioButton3->isChecked());
-  EXPECT_FALSE(f.Panels->RadioButton1->isChecked() || f.Panels->RadioButton2->isChecked());
-  f.Panels->RadioButton2->click();
-  EXPECT_FALSE(f.Panels->RadioButton1->isChecked() || f.Panels->RadioButton3->isChecked());
+  Named<QRadioButton>(f, "RadioButton3")->click();
+  EXPECT_TRUE(Named<QRadioButton>(f, "RadioButton3")->isChecked());
+  EXPECT_FALSE(Named<QRadioButton>(f, "RadioButton1")->isChecked() ||
+               Named<QRadioButton>(f, "RadioButton2")->isChecked());
+  Named<QRadioButton>(f, "RadioButton2")->click();
+  EXPECT_FALSE(Named<QRadioButton>(f, "RadioButton1")->isChecked() ||
+               Named<QRadioButton>(f, "RadioButton3")->isChecked());
 }
 
 TEST_F(PanelsTest, HiddenButtonsIgnoreTheirAcceleratorKeys) {
@@ -421,6 +433,6 @@ TEST_F(PanelsTest, ExitButtonClosesTheMainWindow) {
   TForm1& f = *w.Form1;
   f.show();
   ASSERT_TRUE(f.isVisible());
-  f.Panels->QButton->click();
+  Named<QPushButton>(f, "QButton")->click();
   EXPECT_FALSE(f.isVisible());
 }

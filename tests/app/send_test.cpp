@@ -35,9 +35,9 @@ class SendTest : public ::testing::Test {
  protected:
   // Only ever an address of this machine, on a port the test opened.
   void UseListener(TForm1& f, int port) {
-    f.IPE->SetIPString("127.0.0.1");
+    Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
     w.devices.SetNetPort(port);
-    f.dk->PickItem(kEthernet);
+    Named<TComboBox>(f, "dk")->PickItem(kEthernet);
   }
 
   RecordingDialogs boxes;
@@ -62,16 +62,16 @@ struct NetCalls : NetLibrary {
 
 TEST_F(SendTest, PrintSpeedReachesAFileMappedAsLPT1) {
   TForm1& f = *w.Form1;
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), kSpeed250);
-  f.Autocb->PickItem(1);
-  f.Button6->click();
+  Named<TComboBox>(f, "Autocb")->PickItem(1);
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), kSpeed300);
   // A typed speed selects no entry: the 300 byte, whatever the text says.
-  f.Autocb->TypeText("250mm/s");
-  f.Button6->click();
+  Named<TComboBox>(f, "Autocb")->TypeText("250mm/s");
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), kSpeed300);
-  f.Panels->Button5->click();
+  Named<QPushButton>(f, "Button5")->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), "1F 1B 1F 95 01 02 03 11 12 13 55 55");
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(boxes.errors.empty());
@@ -81,10 +81,10 @@ TEST_F(SendTest, PrintSpeedOverAPseudoTerminalMappedAsCOM3At9600) {
   PtyPair printer;
   w.devices.Set("COM3", printer.SlavePath());
   TForm1& f = *w.Form1;
-  f.dk->PickItem(kCOM3);
-  f.sd->PickItem(2);  // 9600
-  f.Autocb->PickItem(1);
-  f.Button6->click();
+  Named<TComboBox>(f, "dk")->PickItem(kCOM3);
+  Named<TComboBox>(f, "sd")->PickItem(2);  // 9600
+  Named<TComboBox>(f, "Autocb")->PickItem(1);
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(HexDump(printer.Read(2000ms, 12)), kSpeed300);
   EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front();
   EXPECT_EQ(f.cp.Port(), "COM3");
@@ -100,7 +100,7 @@ TEST_F(SendTest, PrintSpeedOverAPseudoTerminalMappedAsCOM3At9600) {
   EXPECT_TRUE(t.c_iflag & IXOFF);
 
   // A second send opens and closes the port again.
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(HexDump(printer.Read(2000ms, 12)), kSpeed300);
   EXPECT_FALSE(f.cp.Connected());
 }
@@ -109,9 +109,9 @@ TEST_F(SendTest, MainWindowSendsAtTheSelectedRateAndA_TypedRateGives9600) {
   PtyPair printer;
   w.devices.Set("COM3", printer.SlavePath());
   TForm1& f = *w.Form1;
-  f.dk->PickItem(kCOM3);
-  f.sd->TypeText("2400");  // typed: the main window reads the selected entry, none
-  f.Button6->click();
+  Named<TComboBox>(f, "dk")->PickItem(kCOM3);
+  Named<TComboBox>(f, "sd")->TypeText("2400");  // typed: the main window reads the selected entry, none
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(printer.Read(2000ms, 12).size(), 12u);
   EXPECT_EQ(f.cp.BaudRate(), 9600);
   termios t = printer.SlaveSettings();
@@ -133,7 +133,7 @@ TEST_F(SendTest, BufferWithZeroBytesReachesATcpListenerWhole) {
   EXPECT_EQ(HexDump(printer.AllReceived()), HexDump(data));
   EXPECT_EQ(f.Link().Link().NetworkAddress(), "127.0.0.1");
 
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   ASSERT_TRUE(printer.WaitForClosed(2, 3000ms));
   EXPECT_EQ(HexDump(printer.Received().at(1)), kSpeed250);
   EXPECT_TRUE(boxes.messages.empty());
@@ -142,12 +142,12 @@ TEST_F(SendTest, BufferWithZeroBytesReachesATcpListenerWhole) {
 TEST_F(SendTest, RefusedConnectionShowsConnectErrorAndTheNextClickTriesAgain) {
   TForm1& f = *w.Form1;
   UseListener(f, TcpListener::RefusedPort());
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(boxes.messages, std::vector<std::string>{"Connect error"});
 
   TcpListener printer;
   w.devices.SetNetPort(printer.Port());
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   ASSERT_TRUE(printer.WaitForClosed(1, 3000ms));
   EXPECT_EQ(HexDump(printer.AllReceived()), kSpeed250);
   EXPECT_EQ(boxes.messages.size(), 1u);
@@ -159,8 +159,8 @@ TEST(SendOrder, RefusedConnectionCallsNeitherSendNorClose) {
   NetCalls& calls = *recorder;
   Windows w{TestDevices(), std::move(recorder)};
   TForm1& f = *w.Form1;
-  f.IPE->SetIPString("127.0.0.1");
-  f.dk->PickItem(kEthernet);
+  Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
+  Named<TComboBox>(f, "dk")->PickItem(kEthernet);
   for (unsigned char refused : {0, 2, 255}) {
     calls.openResult = refused;
     EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry), SendOutcome::ConnectFailed);
@@ -178,18 +178,18 @@ TEST(SendOrder, RefusedConnectionCallsNeitherSendNorClose) {
 TEST_F(SendTest, MissingDeviceShowsFileNotFoundAndTheProgramGoesOn) {
   TForm1& f = *w.Form1;
   w.devices.Set("LPT1", (dir_ / "no-such-dir" / "lp0").string());
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(boxes.errors, std::vector<std::string>{"File not found."});
   w.devices.Set("LPT1", lpt1_.string());
-  f.Button6->click();
+  Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), kSpeed250);
   EXPECT_EQ(boxes.errors.size(), 1u);
 }
 
 TEST_F(SendTest, SerialPortThatCannotBeOpenedShowsTheComponentsError) {
   TForm1& f = *w.Form1;
-  f.dk->PickItem(kCOM3);
-  f.Button6->click();
+  Named<TComboBox>(f, "dk")->PickItem(kCOM3);
+  Named<QPushButton>(f, "Button6")->click();
   ASSERT_EQ(boxes.errors.size(), 1u);
   EXPECT_EQ(boxes.errors[0], "Unable to open com port (win error code: 2)");
   EXPECT_FALSE(f.cp.Connected());
@@ -197,9 +197,9 @@ TEST_F(SendTest, SerialPortThatCannotBeOpenedShowsTheComponentsError) {
 
 TEST_F(SendTest, NoEntrySelectedSendsNothingAndShowsNothing) {
   TForm1& f = *w.Form1;
-  f.dk->TypeText("LPT1");
-  f.Button6->click();
-  f.Panels->Button5->click();
+  Named<TComboBox>(f, "dk")->TypeText("LPT1");
+  Named<QPushButton>(f, "Button6")->click();
+  Named<QPushButton>(f, "Button5")->click();
   EXPECT_EQ(fs::file_size(lpt1_), 0u);
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(boxes.errors.empty());
@@ -207,7 +207,7 @@ TEST_F(SendTest, NoEntrySelectedSendsNothingAndShowsNothing) {
   const SendOptions check{.portCheck = PortCheck::First};
   EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry, check), SendOutcome::NothingSent);
   EXPECT_TRUE(boxes.messages.empty());
-  f.dk->TypeText("");
+  Named<TComboBox>(f, "dk")->TypeText("");
   EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry, check),
             SendOutcome::PortCheckRefused);
   EXPECT_EQ(boxes.messages, std::vector<std::string>{"NOTICE:Please select the correct communication port!"});
@@ -219,13 +219,13 @@ TEST_F(SendTest, EveryWindowServesEveryChannel) {
   TForm1& f = *w.Form1;
   PtyPair printer;
   w.devices.Set("COM8", printer.SlavePath());
-  f.dk->PickItem(9);  // COM8
+  Named<TComboBox>(f, "dk")->PickItem(9);  // COM8
   Named<QPushButton>(*w.ledf, "Button5")->click();
   EXPECT_EQ(HexDump(printer.Read(2000ms, 1)), "0C");
 
   TcpListener net;
   UseListener(f, net.Port());
-  f.Panels->Button2->click();
+  Named<QPushButton>(f, "Button2")->click();
   ASSERT_TRUE(net.WaitForClosed(1, 3000ms));
   EXPECT_EQ(net.AllReceived().size(), 23463u);  // the default range, 0 to 400
   EXPECT_TRUE(boxes.errors.empty());

@@ -124,7 +124,7 @@ TEST_F(BmfTest, DemonstrationsSendTheirTextsInGbk) {
 
 TEST_F(BmfTest, NoSelectedPortSendsNothingAndSaysNothing) {
   WriteFile(lpt1_, "untouched");
-  w.Form1->dk->TypeText("LPT1");
+  Named<TComboBox>(*w.Form1, "dk")->TypeText("LPT1");
   Enter(Named<QLineEdit>(f(), "Edit1"), Decimal("10"), Named<QPushButton>(f(), "Button2"));
   Named<QPushButton>(f(), "Button6")->click();
   EXPECT_EQ(Sent(), "untouched");
@@ -136,14 +136,14 @@ TEST_F(BmfTest, NoSelectedPortSendsNothingAndSaysNothing) {
 
 TEST_F(BmfTest, OpensFromTheMainWindowsBlackMarkButton) {
   f().hide();
-  w.Form1->Panels->dcb->click();
-  w.Form1->Panels->db->click();
+  Named<QCheckBox>(*w.Form1, "dcb")->click();
+  Named<QPushButton>(*w.Form1, "db")->click();
   ASSERT_TRUE(f().isVisible());
   Enter(Named<QLineEdit>(f(), "Edit4"), Decimal("25.4"), Named<QPushButton>(f(), "Button5"));
   EXPECT_EQ(HexDump(Sent()), std::string(kHeader) + " 02 01 90 00");
   Named<QPushButton>(f(), "Button1")->click();
   EXPECT_FALSE(f().isVisible());
-  w.Form1->Panels->db->click();
+  Named<QPushButton>(*w.Form1, "db")->click();
   EXPECT_TRUE(f().isVisible());
   EXPECT_EQ(Named<QLineEdit>(f(), "Edit4")->text(), Decimal("25.4"));
 }

@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "link/devices.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
@@ -35,14 +36,14 @@ inline QString Decimal(const char* dotted) {
 
 class DemoWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { w.Form1->dk->SetItemIndex(kLPT1); }
+  void SetUp() override { Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kLPT1); }
   // What the last parallel send wrote (each send empties the file first).
   std::string Sent() const { return ReadFile(lpt1_); }
   // Only ever an address of this machine, on a port the test opened.
   void UseListener(int port) {
-    w.Form1->IPE->SetIPString("127.0.0.1");
+    Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
     w.devices.SetNetPort(port);
-    w.Form1->dk->SetItemIndex(kEthernet);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kEthernet);
   }
 
   RecordingDialogs boxes;

@@ -63,7 +63,7 @@ TEST_F(LedfTest, SecondParallelPortIsServedToo) {
   const fs::path lpt2 = dir_ / "lpt2";
   WriteFile(lpt2, "");
   w.devices.Set("LPT2", lpt2.string());
-  w.Form1->dk->SetItemIndex(1);
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(1);
   Named<QPushButton>(f(), "Button7")->click();
   EXPECT_EQ(HexDump(ReadFile(lpt2)), "1B 40");
   EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front();
@@ -72,8 +72,8 @@ TEST_F(LedfTest, SecondParallelPortIsServedToo) {
 TEST_F(LedfTest, SerialSendsAreOneEachAtTheShownRate) {
   PtyPair display;
   w.devices.Set("COM3", display.SlavePath());
-  w.Form1->dk->SetItemIndex(kCOM3);
-  w.Form1->sd->SetItemIndex(0);  // 2400, the display's rate
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM3);
+  Named<TComboBox>(*w.Form1, "sd")->SetItemIndex(0);  // 2400, the display's rate
   Named<QPushButton>(f(), "Button2")->click();
   Named<QPushButton>(f(), "Button3")->click();
   EXPECT_EQ(HexDump(display.Read(2000ms, 6)), "1B 73 31 1B 73 32");
@@ -93,13 +93,13 @@ TEST_F(LedfTest, ClosingHidesTheWindowAndKeepsTheAmount) {
 
 TEST_F(LedfTest, OpensFromTheMainWindowAndUsesThePortOfTheMoment) {
   f().hide();
-  w.Form1->Panels->lcb->click();
-  w.Form1->dk->SetItemIndex(kCOM3);
-  w.Form1->sd->SetItemIndex(0);  // 2400
-  w.Form1->Panels->lb->click();
+  Named<QCheckBox>(*w.Form1, "lcb")->click();
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM3);
+  Named<TComboBox>(*w.Form1, "sd")->SetItemIndex(0);  // 2400
+  Named<QPushButton>(*w.Form1, "lb")->click();
   ASSERT_TRUE(f().isVisible());
   // The window does not repeat the main window's test.
-  w.Form1->dk->SetItemIndex(kLPT1);
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kLPT1);
   Named<QPushButton>(f(), "Button5")->click();
   EXPECT_EQ(HexDump(Sent()), "0C");
   EXPECT_TRUE(boxes.messages.empty());

@@ -16,6 +16,7 @@
 #include "core/bytes.h"
 #include "demos/status.h"
 #include "tests/demos/demo_fixture.h"
+#include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/simulated_printer.h"
 #include "tests/support/tcp_listener.h"
@@ -34,14 +35,14 @@ class Form2Test : public DemoWindowTest {
  protected:
   void SetUp() override {
     DemoWindowTest::SetUp();
-    w.Form1->sd->SetItemIndex(k9600);
+    Named<TComboBox>(*w.Form1, "sd")->SetItemIndex(k9600);
     f().show();
   }
   TForm2& f() { return *w.Form2; }
   void Map(int portIndex, SimulatedPrinter& printer) {
     const std::string name = "COM" + std::to_string(portIndex - 1);
     w.devices.Set(name, printer.SlavePath());
-    w.Form1->dk->SetItemIndex(portIndex);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(portIndex);
     w.Form1->Link().Link().SetStatusReplyWait(printer.ReplyWait());
   }
   QColor LabelColour() { return f().Label2->palette().color(QPalette::WindowText); }
@@ -87,14 +88,14 @@ TEST_F(Form2Test, VerdictsFollowTheMaskedBitOfFiveReplies) {
 
 TEST_F(Form2Test, OnlySerialPortsAreChecked) {
   TcpListener network;  // nothing may reach it
-  w.Form1->IPE->SetIPString("127.0.0.1");
+  Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
   w.devices.SetNetPort(network.Port());
   f().RadioGroup1Items[3]->click();
   for (int index : {kLPT1, 1, kEthernet}) {
-    w.Form1->dk->SetItemIndex(index);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(index);
     f().Button2->click();
   }
-  w.Form1->dk->TypeText("COM3");
+  Named<TComboBox>(*w.Form1, "dk")->TypeText("COM3");
   f().Button2->click();
   EXPECT_EQ(boxes.messages, std::vector<std::string>(4, kSelectSerialPort));
   EXPECT_TRUE(boxes.errors.empty());
@@ -172,8 +173,8 @@ TEST_F(Form2Test, TheLampGoesWithTheNextShowingWhileTheVerdictStays) {
 
 TEST_F(Form2Test, OpensFromTheMainWindowsStatusButton) {
   f().hide();
-  w.Form1->Panels->CheckBox7->click();
-  w.Form1->Panels->Button3->click();
+  Named<QCheckBox>(*w.Form1, "CheckBox7")->click();
+  Named<QPushButton>(*w.Form1, "Button3")->click();
   ASSERT_TRUE(f().isVisible());
   SimulatedPrinter printer(2, Always(0x0C));
   Map(kCOM3, printer);

@@ -18,6 +18,7 @@
 #include "nvlogo/scramble.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tcp_listener.h"
@@ -53,7 +54,7 @@ class NvWindow : public ::testing::Test {
  protected:
   NvWindow() {
     nv().Edit9->setText(QString::fromStdString(Export().string()));
-    w.Form1->dk->SetItemIndex(kLPT1);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kLPT1);
   }
 
   Tnvf& nv() { return *w.nvf; }
@@ -70,9 +71,9 @@ class NvWindow : public ::testing::Test {
   }
   // Only ever an address of this machine, on a port the test opened.
   void UseListener(int port) {
-    w.Form1->IPE->SetIPString("127.0.0.1");
+    Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
     w.devices.SetNetPort(port);
-    w.Form1->dk->SetItemIndex(kEthernet);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kEthernet);
   }
 
   RecordingDialogs d;
@@ -161,7 +162,7 @@ TEST_F(NvWindow, ControlsAtStart) {
     EXPECT_EQ(Seen(control), seen) << name;
   }
 
-  EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(Named<QLabel>(f, "Label1")->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(f.Image1->geometry(), QRect(272, 40, 167, 49));
   EXPECT_EQ(f.OpenDialog1.Filter, "位图文件(*.BMP)|*.BMP");
 
@@ -302,7 +303,7 @@ TEST_F(NvWindow, DownloadOfTheDefaultPictureOnLpt) {
     ~Theme() { QApplication::setPalette(saved); }
   } theme;
   Windows themed{w.devices};  // LPT1 on the fixture's file
-  themed.Form1->dk->SetItemIndex(kLPT1);
+  Named<TComboBox>(*themed.Form1, "dk")->SetItemIndex(kLPT1);
 
   themed.nvf->Button2->click();
   const std::string sent = Lpt();
@@ -331,7 +332,7 @@ TEST_F(NvWindow, DownloadOverEthernetThenResendTheExportCopy) {
   ASSERT_TRUE(printer.WaitForClosed(2, 5s));
   EXPECT_EQ(printer.Received().at(1), download);
   // And on the parallel port.
-  w.Form1->dk->SetItemIndex(kLPT1);
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kLPT1);
   nv().Button11->click();
   EXPECT_EQ(Lpt(), download);
   EXPECT_TRUE(d.errors.empty());
@@ -421,7 +422,7 @@ TEST_F(NvWindow, PrintClearAndDownloadedBitmapCommands) {
   EXPECT_EQ(HexDump(Lpt()), kClear);
   PtyPair pty;
   w.devices.Set("COM1", pty.SlavePath());
-  w.Form1->dk->SetItemIndex(kCOM1);
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM1);
   nv().Button5->click();
   EXPECT_EQ(HexDump(pty.Read(2s, 16)), kClear);
   TcpListener printer;
@@ -520,7 +521,7 @@ TEST_F(NvWindow, TestPageOnTheParallelPort) {
 TEST_F(NvWindow, TestPageOnASerialPort) {
   PtyPair pty;
   w.devices.Set("COM1", pty.SlavePath());
-  w.Form1->dk->SetItemIndex(kCOM1);
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM1);
   nv().Edit2->setText("0");
   nv().Edit3->setText("2");
   nv().Button4->click();

@@ -45,17 +45,17 @@ class PrinterWindowsTest : public ::testing::Test {
       WritePng(page, path);
       return path.toStdString();
     });
-    w.Form1->sd->SetItemIndex(k9600);
+    Named<TComboBox>(*w.Form1, "sd")->SetItemIndex(k9600);
   }
   void UsePty(int port = kCOM3) {
     w.devices.Set("COM" + std::to_string(port - 1), pty.Path());
-    w.Form1->dk->SetItemIndex(port);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(port);
   }
   // Only ever this machine, on the port the printer opened.
   void UseTcp() {
-    w.Form1->IPE->SetIPString("127.0.0.1");
+    Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
     w.devices.SetNetPort(tcp.Port());
-    w.Form1->dk->SetItemIndex(kEthernet);
+    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kEthernet);
   }
   // A feature panel's button, pressed as a user does: its check box first.
   static void Press(QCheckBox* panel, QPushButton* button) {
@@ -139,7 +139,7 @@ TEST_F(PrinterWindowsTest, NvLogoOverTcpAndTheMainWindowsPrintButton) {
   EXPECT_EQ(boxes.messages, std::vector<std::string>{kDownloadDone});
   // The main window's NV logo print goes over the serial port.
   UsePty();
-  Press(w.Form1->Panels->nvcb, w.Form1->Panels->nvp);
+  Press(Named<QCheckBox>(*w.Form1, "nvcb"), Named<QPushButton>(*w.Form1, "nvp"));
   WaitUntil([](const Model& m) { return m.counters().nvPrints == 1; });
   EXPECT_EQ(CountOnPaper(Paper(), LogoDots(56), 0), 1);
 }
@@ -148,32 +148,32 @@ TEST_F(PrinterWindowsTest, SettingsOfTheMainWindowOverTcp) {
   UseTcp();
   TForm1& f = *w.Form1;
   FeaturePanels& p = *f.Panels;
-  f.Autocb->SetItemIndex(1);
-  f.Button6->click();
-  p.Button5->click();
-  p.dc->SetItemIndex(2);
-  Press(p.CheckBox1, p.sdb);
-  p.crc->SetItemIndex(0);
-  Press(p.CheckBox2, p.crb);
-  p.bc->SetItemIndex(0);
-  Press(p.CheckBox5, p.bb);
-  p.cdc->SetItemIndex(0);
-  Press(p.CheckBox3, p.cdb);
-  p.msc->SetItemIndex(1);
-  Press(p.CheckBox4, p.msb);
-  p.fontc->SetItemIndex(0);
-  Press(p.CheckBox6, p.fontb);
-  p.cst->setText("7");
-  Press(p.szt0, p.st0);
-  Press(p.szt, p.st);
+  Named<TComboBox>(f, "Autocb")->SetItemIndex(1);
+  Named<QPushButton>(f, "Button6")->click();
+  Named<QPushButton>(p, "Button5")->click();
+  Named<TComboBox>(p, "dc")->SetItemIndex(2);
+  Press(Named<QCheckBox>(p, "CheckBox1"), Named<QPushButton>(p, "sdb"));
+  Named<TComboBox>(p, "crc")->SetItemIndex(0);
+  Press(Named<QCheckBox>(p, "CheckBox2"), Named<QPushButton>(p, "crb"));
+  Named<TComboBox>(p, "bc")->SetItemIndex(0);
+  Press(Named<QCheckBox>(p, "CheckBox5"), Named<QPushButton>(p, "bb"));
+  Named<TComboBox>(p, "cdc")->SetItemIndex(0);
+  Press(Named<QCheckBox>(p, "CheckBox3"), Named<QPushButton>(p, "cdb"));
+  Named<TComboBox>(p, "msc")->SetItemIndex(1);
+  Press(Named<QCheckBox>(p, "CheckBox4"), Named<QPushButton>(p, "msb"));
+  Named<TComboBox>(p, "fontc")->SetItemIndex(0);
+  Press(Named<QCheckBox>(p, "CheckBox6"), Named<QPushButton>(p, "fontb"));
+  Named<QLineEdit>(p, "cst")->setText("7");
+  Press(Named<QCheckBox>(p, "szt0"), Named<QPushButton>(p, "st0"));
+  Press(Named<QCheckBox>(p, "szt"), Named<QPushButton>(p, "st"));
   // Ticking the serial panel picks COM3 at 9600; the printer is on TCP.
-  p.tcb->click();
+  Named<QCheckBox>(p, "tcb")->click();
   UseTcp();
-  p.tc->SetItemIndex(3);
-  p.tb->click();
-  Press(p.bpck, p.bpb);
-  p.Open->click();
-  p.cut->click();
+  Named<TComboBox>(p, "tc")->SetItemIndex(3);
+  Named<QPushButton>(p, "tb")->click();
+  Press(Named<QCheckBox>(p, "bpck"), Named<QPushButton>(p, "bpb"));
+  Named<QPushButton>(p, "Open")->click();
+  Named<QPushButton>(p, "cut")->click();
   WaitForJobs(0, 14);
   const Settings s = Read([](const Model& m) { return m.settings(); });
   EXPECT_EQ(s.speed, 300);
@@ -197,19 +197,19 @@ TEST_F(PrinterWindowsTest, SettingsOfTheMainWindowOverTcp) {
 
 TEST_F(PrinterWindowsTest, PrintTestAndCodePageOverTheSerialPortPrintText) {
   UsePty();
-  w.Form1->Panels->Edit1->setText("3");
-  w.Form1->Panels->Button1->click();
+  Named<QLineEdit>(*w.Form1, "Edit1")->setText("3");
+  Named<QPushButton>(*w.Form1, "Button1")->click();
   WaitForJobs(1, 0);
   const Bitmap afterTest = Paper();
   EXPECT_GT(afterTest.Count(), 1000u);
-  Press(w.Form1->Panels->szt0, w.Form1->Panels->pt);
+  Press(Named<QCheckBox>(*w.Form1, "szt0"), Named<QPushButton>(*w.Form1, "pt"));
   WaitUntil([](const Model& m) { return m.counters().fullCuts == 1; });
   EXPECT_TRUE(Read([](const Model& m) { return m.modes().chinese; }));
   EXPECT_GT(Paper().Count(), afterTest.Count());
 }
 
 TEST_F(PrinterWindowsTest, CustomerDisplayFollowsTheLedWindow) {
-  w.Form1->sd->SetItemIndex(k2400);
+  Named<TComboBox>(*w.Form1, "sd")->SetItemIndex(k2400);
   UsePty(kCOM1);
   Tledf& l = *w.ledf;
   Named<QPushButton>(l, "Button2")->click();
@@ -304,8 +304,8 @@ TEST_F(PrinterWindowsTest, ACommandCutShortAtTheEndOfAConnectionIsReported) {
 
 TEST_F(PrinterWindowsTest, TheWindowShowsLogSettingsAndDisplay) {
   UseTcp();
-  w.Form1->Autocb->SetItemIndex(1);
-  w.Form1->Button6->click();
+  Named<TComboBox>(*w.Form1, "Autocb")->SetItemIndex(1);
+  Named<QPushButton>(*w.Form1, "Button6")->click();
   Named<QLineEdit>(*w.ledf, "Edit1")->setText("12.50");
   Named<QPushButton>(*w.ledf, "Button4")->click();
   WaitForJobs(0, 2);
@@ -365,7 +365,7 @@ TEST_F(PrinterWindowsTest, StatusWindowMissesALateAnswer) {
   VirtualPrinter slow({.width = 576, .state = PrinterState::Online, .replyDelayMs = 300});
   PtyEndpoint slowPort(slow);
   w.devices.Set("COM3", slowPort.Path());
-  w.Form1->dk->SetItemIndex(kCOM3);
+  Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM3);
   w.Form2->Button2->click();
   EXPECT_EQ(w.Form2->Label2->text().toStdString(), "未检测到 打印机!");
 }

@@ -14,6 +14,7 @@
 #include "core/bytes.h"
 #include "core/dialogs.h"
 #include "tests/support/files.h"
+#include "tests/support/named.h"
 #include "tests/support/simulated_printer.h"
 #include "widgets/combobox.h"
 
@@ -111,7 +112,8 @@ TEST_F(ScriptActions, TheJsonReportNamesTheActionOfEachSend) {
 
 // The items of a box stay whole in the JSON list, whatever they hold.
 TEST_F(ScriptActions, ListKeepsEachItemWholeAndNamesTheActions) {
-  const Ran ran = Run("list Form1\n", true, [](Windows& w) { w.Form1->Autocb->addItem("100|200mm/s"); });
+  const Ran ran = Run("list Form1\n", true,
+                      [](Windows& w) { Named<TComboBox>(*w.Form1, "Autocb")->addItem("100|200mm/s"); });
   std::istringstream lines(ran.out);
   bool sawBox = false, sawButton = false;
   for (std::string line; std::getline(lines, line);) {

@@ -16,8 +16,8 @@ TEST_F(ScriptTest, PrintSpeedOnCOM3At9600LikeTheClick) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   const std::string clicked = Clicked([](Windows& w) {
-    w.Form1->Autocb->PickItem(1);
-    w.Form1->Button6->click();
+    Named<TComboBox>(*w.Form1, "Autocb")->PickItem(1);
+    Named<QPushButton>(*w.Form1, "Button6")->click();
   });
   EXPECT_EQ(HexDump(printer.Read(2000ms, clicked.size())), HexDump(clicked));
   const termios t = printer.SlaveSettings();
