@@ -11,7 +11,7 @@
 namespace printset {
 
 namespace {
-// Where the lamp sits: between Label1 and Label2.
+// Where the lamp sits: between statusCaption_ and verdictLabel_.
 constexpr QRect kLampRect{QPoint(100, 115), QPoint(119, 134)};
 
 const char* const kModelFamilies[] = {"TZ-D4XX系列", "TZ-R40系列", "TZ-W6XXX系列",
@@ -25,45 +25,44 @@ TForm2::TForm2(LiveLink& link, QWidget* parent)
   setWindowTitle(U("TZ 串口型号打印机状态检测"));
   resize(476, 337);
 
-  RadioGroup1 = MakeControl<QGroupBox>(this, "RadioGroup1", U("打印机型号"), {8, 8, 460, 72});
-  RadioGroup1->setFont(FontPixels("Arial", 13));
-  auto* grid = new QGridLayout(RadioGroup1);
+  familyGroup_ = MakeControl<QGroupBox>(this, "RadioGroup1", U("打印机型号"), {8, 8, 460, 72});
+  familyGroup_->setFont(FontPixels("Arial", 13));
+  auto* grid = new QGridLayout(familyGroup_);
   radioButtons_ = new QButtonGroup(this);
   for (int i = 0; i < 4; ++i) {
-    auto* item = new QRadioButton(U(kModelFamilies[i]), RadioGroup1);
+    auto* item = new QRadioButton(U(kModelFamilies[i]), familyGroup_);
     item->setObjectName(QStringLiteral("RadioGroup1.Item%1").arg(i));
     // Two columns, filled column by column.
     grid->addWidget(item, i % 2, i / 2);
     radioButtons_->addButton(item, i);
-    RadioGroup1Items[i] = item;
+    familyItems_[i] = item;
   }
   SetRadioGroup1Index(kStartFamily);
 
-  Edit1 = MakeControl<QLineEdit>(this, "Edit1", {8, 86, 460, 24});
+  unusedEdit_ = MakeControl<QLineEdit>(this, "Edit1", {8, 86, 460, 24});
 
   const QFont textFont = FontPixels("宋体", 13);
-  Label1 = MakeLabel(this, "Label1", "打印机状态:", {8, 120, 89, 16});
-  Label2 = MakeControl<QLabel>(this, "Label2", {136, 120, 201, 16});
-  MarkColourSpeaks(Label2);
+  statusCaption_ = MakeLabel(this, "Label1", "打印机状态:", {8, 120, 89, 16});
+  verdictLabel_ = MakeControl<QLabel>(this, "Label2", {136, 120, 201, 16});
+  MarkColourSpeaks(verdictLabel_);
 
-  Edit2 = MakeEdit(this, "Edit2", "Edit2", {344, 116, 121, 24});
-  Edit2->hide();
+  hiddenEdit_ = MakeEdit(this, "Edit2", "Edit2", {344, 116, 121, 24});
+  hiddenEdit_->hide();
 
-  Button2 = MakeButton(this, "Button2", "打印机状态检测", {8, 160, 460, 56});
-  Button1 = MakeButton(this, "Button1", "关闭", {8, 236, 460, 56});
-  for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
-                     static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2)})
+  checkButton_ = MakeButton(this, "Button2", "打印机状态检测", {8, 160, 460, 56});
+  closeButton_ = MakeButton(this, "Button1", "关闭", {8, 236, 460, 56});
+  for (QWidget* w : {static_cast<QWidget*>(statusCaption_), static_cast<QWidget*>(verdictLabel_),
+                     static_cast<QWidget*>(closeButton_), static_cast<QWidget*>(checkButton_)})
     w->setFont(textFont);
 
-  OnClick(Button1, [this] { Button1Click(); });
-  OnClick(Button2, [this] { Button2Click(); });
+  OnClick(closeButton_, [this] { Button1Click(); });
+  OnClick(checkButton_, [this] { Button2Click(); });
 }
 
 int TForm2::RadioGroup1Index() const { return radioButtons_->checkedId(); }
 
 void TForm2::SetRadioGroup1Index(int index) {
-  if (index >= 0 && index < static_cast<int>(RadioGroup1Items.size()))
-    RadioGroup1Items[index]->setChecked(true);
+  if (index >= 0 && index < static_cast<int>(familyItems_.size())) familyItems_[index]->setChecked(true);
 }
 
 void TForm2::Button1Click() { close(); }
@@ -84,8 +83,8 @@ void TForm2::Button2Click() {
   replyDigits = ReplyDigits(reply, family.mask);
   const StatusVerdict verdict = JudgeReply(replyDigits, family.offlinePattern);
   const QColor colour(verdict.colour.r, verdict.colour.g, verdict.colour.b);
-  SetTextColor(Label2, colour, {QPalette::WindowText});
-  Label2->setText(U(verdict.text));
+  SetTextColor(verdictLabel_, colour, {QPalette::WindowText});
+  verdictLabel_->setText(U(verdict.text));
   DrawLamp(colour);
 }
 

@@ -30,15 +30,6 @@ class TForm2 : public QWidget {
   int RadioGroup1Index() const;
   void SetRadioGroup1Index(int index);
 
-  QGroupBox* RadioGroup1;  // the printer's model family, which sets query and reading
-  std::array<QRadioButton*, 4> RadioGroup1Items;
-  QLineEdit* Edit1;      // read by nothing
-  QLabel* Label1;        // "printer status:"
-  QLabel* Label2;        // the verdict, in green, yellow or red
-  QLineEdit* Edit2;      // hidden, read by nothing
-  QPushButton* Button2;  // runs the status check
-  QPushButton* Button1;  // closes the window
-
   // The values of the last check's family.
   StatusFamily family;
   // The reply digits of the last check that got as far as judging.
@@ -51,6 +42,18 @@ class TForm2 : public QWidget {
 
  private:
   void DrawLamp(const QColor& colour);
+
+  // Each control's objectName is its design name (RadioGroup1 and its items
+  // RadioGroup1.Item0 … Item3, Edit1, Label1, Label2, Edit2, Button2,
+  // Button1), by which scripts reach it.
+  QGroupBox* familyGroup_;  // the printer's model family, which sets query and reading
+  std::array<QRadioButton*, 4> familyItems_;
+  QLineEdit* unusedEdit_;     // read by nothing
+  QLabel* statusCaption_;     // "printer status:"
+  QLabel* verdictLabel_;      // the verdict, in green, yellow or red
+  QLineEdit* hiddenEdit_;     // hidden, read by nothing
+  QPushButton* checkButton_;  // runs the status check
+  QPushButton* closeButton_;  // closes the window
 
   LiveLink& link_;
   QButtonGroup* radioButtons_;

@@ -45,7 +45,7 @@ class Form2Test : public DemoWindowTest {
     Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(portIndex);
     w.Form1->Link().Link().SetStatusReplyWait(printer.ReplyWait());
   }
-  QColor LabelColour() { return f().Label2->palette().color(QPalette::WindowText); }
+  QColor LabelColour() { return Named<QLabel>(f(), "Label2")->palette().color(QPalette::WindowText); }
   QColor LampColour() { return f().grab().toImage().pixelColor(110, 125); }
 };
 
@@ -72,10 +72,10 @@ TEST_F(Form2Test, VerdictsFollowTheMaskedBitOfFiveReplies) {
     SCOPED_TRACE(c.name);
     SimulatedPrinter printer(c.family == 3 ? 2 : 3, c.answers);
     Map(c.port, printer);
-    f().RadioGroup1Items[c.family]->click();
-    f().Button2->click();
+    Named<QRadioButton>(f(), ("RadioGroup1.Item" + std::to_string(c.family)).c_str())->click();
+    Named<QPushButton>(f(), "Button2")->click();
     ASSERT_TRUE(boxes.errors.empty()) << boxes.errors.front();
-    EXPECT_EQ(f().Label2->text().toStdString(), c.verdict);
+    EXPECT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), c.verdict);
     EXPECT_EQ(LabelColour(), c.colour);
     EXPECT_EQ(LampColour(), c.colour);
     const std::string q = c.query;
@@ -90,16 +90,16 @@ TEST_F(Form2Test, OnlySerialPortsAreChecked) {
   TcpListener network;  // nothing may reach it
   Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
   w.devices.SetNetPort(network.Port());
-  f().RadioGroup1Items[3]->click();
+  Named<QRadioButton>(f(), ("RadioGroup1.Item" + std::to_string(3)).c_str())->click();
   for (int index : {kLPT1, 1, kEthernet}) {
     Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(index);
-    f().Button2->click();
+    Named<QPushButton>(f(), "Button2")->click();
   }
   Named<TComboBox>(*w.Form1, "dk")->TypeText("COM3");
-  f().Button2->click();
+  Named<QPushButton>(f(), "Button2")->click();
   EXPECT_EQ(boxes.messages, std::vector<std::string>(4, kSelectSerialPort));
   EXPECT_TRUE(boxes.errors.empty());
-  EXPECT_EQ(f().Label2->text(), "");
+  EXPECT_EQ(Named<QLabel>(f(), "Label2")->text(), "");
   EXPECT_FALSE(network.WaitForClosed(1, 100ms));
   EXPECT_EQ(Sent(), "");
 }
@@ -109,15 +109,15 @@ TEST_F(Form2Test, OnlySerialPortsAreChecked) {
 TEST_F(Form2Test, AnAnswerAfterTheCheckIsNotReadByTheNext) {
   SimulatedPrinter printer(3, Always(0x1A));  // offline
   Map(kCOM3, printer);
-  f().Button2->click();
+  Named<QPushButton>(f(), "Button2")->click();
   EXPECT_EQ(f().replyDigits, "88888");
   printer.Pty().Write("\x12");  // late, and online
   int queued = 0;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return ioctl(printer.Pty().Slave(), FIONREAD, &queued) == 0 && queued == 1; }, 10000));
-  f().Button2->click();
+  Named<QPushButton>(f(), "Button2")->click();
   EXPECT_EQ(f().replyDigits, "88888");
-  EXPECT_EQ(f().Label2->text().toStdString(), "打印机 脱机!");
+  EXPECT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), "打印机 脱机!");
 }
 
 TEST_F(Form2Test, EachCheckAsksAfreshAndAUsersAaBinSurvives) {
@@ -130,11 +130,11 @@ TEST_F(Form2Test, EachCheckAsksAfreshAndAUsersAaBinSurvives) {
   // Answers the first check's five queries, then falls silent.
   SimulatedPrinter printer(3, Always(0x12, 5));
   Map(kCOM3, printer);
-  f().Button2->click();
-  EXPECT_EQ(f().Label2->text().toStdString(), "打印机 联机.");
+  Named<QPushButton>(f(), "Button2")->click();
+  EXPECT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), "打印机 联机.");
   EXPECT_EQ(printer.Received().size(), 15u);
-  f().Button2->click();
-  EXPECT_EQ(f().Label2->text().toStdString(), "未检测到 打印机!");
+  Named<QPushButton>(f(), "Button2")->click();
+  EXPECT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), "未检测到 打印机!");
   EXPECT_EQ(printer.Received().size(), 30u);
   EXPECT_EQ(ReadFile("aa.bin"), "the user's own file");
   std::vector<std::string> files;
@@ -147,26 +147,26 @@ TEST_F(Form2Test, EachCheckAsksAfreshAndAUsersAaBinSurvives) {
 TEST_F(Form2Test, APortThatWillNotOpenEndsTheCheckWithoutAVerdict) {
   SimulatedPrinter printer(3, Always(0x12));
   Map(kCOM3, printer);
-  f().Button2->click();
-  ASSERT_EQ(f().Label2->text().toStdString(), "打印机 联机.");
+  Named<QPushButton>(f(), "Button2")->click();
+  ASSERT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), "打印机 联机.");
   w.devices.Set("COM3", (dir_ / "no-such-port").string());
-  f().Button2->click();
+  Named<QPushButton>(f(), "Button2")->click();
   ASSERT_EQ(boxes.errors.size(), 1u);
   EXPECT_EQ(boxes.errors[0].rfind("Unable to open com port (win error code: ", 0), 0u) << boxes.errors[0];
-  EXPECT_EQ(f().Label2->text().toStdString(), "打印机 联机.");
+  EXPECT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), "打印机 联机.");
   EXPECT_FALSE(w.Form1->cp.Connected());
 }
 
 TEST_F(Form2Test, TheLampGoesWithTheNextShowingWhileTheVerdictStays) {
   SimulatedPrinter printer(3, Always(0x1A));
   Map(kCOM3, printer);
-  f().Button2->click();
+  Named<QPushButton>(f(), "Button2")->click();
   ASSERT_EQ(LampColour(), kYellow);
-  f().Button1->click();
+  Named<QPushButton>(f(), "Button1")->click();
   EXPECT_FALSE(f().isVisible());
   f().show();
   EXPECT_NE(LampColour(), kYellow);
-  EXPECT_EQ(f().Label2->text().toStdString(), "打印机 脱机!");
+  EXPECT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), "打印机 脱机!");
   EXPECT_EQ(LabelColour(), kYellow);
   EXPECT_EQ(f().RadioGroup1Index(), 2);
 }
@@ -178,9 +178,9 @@ TEST_F(Form2Test, OpensFromTheMainWindowsStatusButton) {
   ASSERT_TRUE(f().isVisible());
   SimulatedPrinter printer(2, Always(0x0C));
   Map(kCOM3, printer);
-  f().RadioGroup1Items[3]->click();
-  f().Button2->click();
-  EXPECT_EQ(f().Label2->text().toStdString(), "打印机 脱机!");
+  Named<QRadioButton>(f(), ("RadioGroup1.Item" + std::to_string(3)).c_str())->click();
+  Named<QPushButton>(f(), "Button2")->click();
+  EXPECT_EQ(Named<QLabel>(f(), "Label2")->text().toStdString(), "打印机 脱机!");
   EXPECT_EQ(LampColour(), kYellow);
   EXPECT_EQ(HexDump(printer.Received()), "1B 76 1B 76 1B 76 1B 76 1B 76");
 }

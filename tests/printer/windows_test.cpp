@@ -351,10 +351,10 @@ TEST_F(PrinterWindowsTest, StatusWindowShowsEachVerdict) {
     SCOPED_TRACE(c.verdict);
     state = c.state;
     printer.SetState(c.state);
-    w.Form2->RadioGroup1Items[c.family]->click();
-    w.Form2->Button2->click();
+    Named<QRadioButton>(*w.Form2, ("RadioGroup1.Item" + std::to_string(c.family)).c_str())->click();
+    Named<QPushButton>(*w.Form2, "Button2")->click();
     ASSERT_TRUE(boxes.errors.empty()) << boxes.errors.front();
-    EXPECT_EQ(w.Form2->Label2->text().toStdString(), c.verdict);
+    EXPECT_EQ(Named<QLabel>(*w.Form2, "Label2")->text().toStdString(), c.verdict);
   }
   EXPECT_EQ(Read([](const Model& m) { return m.counters().statusQueries; }), 30);
 }
@@ -366,7 +366,7 @@ TEST_F(PrinterWindowsTest, StatusWindowMissesALateAnswer) {
   PtyEndpoint slowPort(slow);
   w.devices.Set("COM3", slowPort.Path());
   Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM3);
-  w.Form2->Button2->click();
-  EXPECT_EQ(w.Form2->Label2->text().toStdString(), "未检测到 打印机!");
+  Named<QPushButton>(*w.Form2, "Button2")->click();
+  EXPECT_EQ(Named<QLabel>(*w.Form2, "Label2")->text().toStdString(), "未检测到 打印机!");
 }
 }  // namespace
