@@ -85,87 +85,90 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
 
   // Every control sits left of or above the picture: the fill area right of
   // and below it must show nothing but the background.
-  BitBtn1 = MakeButton(this, "BitBtn1", "打开BMP文件", {16, 16, 140, 32});
-  BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-  Button2 = MakeButton(this, "Button2", "下载NV Logo", {16, 60, 140, 32});
-  Button3 = MakeButton(this, "Button3", "打印NV Logo", {16, 104, 140, 32});
-  Button5 = MakeButton(this, "Button5", "清除NV Logo", {16, 148, 140, 32});
-  Button1 = MakeButton(this, "Button1", "关闭", {16, 480, 140, 32});
+  openButton_ = MakeButton(this, "BitBtn1", "打开BMP文件", {16, 16, 140, 32});
+  openButton_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  storeButton_ = MakeButton(this, "Button2", "下载NV Logo", {16, 60, 140, 32});
+  printButton_ = MakeButton(this, "Button3", "打印NV Logo", {16, 104, 140, 32});
+  clearButton_ = MakeButton(this, "Button5", "清除NV Logo", {16, 148, 140, 32});
+  closeButton_ = MakeButton(this, "Button1", "关闭", {16, 480, 140, 32});
 
-  Label1 = MakeLabel(this, "Label1", SizeText(": ", 1176).c_str(), {kImageLeft, 12, 300, 20});
-  SetTextColor(Label1, Qt::red, {QPalette::WindowText, QPalette::Text});
+  sizeLabel_ = MakeLabel(this, "Label1", SizeText(": ", 1176).c_str(), {kImageLeft, 12, 300, 20});
+  SetTextColor(sizeLabel_, Qt::red, {QPalette::WindowText, QPalette::Text});
 
-  Image1 = new PictureLabel(this);
-  Image1->setObjectName("Image1");
+  image_ = new PictureLabel(this);
+  image_->setObjectName("Image1");
 
-  RadioGroup1 = new TRadioGroup(this, "RadioGroup1", "打印时大小缩放",
-                                {"原始大小", "双倍宽", "双倍高", "双倍宽、高"}, 0);
-  RadioGroup1->setGeometry(16, 196, 240, 136);
-  RadioButton5 = MakeControl<QRadioButton>(this, "RadioButton5", U("原始"), {16, 344, 110, 24});
-  RadioButton5->setEnabled(false);
-  RadioButton6 = MakeControl<QRadioButton>(this, "RadioButton6", U("变换后"), {130, 344, 110, 24});
-  RadioButton6->setChecked(true);
+  printSizeGroup_ = new TRadioGroup(this, "RadioGroup1", "打印时大小缩放",
+                                    {"原始大小", "双倍宽", "双倍高", "双倍宽、高"}, 0);
+  printSizeGroup_->setGeometry(16, 196, 240, 136);
+  unscaledRadio_ = MakeControl<QRadioButton>(this, "RadioButton5", U("原始"), {16, 344, 110, 24});
+  unscaledRadio_->setEnabled(false);
+  convertedRadio_ = MakeControl<QRadioButton>(this, "RadioButton6", U("变换后"), {130, 344, 110, 24});
+  convertedRadio_->setChecked(true);
 
   OpenDialog1.Filter = kOpenFilter;
 
   // Controls the window keeps but never shows.
-  Button8 = MakeButton(this, "Button8", "定义下载位图", {164, 60, 100, 28});
-  Button10 = MakeButton(this, "Button10", "打印下载位图", {164, 92, 100, 28});
-  Button9 = MakeButton(this, "Button9", "Button9", {164, 124, 100, 28});
-  Button4 = MakeButton(this, "Button4", "80切切刀测试", {164, 156, 100, 28});
-  Button6 = MakeButton(this, "Button6", "转换后的数据TXT", {164, 380, 100, 28});
-  Button7 = MakeButton(this, "Button7", "加密后的数据", {164, 412, 100, 28});
-  Button11 = MakeButton(this, "Button11", "Button11", {164, 444, 100, 28});
-  hcb = MakeCheck(this, "hcb", "HEX", {16, 376, 60, 24});
-  Edit9 = MakeEdit(this, "Edit9", "c:\\hex.bin", {16, 404, 140, 22});
-  Edit10 = MakeEdit(this, "Edit10", "$00800000", {16, 430, 140, 22});
-  SetTextColor(Edit10, Qt::red, {QPalette::WindowText, QPalette::Text});
-  Edit11 = MakeEdit(this, "Edit11", "0", {16, 456, 140, 22});
-  for (QWidget* w : std::initializer_list<QWidget*>{Button8, Button10, Button9, Button4, Button6, Button7,
-                                                    Button11, hcb, Edit9, Edit10, Edit11})
+  defineBitmapButton_ = MakeButton(this, "Button8", "定义下载位图", {164, 60, 100, 28});
+  printNamedButton_ = MakeButton(this, "Button10", "打印下载位图", {164, 92, 100, 28});
+  printFourWaysButton_ = MakeButton(this, "Button9", "Button9", {164, 124, 100, 28});
+  testPageButton_ = MakeButton(this, "Button4", "80切切刀测试", {164, 156, 100, 28});
+  listingButton_ = MakeButton(this, "Button6", "转换后的数据TXT", {164, 380, 100, 28});
+  scrambledListingButton_ = MakeButton(this, "Button7", "加密后的数据", {164, 412, 100, 28});
+  sendFileButton_ = MakeButton(this, "Button11", "Button11", {164, 444, 100, 28});
+  hexCopyBox_ = MakeCheck(this, "hcb", "HEX", {16, 376, 60, 24});
+  exportFileEdit_ = MakeEdit(this, "Edit9", "c:\\hex.bin", {16, 404, 140, 22});
+  thresholdEdit_ = MakeEdit(this, "Edit10", "$00800000", {16, 430, 140, 22});
+  SetTextColor(thresholdEdit_, Qt::red, {QPalette::WindowText, QPalette::Text});
+  cropEdit_ = MakeEdit(this, "Edit11", "0", {16, 456, 140, 22});
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           defineBitmapButton_, printNamedButton_, printFourWaysButton_, testPageButton_, listingButton_,
+           scrambledListingButton_, sendFileButton_, hexCopyBox_, exportFileEdit_, thresholdEdit_, cropEdit_})
     w->hide();
 
   const char* editTexts[] = {"Edit1", "1", "1", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8"};
-  std::array<QLineEdit**, 8> edits = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8};
+  std::array<QLineEdit**, 8> edits = {&widthEdit_,        &heightEdit_,      &windowWidthEdit_,
+                                      &windowHeightEdit_, &widthHighEdit_,   &heightLowEdit_,
+                                      &heightHighEdit_,   &pictureBytesEdit_};
   for (int i = 0; i < 8; ++i) {
     const std::string name = "Edit" + std::to_string(i + 1);
     const std::string label = "Label" + std::to_string(i + 2);
     const std::string caption = "E" + std::to_string(i + 1);
     *edits[i] = MakeEdit(this, name.c_str(), editTexts[i], {188, 196 + 22 * i, 76, 20});
     (*edits[i])->hide();
-    Labels[i] = MakeLabel(this, label.c_str(), caption.c_str(), {164, 196 + 22 * i, 22, 20});
-    Labels[i]->hide();
+    editCaptions_[i] = MakeLabel(this, label.c_str(), caption.c_str(), {164, 196 + 22 * i, 22, 20});
+    editCaptions_[i]->hide();
   }
 
   SetPicture(DefaultPicture());
 
-  OnClick(BitBtn1, [this] { BitBtn1Click(); });
-  OnClick(Button1, [this] { Button1Click(); });
-  OnClick(Button2, [this] { Button2Click(); });
-  OnClick(Button3, [this] { Button3Click(); });
-  OnClick(Button4, [this] { Button4Click(); });
-  OnClick(Button5, [this] { Button5Click(); });
-  OnClick(Button6, [this] { Button6Click(); });
-  OnClick(Button7, [this] { Button7Click(); });
-  OnClick(Button8, [this] { Button8Click(); });
-  OnClick(Button9, [this] { Button9Click(); });
-  OnClick(Button10, [this] { Button10Click(); });
-  OnClick(Button11, [this] { Button11Click(); });
+  OnClick(openButton_, [this] { BitBtn1Click(); });
+  OnClick(closeButton_, [this] { Button1Click(); });
+  OnClick(storeButton_, [this] { Button2Click(); });
+  OnClick(printButton_, [this] { Button3Click(); });
+  OnClick(testPageButton_, [this] { Button4Click(); });
+  OnClick(clearButton_, [this] { Button5Click(); });
+  OnClick(listingButton_, [this] { Button6Click(); });
+  OnClick(scrambledListingButton_, [this] { Button7Click(); });
+  OnClick(defineBitmapButton_, [this] { Button8Click(); });
+  OnClick(printFourWaysButton_, [this] { Button9Click(); });
+  OnClick(printNamedButton_, [this] { Button10Click(); });
+  OnClick(sendFileButton_, [this] { Button11Click(); });
 }
 
 void Tnvf::SetPicture(Picture picture) {
   picture_ = std::move(picture);
-  Image1->Show(picture_);
-  Image1->move(kImageLeft, kImageTop);
+  image_->Show(picture_);
+  image_->move(kImageLeft, kImageTop);
 }
 
 ByteString Tnvf::Convert(RasterPath path, int crop, int32_t threshold) const {
-  return ConvertPicture(picture_, {width(), height(), Image1->x(), Image1->y()}, path, crop, threshold);
+  return ConvertPicture(picture_, {width(), height(), image_->x(), image_->y()}, path, crop, threshold);
 }
 
 void Tnvf::SaveHexCopy(const ByteString& bytes) {
-  if (!hcb->isChecked()) return;
-  const std::string name = Text(Edit9);
+  if (!hexCopyBox_->isChecked()) return;
+  const std::string name = Text(exportFileEdit_);
   link_.Run(this, bytes.size(), {std::nullopt, name},
             [&](PrinterLink& link, Transfer& t) { link.WriteFile(name, bytes, t); });
 }
@@ -178,32 +181,32 @@ void Tnvf::BitBtn1Click() {
   if (auto name = OpenDialog1.Execute()) SetPicture(LoadBmpFile(*name));
 
   const RasterGeometry g = ComputeGeometry(picture_.width, picture_.height);
-  SetNumber(Edit1, int64_t{g.xBytes} * 8);
-  SetNumber(Edit2, int64_t{g.yBytes} * 8);
+  SetNumber(widthEdit_, int64_t{g.xBytes} * 8);
+  SetNumber(heightEdit_, int64_t{g.yBytes} * 8);
   const int w = g.xBytes <= kFixedUnits ? kClientWidth : kClientWidth + (g.xBytes * 8 - 8 * kFixedUnits);
   const int h = g.yBytes <= kFixedUnits ? kClientHeight : kClientHeight + (g.yBytes * 8 - 8 * kFixedUnits);
   resize(w, h);
-  SetNumber(Edit3, width());
-  SetNumber(Edit4, height());
-  Label1->setText(U(SizeText("： ", g.byteCount).c_str()));
+  SetNumber(windowWidthEdit_, width());
+  SetNumber(windowHeightEdit_, height());
+  sizeLabel_->setText(U(SizeText("： ", g.byteCount).c_str()));
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }
 
 void Tnvf::Button1Click() { close(); }
 
 void Tnvf::Button2Click() {
-  const int crop = StrToInt(Text(Edit11));
+  const int crop = StrToInt(Text(cropEdit_));
   const RasterGeometry g =
       ConversionGeometry(RasterPath::NvLogoDownload, picture_.width, picture_.height, crop);
   if (g.byteCount >= kByteCountLimit) {
     dialogs().ShowMessage(kCannotDownload);
     return;
   }
-  const int32_t threshold = StrToInt(Text(Edit10));
+  const int32_t threshold = StrToInt(Text(thresholdEdit_));
   const ByteString command = NvLogoDownload(g, Convert(RasterPath::NvLogoDownload, crop, threshold));
   SaveHexCopy(command);
   const ChannelChoice choice = link_.Choice(NameSource::ShownText);
-  if (choice.channel() == Channel::Network) SetNumber(Edit1, static_cast<int64_t>(command.size()));
+  if (choice.channel() == Channel::Network) SetNumber(widthEdit_, static_cast<int64_t>(command.size()));
   SendNvLogoDownload(link_, this, command, choice);
 }
 
@@ -214,20 +217,20 @@ void Tnvf::Run(const char* action, const std::function<Values()>& read) {
 
 void Tnvf::Button3Click() {
   Run("nv-logo-print", [this] {
-    return Values({{"size", ChoiceValue("nv-logo-print", "size", RadioGroup1->ItemIndex())}});
+    return Values({{"size", ChoiceValue("nv-logo-print", "size", printSizeGroup_->ItemIndex())}});
   });
 }
 
 void Tnvf::Button5Click() { Run("nv-logo-clear"); }
 
 void Tnvf::Button8Click() {
-  const int crop = StrToInt(Text(Edit11));
+  const int crop = StrToInt(Text(cropEdit_));
   const RasterGeometry g =
       ConversionGeometry(RasterPath::DefineBitmap, picture_.width, picture_.height, crop);
   const DownloadSize s = LimitDownloadSize(g.xBytes, g.yBytes);
   const ByteString command =
       DefineBitmapTextLine(s) + DefineBitmap(s, Convert(RasterPath::DefineBitmap, crop));
-  Label1->setText(U(SizeText(": ", s.x * s.y).c_str()));
+  sizeLabel_->setText(U(SizeText(": ", s.x * s.y).c_str()));
   dialogs().ShowMessage(kDefineDone);
   SaveHexCopy(command);
   Send(command);
@@ -238,21 +241,21 @@ void Tnvf::Button9Click() { Run("bit-image-print"); }
 void Tnvf::Button10Click() { Run("bit-image-print-named"); }
 
 void Tnvf::Button4Click() {
-  const int zeroRun = StrToInt(Text(Edit2));
+  const int zeroRun = StrToInt(Text(heightEdit_));
   const RasterGeometry g = ConversionGeometry(RasterPath::TestPage, picture_.width, picture_.height, 0);
   const int height = picture_.height;
-  SetNumber(Edit4, g.xL);
-  SetNumber(Edit5, g.xH);
-  SetNumber(Edit6, height % 256);
-  SetNumber(Edit7, height / 256);
-  SetNumber(Edit8, int64_t{g.xL + 256 * g.xH} * (height % 256 + 256 * (height / 256)));
+  SetNumber(windowHeightEdit_, g.xL);
+  SetNumber(widthHighEdit_, g.xH);
+  SetNumber(heightLowEdit_, height % 256);
+  SetNumber(heightHighEdit_, height / 256);
+  SetNumber(pictureBytesEdit_, int64_t{g.xL + 256 * g.xH} * (height % 256 + 256 * (height / 256)));
   const ByteString rows = Convert(RasterPath::TestPage);
   const ByteString page = TestPage(TestPageImagePart(g.xBytes, height, rows), zeroRun);
-  const int copies = StrToInt(Text(Edit3));
+  const int copies = StrToInt(Text(windowWidthEdit_));
   SendTestPageCopies(page, copies);
 }
 
-void Tnvf::CountCopy() { SetNumber(Edit2, int64_t{StrToInt(Text(Edit2))} + 1); }
+void Tnvf::CountCopy() { SetNumber(heightEdit_, int64_t{StrToInt(Text(heightEdit_))} + 1); }
 
 // The port stays open for all copies; Ethernet, which the page was not
 // written for, gets one connection per copy. The counter moves as each copy
@@ -284,7 +287,7 @@ void Tnvf::Button6Click() { ListingClick(false); }
 void Tnvf::Button7Click() { ListingClick(true); }
 
 void Tnvf::Button11Click() {
-  Run("send-file", [this] { return Values({{"file", Text(Edit9)}}); });
+  Run("send-file", [this] { return Values({{"file", Text(exportFileEdit_)}}); });
 }
 
 }  // namespace printset

@@ -66,47 +66,14 @@ class Tnvf : public QWidget {
   void Button10Click();
   void Button11Click();
 
-  // When hcb is ticked, the bytes go to the export file of Edit9.
+  // When hcb is ticked, the bytes go to the export file named in Edit9.
   void SaveHexCopy(const ByteString& bytes);
 
   // The picture Image1 shows, as its file holds it.
   const Picture& ImagePicture() const { return picture_; }
 
-  // Visible controls.
-  QPushButton* BitBtn1;        // opens a bitmap file
-  QPushButton* Button2;        // stores the picture in the printer as its NV logo
-  QPushButton* Button3;        // prints the stored NV logo at the size of RadioGroup1
-  QPushButton* Button5;        // replaces the stored NV logo with a blank one
-  QPushButton* Button1;        // closes (hides) the window
-  PictureLabel* Image1;        // the loaded picture, at its own size
-  QLabel* Label1;              // the picture's size in the printer, in bytes
-  TRadioGroup* RadioGroup1;    // print size: unscaled, double width, height or both
-  QRadioButton* RadioButton5;  // "unscaled", disabled; nothing reads it
-  QRadioButton* RadioButton6;  // "after conversion", selected; nothing reads it
-  TOpenDialog OpenDialog1;     // the file dialog of BitBtn1
-  // Hidden, yet scripts can use them.
-  QPushButton* Button8;   // defines the picture as a downloaded bitmap
-  QPushButton* Button10;  // prints the downloaded bitmap with a name line
-  QPushButton* Button9;   // prints the downloaded bitmap in its four modes
-  QPushButton* Button4;   // prints the test page, Edit3 copies of it
-  QPushButton* Button6;   // writes the NV logo command as a ".db" listing
-  QPushButton* Button7;   // the same listing, scrambled
-  QPushButton* Button11;  // sends the export file to the printer
-  QCheckBox* hcb;         // when ticked, results also go to the export file
-  QLineEdit* Edit9;       // name of the export file
-  QLineEdit* Edit10;      // dot threshold of the NV logo download
-  QLineEdit* Edit11;      // crop offset: columns left out at the picture's left
-  // Working values, hidden: what the loader and the commands leave there,
-  // and the test page's two inputs.
-  QLineEdit* Edit1;               // width in dots after the white fill; an Ethernet download's byte count
-  QLineEdit* Edit2;               // height after the fill; the test page's run of zero bytes, +1 a copy
-  QLineEdit* Edit3;               // window width after loading; copies of the test page
-  QLineEdit* Edit4;               // window height after loading; the test page's width units, low byte
-  QLineEdit* Edit5;               // the test page's width units, high byte
-  QLineEdit* Edit6;               // the test page's height, low byte
-  QLineEdit* Edit7;               // the test page's height, high byte
-  QLineEdit* Edit8;               // the test page's picture size in bytes
-  std::array<QLabel*, 8> Labels;  // Label2 … Label9: "E1" … "E8", captions of Edit1 … Edit8
+  // The file dialog of the open button (BitBtn1).
+  TOpenDialog OpenDialog1;
 
  private:
   void SetPicture(Picture picture);
@@ -119,8 +86,47 @@ class Tnvf : public QWidget {
   void SendTestPageCopies(const ByteString& page, int copies);
   void CountCopy();
 
+  // Each control's objectName is its design name (BitBtn1, Button1 …
+  // Button11, Image1, Label1 … Label9, RadioGroup1, RadioButton5,
+  // RadioButton6, hcb, Edit1 … Edit11), by which scripts reach it.
+  // Visible controls.
+  QPushButton* openButton_;       // opens a bitmap file
+  QPushButton* storeButton_;      // stores the picture in the printer as its NV logo
+  QPushButton* printButton_;      // prints the stored NV logo at the size of printSizeGroup_
+  QPushButton* clearButton_;      // replaces the stored NV logo with a blank one
+  QPushButton* closeButton_;      // closes (hides) the window
+  PictureLabel* image_;           // the loaded picture, at its own size
+  QLabel* sizeLabel_;             // the picture's size in the printer, in bytes
+  TRadioGroup* printSizeGroup_;   // print size: unscaled, double width, height or both
+  QRadioButton* unscaledRadio_;   // "unscaled", disabled; nothing reads it
+  QRadioButton* convertedRadio_;  // "after conversion", selected; nothing reads it
+  // Hidden, yet scripts can use them.
+  QPushButton* defineBitmapButton_;      // defines the picture as a downloaded bitmap
+  QPushButton* printNamedButton_;        // prints the downloaded bitmap with a name line
+  QPushButton* printFourWaysButton_;     // prints the downloaded bitmap in its four modes
+  QPushButton* testPageButton_;          // prints the test page, windowWidthEdit_ copies of it
+  QPushButton* listingButton_;           // writes the NV logo command as a ".db" listing
+  QPushButton* scrambledListingButton_;  // the same listing, scrambled
+  QPushButton* sendFileButton_;          // sends the export file to the printer
+  QCheckBox* hexCopyBox_;                // when ticked, results also go to the export file
+  QLineEdit* exportFileEdit_;            // name of the export file
+  QLineEdit* thresholdEdit_;             // dot threshold of the NV logo download
+  QLineEdit* cropEdit_;                  // crop offset: columns left out at the picture's left
+  // Working values, hidden: what the loader and the commands leave there,
+  // and the test page's two inputs.
+  QLineEdit* widthEdit_;         // width in dots after the white fill; an Ethernet download's byte count
+  QLineEdit* heightEdit_;        // height after the fill; the test page's run of zero bytes, +1 a copy
+  QLineEdit* windowWidthEdit_;   // window width after loading; copies of the test page
+  QLineEdit* windowHeightEdit_;  // window height after loading; the test page's width units, low byte
+  QLineEdit* widthHighEdit_;     // the test page's width units, high byte
+  QLineEdit* heightLowEdit_;     // the test page's height, low byte
+  QLineEdit* heightHighEdit_;    // the test page's height, high byte
+  QLineEdit* pictureBytesEdit_;  // the test page's picture size in bytes
+  std::array<QLabel*, 8>
+      editCaptions_;  // Label2 … Label9: "E1" … "E8", captions of widthEdit_ … pictureBytesEdit_
+
   LiveLink& link_;
-  // Decoded once; Image1 paints from it and every conversion reads it.
+  // Decoded once; image_ paints from it and every conversion reads it.
   Picture picture_;
 };
 

@@ -53,7 +53,7 @@ std::vector<std::string> Drawing(const Picture& p) {
 class NvWindow : public ::testing::Test {
  protected:
   NvWindow() {
-    nv().Edit9->setText(QString::fromStdString(Export().string()));
+    Named<QLineEdit>(nv(), "Edit9")->setText(QString::fromStdString(Export().string()));
     Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kLPT1);
   }
 
@@ -67,7 +67,7 @@ class NvWindow : public ::testing::Test {
     const fs::path path = dir_ / name;
     WriteFile(path, bmp);
     d.fileAnswers.push_back(path.string());
-    nv().BitBtn1->click();
+    Named<QPushButton>(nv(), "BitBtn1")->click();
   }
   // Only ever an address of this machine, on a port the test opened.
   void UseListener(int port) {
@@ -163,12 +163,12 @@ TEST_F(NvWindow, ControlsAtStart) {
   }
 
   EXPECT_EQ(Named<QLabel>(f, "Label1")->palette().color(QPalette::WindowText), QColor(Qt::red));
-  EXPECT_EQ(f.Image1->geometry(), QRect(272, 40, 167, 49));
+  EXPECT_EQ(Named<PictureLabel>(f, "Image1")->geometry(), QRect(272, 40, 167, 49));
   EXPECT_EQ(f.OpenDialog1.Filter, "位图文件(*.BMP)|*.BMP");
 
   // Every control lies left of or above the area the picture may fill.
   for (QWidget* child : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child == f.Image1 || child->isHidden()) continue;
+    if (child == Named<PictureLabel>(f, "Image1") || child->isHidden()) continue;
     EXPECT_TRUE(child->geometry().right() < 272 || child->geometry().bottom() < 40) << S(child->objectName());
   }
 }
@@ -209,7 +209,7 @@ TEST_F(NvWindow, PictureShowsInItsOwnColours) {
   for (int bpp : {24, 8}) {
     SCOPED_TRACE(bpp);
     Load(Encode(drawing, {bpp}));
-    const QImage shown = nv().Image1->grab().toImage();
+    const QImage shown = Named<PictureLabel>(nv(), "Image1")->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(6, 2));
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 6; ++x) {
@@ -221,14 +221,14 @@ TEST_F(NvWindow, PictureShowsInItsOwnColours) {
 
 TEST_F(NvWindow, CancelledOpenStillRecomputesLabelAndSize) {
   nv().resize(900, 700);
-  nv().BitBtn1->click();
+  Named<QPushButton>(nv(), "BitBtn1")->click();
   EXPECT_EQ(d.filters, std::vector<std::string>{"位图文件(*.BMP)|*.BMP"});
-  EXPECT_EQ(S(nv().Label1->text()), "位图大小： 1176 字节");
+  EXPECT_EQ(S(Named<QLabel>(nv(), "Label1")->text()), "位图大小： 1176 字节");
   EXPECT_EQ(nv().size(), QSize(750, 539));
-  EXPECT_EQ(S(nv().Edit1->text()), "168");
-  EXPECT_EQ(S(nv().Edit2->text()), "56");
-  EXPECT_EQ(S(nv().Edit3->text()), "750");
-  EXPECT_EQ(S(nv().Edit4->text()), "539");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit1")->text()), "168");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit2")->text()), "56");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit3")->text()), "750");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit4")->text()), "539");
   EXPECT_TRUE(d.messages.empty());
   EXPECT_TRUE(d.errors.empty());
 }
@@ -252,12 +252,12 @@ TEST_F(NvWindow, LoadingSizesTheWindowAndWarnsAtTheLimit) {
     Load(Encode(Frame(c.width, c.height), {1}));
     ASSERT_TRUE(d.errors.empty()) << d.errors[0];
     EXPECT_EQ(nv().size(), c.window);
-    EXPECT_EQ(S(nv().Label1->text()), c.label);
-    EXPECT_EQ(nv().Image1->size(), QSize(c.width, c.height));
-    EXPECT_EQ(S(nv().Edit1->text()), std::to_string((c.width + 7) / 8 * 8));
-    EXPECT_EQ(S(nv().Edit2->text()), std::to_string((c.height + 7) / 8 * 8));
-    EXPECT_EQ(S(nv().Edit3->text()), std::to_string(c.window.width()));
-    EXPECT_EQ(S(nv().Edit4->text()), std::to_string(c.window.height()));
+    EXPECT_EQ(S(Named<QLabel>(nv(), "Label1")->text()), c.label);
+    EXPECT_EQ(Named<PictureLabel>(nv(), "Image1")->size(), QSize(c.width, c.height));
+    EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit1")->text()), std::to_string((c.width + 7) / 8 * 8));
+    EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit2")->text()), std::to_string((c.height + 7) / 8 * 8));
+    EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit3")->text()), std::to_string(c.window.width()));
+    EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit4")->text()), std::to_string(c.window.height()));
     EXPECT_EQ(d.messages,
               c.warned ? std::vector<std::string>{"BMP图形太大!请重新选择!"} : std::vector<std::string>{});
   }
@@ -268,7 +268,7 @@ TEST_F(NvWindow, LoadingSizesTheWindowAndWarnsAtTheLimit) {
 TEST_F(NvWindow, DamagedFileLeavesPictureLabelAndSize) {
   Load(Encode(Frame(480, 30), {4}));
   const QSize size = nv().size();
-  const QString label = nv().Label1->text();
+  const QString label = Named<QLabel>(nv(), "Label1")->text();
   const std::vector<uint32_t> pixels = nv().ImagePicture().pixels;
   ASSERT_EQ(size, QSize(766, 539));
 
@@ -276,7 +276,7 @@ TEST_F(NvWindow, DamagedFileLeavesPictureLabelAndSize) {
   Load(good.substr(0, good.size() - 100), "cut.bmp");
   Load("BM not a picture", "text.bmp");
   d.fileAnswers.push_back((dir_ / "absent.bmp").string());
-  nv().BitBtn1->click();
+  Named<QPushButton>(nv(), "BitBtn1")->click();
 
   EXPECT_EQ(d.errors,
             (std::vector<std::string>{
@@ -285,9 +285,9 @@ TEST_F(NvWindow, DamagedFileLeavesPictureLabelAndSize) {
                 "Cannot load the bitmap " + (dir_ / "absent.bmp").string() + ": File not found.",
             }));
   EXPECT_EQ(nv().size(), size);
-  EXPECT_EQ(nv().Label1->text(), label);
+  EXPECT_EQ(Named<QLabel>(nv(), "Label1")->text(), label);
   EXPECT_EQ(nv().ImagePicture().pixels, pixels);
-  EXPECT_EQ(nv().Image1->size(), QSize(480, 30));
+  EXPECT_EQ(Named<PictureLabel>(nv(), "Image1")->size(), QSize(480, 30));
 }
 
 TEST_F(NvWindow, DownloadOfTheDefaultPictureOnLpt) {
@@ -305,58 +305,58 @@ TEST_F(NvWindow, DownloadOfTheDefaultPictureOnLpt) {
   Windows themed{w.devices};  // LPT1 on the fixture's file
   Named<TComboBox>(*themed.Form1, "dk")->SetItemIndex(kLPT1);
 
-  themed.nvf->Button2->click();
+  Named<QPushButton>(*themed.nvf, "Button2")->click();
   const std::string sent = Lpt();
   ASSERT_EQ(sent.size(), 1188u);
   EXPECT_EQ(HexDump(sent.substr(0, 11)), "1B 40 1D 54 1C 71 01 15 00 07 00");
   EXPECT_EQ(sent.substr(11, 1176), ColumnBytes(Drawing(nv().ImagePicture()), 0, 168, 56));
   EXPECT_EQ(sent.back(), 0x01);
   EXPECT_TRUE(d.messages.empty());  // no message off the network
-  EXPECT_EQ(S(themed.nvf->Edit1->text()), "Edit1");
+  EXPECT_EQ(S(Named<QLineEdit>(*themed.nvf, "Edit1")->text()), "Edit1");
   EXPECT_TRUE(d.errors.empty());
 }
 
 TEST_F(NvWindow, DownloadOverEthernetThenResendTheExportCopy) {
   TcpListener printer;
   UseListener(printer.Port());
-  nv().hcb->setChecked(true);
-  nv().Button2->click();
+  Named<QCheckBox>(nv(), "hcb")->setChecked(true);
+  Named<QPushButton>(nv(), "Button2")->click();
   ASSERT_TRUE(printer.WaitForClosed(1, 5s));
   const std::string download = printer.Received().at(0);
   EXPECT_EQ(download.size(), 1188u);
-  EXPECT_EQ(S(nv().Edit1->text()), "1188");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit1")->text()), "1188");
   EXPECT_EQ(d.messages, std::vector<std::string>{"恭喜！！NV Logo 下载成功！"});
   EXPECT_EQ(ReadFile(Export()), download);
 
-  nv().Button11->click();
+  Named<QPushButton>(nv(), "Button11")->click();
   ASSERT_TRUE(printer.WaitForClosed(2, 5s));
   EXPECT_EQ(printer.Received().at(1), download);
   // And on the parallel port.
   Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kLPT1);
-  nv().Button11->click();
+  Named<QPushButton>(nv(), "Button11")->click();
   EXPECT_EQ(Lpt(), download);
   EXPECT_TRUE(d.errors.empty());
 }
 
 TEST_F(NvWindow, DownloadRefusedConnection) {
   UseListener(TcpListener::RefusedPort());
-  nv().Button2->click();
+  Named<QPushButton>(nv(), "Button2")->click();
   EXPECT_EQ(d.messages, std::vector<std::string>{"Connect error"});
-  EXPECT_EQ(S(nv().Edit1->text()), "1188");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit1")->text()), "1188");
 }
 
 TEST_F(NvWindow, DownloadSizeLimitCountsTheExtraRow) {
   // 704 x 567: with the extra row 88 x 71 units, 49984 bytes.
   Load(Encode(Frame(704, 567), {1}));
-  nv().Button2->click();
+  Named<QPushButton>(nv(), "Button2")->click();
   EXPECT_EQ(Lpt().size(), 49984u + 12);
 
   ResetLpt();
-  nv().hcb->setChecked(true);
+  Named<QCheckBox>(nv(), "hcb")->setChecked(true);
   WriteFile(Export(), kUntouched);
   Load(Encode(Frame(704, 568), {1}));  // 88 x 72 units
   d.messages.clear();
-  nv().Button2->click();
+  Named<QPushButton>(nv(), "Button2")->click();
   EXPECT_EQ(d.messages, std::vector<std::string>{"BMP图形太大，不能下载！请重新选择!"});
   EXPECT_EQ(Lpt(), kUntouched);
   EXPECT_EQ(ReadFile(Export()), kUntouched);
@@ -364,29 +364,29 @@ TEST_F(NvWindow, DownloadSizeLimitCountsTheExtraRow) {
 
 TEST_F(NvWindow, DownloadCropOffsetAndThreshold) {
   const std::vector<std::string> drawing = Drawing(nv().ImagePicture());
-  nv().Edit11->setText("8");
-  nv().Button2->click();
+  Named<QLineEdit>(nv(), "Edit11")->setText("8");
+  Named<QPushButton>(nv(), "Button2")->click();
   std::string sent = Lpt();
   EXPECT_EQ(HexDump(sent.substr(0, 11)), "1B 40 1D 54 1C 71 01 14 00 07 00");
   EXPECT_EQ(sent.substr(11, 1120), ColumnBytes(drawing, 8, 160, 56));
   EXPECT_EQ(sent.size(), 1132u);
 
   // Everything on the window, white and grey included, is below this one.
-  nv().Edit11->setText("0");
-  nv().Edit10->setText("$01000000");
-  nv().Button2->click();
+  Named<QLineEdit>(nv(), "Edit11")->setText("0");
+  Named<QLineEdit>(nv(), "Edit10")->setText("$01000000");
+  Named<QPushButton>(nv(), "Button2")->click();
   EXPECT_EQ(Lpt().substr(11, 1176), std::string(1176, '\xFF'));
   EXPECT_TRUE(d.errors.empty());
 
   ResetLpt();
-  nv().Edit10->setText("$00800000");
-  nv().Edit11->setText("167");
-  nv().Button2->click();
-  nv().Edit11->setText("x");
-  nv().Button2->click();
-  nv().Edit11->setText("0");
-  nv().Edit10->setText("dark");
-  nv().Button2->click();
+  Named<QLineEdit>(nv(), "Edit10")->setText("$00800000");
+  Named<QLineEdit>(nv(), "Edit11")->setText("167");
+  Named<QPushButton>(nv(), "Button2")->click();
+  Named<QLineEdit>(nv(), "Edit11")->setText("x");
+  Named<QPushButton>(nv(), "Button2")->click();
+  Named<QLineEdit>(nv(), "Edit11")->setText("0");
+  Named<QLineEdit>(nv(), "Edit10")->setText("dark");
+  Named<QPushButton>(nv(), "Button2")->click();
   EXPECT_EQ(d.errors, (std::vector<std::string>{"Crop offset 167 leaves nothing of a picture 167 dots wide.",
                                                 "'x' is not a valid integer value.",
                                                 "'dark' is not a valid integer value."}));
@@ -394,9 +394,9 @@ TEST_F(NvWindow, DownloadCropOffsetAndThreshold) {
 }
 
 TEST_F(NvWindow, ExportFailureEndsTheDownloadBeforeSending) {
-  nv().hcb->setChecked(true);
-  nv().Edit9->setText(QString::fromStdString((dir_ / "missing" / "hex.bin").string()));
-  nv().Button2->click();
+  Named<QCheckBox>(nv(), "hcb")->setChecked(true);
+  Named<QLineEdit>(nv(), "Edit9")->setText(QString::fromStdString((dir_ / "missing" / "hex.bin").string()));
+  Named<QPushButton>(nv(), "Button2")->click();
   EXPECT_EQ(d.errors, std::vector<std::string>{"File not found."});
   EXPECT_EQ(Lpt(), kUntouched);
 }
@@ -405,29 +405,29 @@ TEST_F(NvWindow, PrintClearAndDownloadedBitmapCommands) {
   const char* modes[] = {"1B 40 1B 61 01 1D 54 1C 70 01 30 1B 40", "1B 40 1B 61 01 1D 54 1C 70 01 31 1B 40",
                          "1B 40 1B 61 01 1D 54 1C 70 01 32 1B 40", "1B 40 1B 61 01 1D 54 1C 70 01 33 1B 40"};
   for (int m = 0; m < 4; ++m) {
-    nv().RadioGroup1->Item(m)->click();
-    nv().Button3->click();
+    Named<TRadioGroup>(nv(), "RadioGroup1")->Item(m)->click();
+    Named<QPushButton>(nv(), "Button3")->click();
     EXPECT_EQ(HexDump(Lpt()), modes[m]) << m;
   }
-  nv().Button9->click();
+  Named<QPushButton>(nv(), "Button9")->click();
   EXPECT_EQ(HexDump(Lpt()), "1D 2F 00 1D 2F 01 1D 2F 02 1D 2F 03");
-  nv().Button10->click();
+  Named<QPushButton>(nv(), "Button10")->click();
   EXPECT_EQ(Lpt(), ByteString("\x1B"
                               "a\0\x1D/\0\nvelto\n",
                               13));
 
   // Clear: the same 16 bytes on each kind of channel.
   const char* kClear = "1C 71 01 01 00 01 00 00 00 00 00 00 00 00 00 01";
-  nv().Button5->click();
+  Named<QPushButton>(nv(), "Button5")->click();
   EXPECT_EQ(HexDump(Lpt()), kClear);
   PtyPair pty;
   w.devices.Set("COM1", pty.SlavePath());
   Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM1);
-  nv().Button5->click();
+  Named<QPushButton>(nv(), "Button5")->click();
   EXPECT_EQ(HexDump(pty.Read(2s, 16)), kClear);
   TcpListener printer;
   UseListener(printer.Port());
-  nv().Button5->click();
+  Named<QPushButton>(nv(), "Button5")->click();
   ASSERT_TRUE(printer.WaitForClosed(1, 5s));
   EXPECT_EQ(HexDump(printer.Received().at(0)), kClear);
   EXPECT_TRUE(d.messages.empty());
@@ -455,14 +455,14 @@ TEST_F(NvWindow, DefineDownloadedBitmap) {
       Load(Encode(drawing, {8}));
     }
     d.messages.clear();
-    nv().Button8->click();
+    Named<QPushButton>(nv(), "Button8")->click();
     const std::string sent = Lpt();
     const size_t t = std::string(c.text).size();
     ASSERT_EQ(sent.size(), t + 4 + static_cast<size_t>(c.columns) * c.rows / 8);
     EXPECT_EQ(sent.substr(0, t), c.text);
     EXPECT_EQ(HexDump(sent.substr(t, 4)), c.header);
     EXPECT_EQ(sent.substr(t + 4), ColumnBytes(drawing, 0, c.columns, c.rows));
-    EXPECT_EQ(S(nv().Label1->text()), c.label);
+    EXPECT_EQ(S(Named<QLabel>(nv(), "Label1")->text()), c.label);
     EXPECT_EQ(d.messages, std::vector<std::string>{"恭喜！！定义下载位图成功！"});
   }
   EXPECT_TRUE(d.errors.empty());
@@ -470,8 +470,8 @@ TEST_F(NvWindow, DefineDownloadedBitmap) {
 
 TEST_F(NvWindow, DefineDownloadedBitmapReportsSuccessBeforeSending) {
   w.devices.Set("LPT1", (dir_ / "no-such-port").string());
-  nv().hcb->setChecked(true);
-  nv().Button8->click();
+  Named<QCheckBox>(nv(), "hcb")->setChecked(true);
+  Named<QPushButton>(nv(), "Button8")->click();
   EXPECT_EQ(d.messages, std::vector<std::string>{"恭喜！！定义下载位图成功！"});
   EXPECT_EQ(d.errors, std::vector<std::string>{"File not found."});
   EXPECT_EQ(ReadFile(Export()).substr(0, 11), "xL=21;yL=7\n");
@@ -480,7 +480,7 @@ TEST_F(NvWindow, DefineDownloadedBitmapReportsSuccessBeforeSending) {
 TEST_F(NvWindow, TestPageOnTheParallelPort) {
   const std::string rows = RowBytes(Drawing(nv().ImagePicture()), 168);
   ASSERT_EQ(rows.size(), 1029u);
-  nv().Button4->click();
+  Named<QPushButton>(nv(), "Button4")->click();
   std::string sent = Lpt();
   ASSERT_EQ(sent.size(), 2865u);
   EXPECT_EQ(sent.substr(0, 5),
@@ -494,12 +494,12 @@ TEST_F(NvWindow, TestPageOnTheParallelPort) {
   const char* geometry[][2] = {
       {"Edit4", "21"}, {"Edit5", "0"}, {"Edit6", "49"}, {"Edit7", "0"}, {"Edit8", "1029"}};
   for (const auto& g : geometry) EXPECT_EQ(S(nv().findChild<QLineEdit*>(g[0])->text()), g[1]) << g[0];
-  EXPECT_EQ(S(nv().Edit2->text()), "2");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit2")->text()), "2");
 
   // Three copies through the one open port, numbered; Edit2 counts on.
-  nv().Edit2->setText("1");
-  nv().Edit3->setText("3");
-  nv().Button4->click();
+  Named<QLineEdit>(nv(), "Edit2")->setText("1");
+  Named<QLineEdit>(nv(), "Edit3")->setText("3");
+  Named<QPushButton>(nv(), "Button4")->click();
   sent = Lpt();
   ASSERT_EQ(sent.size(), 3 * 2865u);
   for (int i = 0; i < 3; ++i) {
@@ -509,12 +509,12 @@ TEST_F(NvWindow, TestPageOnTheParallelPort) {
                   std::to_string(i + 1) + "\n");
     EXPECT_EQ(sent.substr(i * 2865 + 5, 2860), sent.substr(5, 2860));
   }
-  EXPECT_EQ(S(nv().Edit2->text()), "4");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit2")->text()), "4");
 
-  nv().Edit3->setText("0");
-  nv().Button4->click();
+  Named<QLineEdit>(nv(), "Edit3")->setText("0");
+  Named<QPushButton>(nv(), "Button4")->click();
   EXPECT_EQ(Lpt(), "");  // opened and closed, nothing written
-  EXPECT_EQ(S(nv().Edit2->text()), "4");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit2")->text()), "4");
   EXPECT_TRUE(d.errors.empty());
 }
 
@@ -522,9 +522,9 @@ TEST_F(NvWindow, TestPageOnASerialPort) {
   PtyPair pty;
   w.devices.Set("COM1", pty.SlavePath());
   Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kCOM1);
-  nv().Edit2->setText("0");
-  nv().Edit3->setText("2");
-  nv().Button4->click();
+  Named<QLineEdit>(nv(), "Edit2")->setText("0");
+  Named<QLineEdit>(nv(), "Edit3")->setText("2");
+  Named<QPushButton>(nv(), "Button4")->click();
   const std::string sent = pty.Read(5s, 2 * 2864);
   ASSERT_EQ(sent.size(), 2 * 2864u);
   EXPECT_EQ(sent.substr(0, 5),
@@ -533,14 +533,14 @@ TEST_F(NvWindow, TestPageOnASerialPort) {
   EXPECT_EQ(sent.substr(2864, 5),
             "\x1B"
             "a12\n");
-  EXPECT_EQ(S(nv().Edit2->text()), "2");
+  EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit2")->text()), "2");
   EXPECT_TRUE(d.errors.empty());
 }
 
 TEST_F(NvWindow, Listings) {
-  nv().hcb->setChecked(true);
+  Named<QCheckBox>(nv(), "hcb")->setChecked(true);
   const std::string data = ColumnBytes(Drawing(nv().ImagePicture()), 0, 168, 56);
-  nv().Button6->click();
+  Named<QPushButton>(nv(), "Button6")->click();
   const std::string plain = ReadFile(Export());
   EXPECT_EQ(plain.size(), 6515u);
   std::string items;
@@ -552,7 +552,7 @@ TEST_F(NvWindow, Listings) {
   EXPECT_EQ(plain, expected);
   EXPECT_EQ(plain.substr(0, 41), "\r\n.db 0x1C,0x71,0x01,0x15,0x00,0x07,0x00,");
 
-  nv().Button7->click();
+  Named<QPushButton>(nv(), "Button7")->click();
   std::string scrambled;
   for (unsigned char b : Bytes({0x1C, 0x71, 0x01, 0x15, 0x00, 0x07, 0x00}) + data + Bytes({0x01}))
     scrambled += ",0x" + ScrambleHex(HexByte(b));
@@ -562,22 +562,22 @@ TEST_F(NvWindow, Listings) {
   // A picture too large for the printer: message, the export stays.
   Load(Encode(Frame(1000, 400), {1}));
   d.messages.clear();
-  nv().Button6->click();
-  nv().Button7->click();
+  Named<QPushButton>(nv(), "Button6")->click();
+  Named<QPushButton>(nv(), "Button7")->click();
   EXPECT_EQ(d.messages, std::vector<std::string>(2, "BMP图形太大，不能下载！请重新选择!"));
   EXPECT_EQ(ReadFile(Export()), LayoutListing(scrambled));
   EXPECT_TRUE(d.errors.empty());
 }
 
 TEST_F(NvWindow, FileSendOfMissingAndEmptyFiles) {
-  nv().Edit9->setText(QString::fromStdString((dir_ / "absent.bin").string()));
-  nv().Button11->click();
+  Named<QLineEdit>(nv(), "Edit9")->setText(QString::fromStdString((dir_ / "absent.bin").string()));
+  Named<QPushButton>(nv(), "Button11")->click();
   EXPECT_EQ(d.errors, std::vector<std::string>{"File not found."});
   EXPECT_EQ(Lpt(), kUntouched);
 
   WriteFile(dir_ / "empty.bin", "");
-  nv().Edit9->setText(QString::fromStdString((dir_ / "empty.bin").string()));
-  nv().Button11->click();
+  Named<QLineEdit>(nv(), "Edit9")->setText(QString::fromStdString((dir_ / "empty.bin").string()));
+  Named<QPushButton>(nv(), "Button11")->click();
   EXPECT_EQ(Lpt(), "");
 }
 
@@ -598,8 +598,8 @@ TEST_F(NvWindow, FileSendRefusesDevicesPipesAndFilesTooLarge) {
   };
   for (const auto& c : cases) {
     d.errors.clear();
-    nv().Edit9->setText(QString::fromStdString(c.file));
-    nv().Button11->click();
+    Named<QLineEdit>(nv(), "Edit9")->setText(QString::fromStdString(c.file));
+    Named<QPushButton>(nv(), "Button11")->click();
     EXPECT_EQ(d.errors, std::vector<std::string>{c.error}) << c.file;
     EXPECT_EQ(Lpt(), kUntouched) << c.file;
   }
@@ -627,18 +627,18 @@ TEST_F(NvWindow, HandMadePicturesConvertAsTheyShow) {
       {"24-bit, top-down", {24, true}, {"r.r.r.r.", "b.b.b.b.", "g.G.g.G."}},
       {"32-bit", {32}, {"#rbgG", ".....", "G#.r."}},
   };
-  nv().hcb->setChecked(true);
+  Named<QCheckBox>(nv(), "hcb")->setChecked(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Load(Encode(c.drawing, c.layout));
     const int w = static_cast<int>(c.drawing[0].size()), h = static_cast<int>(c.drawing.size());
     const int columns = (w + 7) / 8 * 8, rows = (h + 1 + 7) / 8 * 8;
-    nv().Button2->click();
+    Named<QPushButton>(nv(), "Button2")->click();
     EXPECT_EQ(ReadFile(Export()).substr(11), ColumnBytes(c.drawing, 0, columns, rows) + "\x01");
 
-    nv().Edit2->setText("0");
-    nv().Edit3->setText("1");  // the loader has put the window width there
-    nv().Button4->click();
+    Named<QLineEdit>(nv(), "Edit2")->setText("0");
+    Named<QLineEdit>(nv(), "Edit3")->setText("1");  // the loader has put the window width there
+    Named<QPushButton>(nv(), "Button4")->click();
     const std::string page = Lpt();
     const std::string part = RowBytes(c.drawing, columns);
     EXPECT_EQ(page.substr(5 + 18 + 8, part.size()), part);
@@ -649,7 +649,7 @@ TEST_F(NvWindow, HandMadePicturesConvertAsTheyShow) {
 TEST_F(NvWindow, CloseHidesTheWindow) {
   nv().show();
   ASSERT_TRUE(nv().isVisible());
-  nv().Button1->click();
+  Named<QPushButton>(nv(), "Button1")->click();
   EXPECT_FALSE(nv().isVisible());
   EXPECT_EQ(nv().ImagePicture().width, 167);
 }

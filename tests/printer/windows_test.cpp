@@ -111,7 +111,7 @@ TEST_F(PrinterWindowsTest, NvLogoDownloadAndPrintOverTheSerialPort) {
   UsePty();
   w.nvf->Button2Click();
   WaitUntil([](const Model& m) { return m.nvImages().size() == 1; });
-  w.nvf->RadioGroup1->SetItemIndex(1);  // double width
+  Named<TRadioGroup>(*w.nvf, "RadioGroup1")->SetItemIndex(1);  // double width
   w.nvf->Button3Click();
   WaitUntil([](const Model& m) { return m.counters().nvPrints == 1; });
 
@@ -263,7 +263,7 @@ TEST_F(PrinterWindowsTest, BlackMarkOffsetsOverTcp) {
 
 TEST_F(PrinterWindowsTest, TestPageAndDownloadedImageOverTheSerialPort) {
   UsePty();
-  w.nvf->Edit3->setText("2");
+  Named<QLineEdit>(*w.nvf, "Edit3")->setText("2");
   w.nvf->Button4Click();
   WaitUntil([](const Model& m) { return m.counters().partialCuts == 2; });
   EXPECT_EQ(CountOnPaper(Paper(), LogoDots(49), (576 - 168) / 2), 4);
