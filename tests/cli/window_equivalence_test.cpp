@@ -86,6 +86,9 @@ const std::vector<Case>& Cases() {
       {"black-mark-start-backward 100", "type bmf.Edit2 100\nclick bmf.Button3"},
       {"black-mark-start-backward 0", "type bmf.Edit2 0\nclick bmf.Button3"},
       {"black-mark-cut-forward 3", "type bmf.Edit3 3\nclick bmf.Button4"},
+      {"black-mark-cut-forward 0", "type bmf.Edit3 0\nclick bmf.Button4"},
+      {"black-mark-cut-forward 1000", "type bmf.Edit3 1000\nclick bmf.Button4"},
+      {"black-mark-cut-backward 0", "type bmf.Edit4 0\nclick bmf.Button5"},
       {"black-mark-cut-backward 100", "type bmf.Edit4 100\nclick bmf.Button5"},
       {"black-mark-demo-start", "click bmf.Button6"},
       {"black-mark-demo-cut", "click bmf.Button7"},
@@ -99,6 +102,7 @@ const std::vector<Case>& Cases() {
       {"led-init", "click ledf.Button7"},
       {"nv-logo-store FILE", "file FILE\nclick nvf.BitBtn1\nclick nvf.Button2"},
       {"nv-logo-print", "click nvf.Button3"},
+      {"nv-logo-print double-width", "select nvf.RadioGroup1 双倍宽\nclick nvf.Button3"},
       {"nv-logo-print double-height", "select nvf.RadioGroup1 双倍高\nclick nvf.Button3"},
       {"nv-logo-print double", "select nvf.RadioGroup1 双倍宽、高\nclick nvf.Button3"},
       {"nv-logo-clear", "click nvf.Button5"},
@@ -111,6 +115,8 @@ const std::vector<Case>& Cases() {
        "file FILE\nclick nvf.BitBtn1\ntype nvf.Edit2 0\ntype nvf.Edit3 2\nclick nvf.Button4"},
       {"test-page FILE 0 10000",
        "file FILE\nclick nvf.BitBtn1\ntype nvf.Edit2 10000\ntype nvf.Edit3 0\nclick nvf.Button4"},
+      {"test-page FILE 100 0",
+       "file FILE\nclick nvf.BitBtn1\ntype nvf.Edit2 0\ntype nvf.Edit3 100\nclick nvf.Button4"},
       {"send-file FILE", "type nvf.Edit9 FILE\nclick nvf.Button11"},
   };
   return cases;
