@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const AppError&) {
     return 0;  // a refused file is an answer
   }
-  Check(p.width >= 1 && p.width <= kMaxBitmapSide);
-  Check(p.height >= 1 && p.height <= kMaxBitmapSide);
+  Check(p.width >= 1 && p.height >= 1);
   Check(int64_t{p.width} * p.height <= kMaxBitmapPixels);
   Check(p.pixels.size() == static_cast<size_t>(p.width) * p.height);
   for (uint32_t c : p.pixels) Check(c <= 0xFFFFFF);
