@@ -19,6 +19,7 @@
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/picture_image.h"
+#include "nvlogo/picture_reader.h"
 #include "widgets/combobox.h"
 #include "widgets/live_link.h"
 #include "widgets/updown.h"
@@ -240,7 +241,7 @@ void FeaturePanels::CreateControls() {
   Image1->setObjectName("Image1");
   Image1->move(610, 188);
   SetPicture(Image1, Blank(133, 39, QImage::Format_RGB888));
-  OpenDialog1.Filter = "位图文件（*.Bmp)";
+  OpenDialog1.Filter = PictureFilter();
 
   bpck = panelCheck("bpck", "TZW6 蜂鸣提示演示", 236);
   bpb = MakeButton(this, "bpb", "蜂鸣提示", {236, 236, 90, 26});
@@ -486,7 +487,7 @@ void FeaturePanels::bbnClick() {
   OpenDialog1.FilterIndex = 0;
   // A cancelled dialog tests the picture already loaded.
   if (auto name = dialogs().OpenFileName(OpenDialog1.Filter))
-    SetPicture(Image1, PictureImage(LoadBmpFile(*name)));
+    SetPicture(Image1, PictureImage(LoadPictureFile(*name)));
   const RasterGeometry g = ComputeGeometry(Image1->width(), Image1->height());
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }

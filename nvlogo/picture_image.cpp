@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 namespace printset {
 
@@ -24,6 +25,35 @@ QImage PictureImage(const Picture& picture, QRect part) {
       out[x] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
     }
   }
+  return image;
+}
+
+QImage RasterImage(const ByteString& data, RasterLayout layout, int columns, int rows) {
+  QImage image(columns, rows, QImage::Format_Mono);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  image.fill(0);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  const int64_t total = static_cast<int64_t>(data.size());
+  if (layout == RasterLayout::Rows) {
+    // Rows of bytes are the image's own bit order: copied a row at a time.
+    const int perRow = columns / 8;
+    for (int y = 0; y < rows; ++y) {
+      const int64_t at = int64_t{y} * perRow;
+      if (at >= total) break;
+      std::memcpy(image.scanLine(y), bytes + at, static_cast<size_t>(std::min<int64_t>(perRow, total - at)));
+    }
+    return image;
+  }
+  const int groups = rows / 8;
+  for (int x = 0; x < columns; ++x)
+    for (int g = 0; g < groups; ++g) {
+      const int64_t at = int64_t{x} * groups + g;
+      if (at >= total) return image;
+      const uint8_t b = bytes[at];
+      if (!b) continue;
+      for (int k = 0; k < 8; ++k)
+        if (b & (0x80 >> k)) image.scanLine(8 * g + k)[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+    }
   return image;
 }
 
