@@ -205,6 +205,10 @@ void ScriptRunner::ListControls(const std::string& instance) {
       kind = "spinner";
       text = std::to_string(spinner->Position()) + " (" + std::to_string(spinner->Min()) + " to " +
              std::to_string(spinner->Max()) + ")";
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+      kind = "spinner";
+      text = std::to_string(spin->value()) + " (" + std::to_string(spin->minimum()) + " to " +
+             std::to_string(spin->maximum()) + ")";
     } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
       kind = radio->isChecked() ? "radio button, selected" : "radio button";
       text = Plain(radio->text()).toStdString();

@@ -8,16 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/checks.h"
 #include "nvlogo/picture_prep.h"
 #include "nvlogo/picture_reader.h"
 
 using namespace printset;
-
-namespace {
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -32,10 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const AppError&) {
     return 0;  // a refused file is an answer
   }
-  Check(p.width >= 1 && p.height >= 1);
-  Check(int64_t{p.width} * p.height <= kMaxBitmapPixels);
-  Check(p.pixels.size() == static_cast<size_t>(p.width) * p.height);
-  for (uint32_t c : p.pixels) Check(c <= 0xFFFFFF);
+  CheckPicture(p);
   const Picture dots = ConvertToDots(p, Conversion::FloydSteinberg);
   for (uint32_t c : dots.pixels) Check(c == 0 || c == 0xFFFFFF);
   return 0;

@@ -10,6 +10,7 @@
 
 #include "nvlogo/conversion.h"
 #include "nvlogo/picture_image.h"
+#include "nvlogo/preview_pane.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"
@@ -172,6 +173,42 @@ TEST(PictureReader, FilterListsAllPicturesFirstThenEachFormat) {
   const std::string all = filter.substr(0, filter.find("|位图文件"));
   for (const char* mask : {"*.bmp", "*.gif", "*.jpg", "*.jpeg", "*.png"})
     EXPECT_NE(all.find(mask), std::string::npos) << mask;
+}
+
+// The entry points a caller without the window uses: the download's bytes
+// of a prepared picture and the dots they make, written as PNG and read back.
+TEST(PreviewDots, BytesAndDotsOfOneBlackPixel) {
+  const DotsPreview p = PreviewDots(Picture{1, 1, {0x000000}});
+  // One unit: the dot at the top, the extra row and the fill blank.
+  EXPECT_EQ(HexDump(p.raster), "80 00 00 00 00 00 00 00");
+  EXPECT_EQ(p.geometry.byteCount, 8);
+  ASSERT_EQ(p.dots.size(), QSize(8, 8));
+  const Picture back = DecodePicture(fixture::Saved(p.dots, "png"));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(back.At(x, y), x == 0 && y == 0 ? 0u : 0xFFFFFFu) << x << "," << y;
+}
+
+TEST(RasterImage, ColumnsAndRowsLayOutTheirBits) {
+  // 16 x 8: column 0 all dots, column 9 its top dot; rows: row 0 the left
+  // byte all dots, row 7 the rightmost dot.
+  ByteString columns(16, '\0');
+  columns[0] = '\xFF';
+  columns[9] = '\x80';
+  const QImage c = RasterImage(columns, RasterLayout::Columns, 16, 8);
+  ByteString rows(16, '\0');
+  rows[0] = '\xFF';
+  rows[15] = '\x01';
+  const QImage r = RasterImage(rows, RasterLayout::Rows, 16, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(c.pixel(x, y) == qRgb(0, 0, 0), x == 0 || (x == 9 && y == 0)) << "columns " << x << "," << y;
+      EXPECT_EQ(r.pixel(x, y) == qRgb(0, 0, 0), (y == 0 && x < 8) || (y == 7 && x == 15))
+          << "rows " << x << "," << y;
+    }
+  // Bytes missing at the end print as blanks.
+  const QImage cut = RasterImage(ByteString(1, '\xFF'), RasterLayout::Columns, 16, 8);
+  EXPECT_EQ(cut.pixel(0, 7), qRgb(0, 0, 0));
+  EXPECT_EQ(cut.pixel(1, 0), qRgb(255, 255, 255));
 }
 
 }  // namespace
