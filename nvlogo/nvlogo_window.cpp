@@ -172,7 +172,12 @@ void Tnvf::Prepare(const Picture& loaded) {
   const PictureOptions o = Options->Options();
   nextFitted_.reset();
   nextPrepared_.reset();
-  if (o.fitDots) nextFitted_ = FitToWidth(loaded, o.fitDots);
+  // Another option changing keeps the fitted picture: fitting a large photo
+  // is the slow step.
+  if (o.fitDots && &loaded == &loaded_ && fitted_ && fitted_->width == o.fitDots)
+    nextFitted_ = *fitted_;
+  else if (o.fitDots)
+    nextFitted_ = FitToWidth(loaded, o.fitDots);
   PictureOptions rest = o;
   rest.fitDots = 0;
   if (!rest.AllOff()) nextPrepared_ = PreparePicture(nextFitted_ ? *nextFitted_ : loaded, rest);

@@ -101,6 +101,10 @@ TEST_F(PictureWindow, PreviewShowsTheBytesTheDownloadSends) {
   expectPreviewIsDownload("inverted");
   nv().Edit11->setText("8");  // a crop offset: the preview follows it too
   EXPECT_EQ(nv().Preview->Shown().geometry.W, 568);
+  // The next picture gets the same options.
+  Load(fixture::Saved(Photo(100, 50), "png"), "small.png");
+  EXPECT_EQ(nv().Image1->size(), QSize(576, 288));
+  expectPreviewIsDownload("the next picture");
   EXPECT_TRUE(d.errors.empty()) << d.errors.at(0);
 }
 
