@@ -44,15 +44,28 @@ QImage RasterImage(const ByteString& data, RasterLayout layout, int columns, int
     }
     return image;
   }
+  // Columns of bytes to rows: eight columns by eight rows at a time, as a
+  // transposed 8 x 8 bit matrix.
   const int groups = rows / 8;
-  for (int x = 0; x < columns; ++x)
+  uchar* bits = image.bits();
+  const qsizetype line = image.bytesPerLine();
+  for (int x0 = 0; x0 < columns; x0 += 8)
     for (int g = 0; g < groups; ++g) {
-      const int64_t at = int64_t{x} * groups + g;
-      if (at >= total) return image;
-      const uint8_t b = bytes[at];
-      if (!b) continue;
-      for (int k = 0; k < 8; ++k)
-        if (b & (0x80 >> k)) image.scanLine(8 * g + k)[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+      uint64_t m = 0;
+      for (int i = 0; i < 8; ++i) {
+        const int64_t at = int64_t{x0 + i} * groups + g;
+        const uint64_t b = x0 + i < columns && at < total ? bytes[at] : 0;
+        m |= b << (56 - 8 * i);
+      }
+      if (!m) continue;
+      uint64_t t = (m ^ (m >> 7)) & 0x00AA00AA00AA00AAull;
+      m ^= t ^ (t << 7);
+      t = (m ^ (m >> 14)) & 0x0000CCCC0000CCCCull;
+      m ^= t ^ (t << 14);
+      t = (m ^ (m >> 28)) & 0x00000000F0F0F0F0ull;
+      m ^= t ^ (t << 28);
+      uchar* out = bits + static_cast<qsizetype>(8 * g) * line + x0 / 8;
+      for (int k = 0; k < 8; ++k) out[k * line] = static_cast<uchar>(m >> (56 - 8 * k));
     }
   return image;
 }

@@ -205,6 +205,16 @@ TEST(RasterImage, ColumnsAndRowsLayOutTheirBits) {
       EXPECT_EQ(r.pixel(x, y) == qRgb(0, 0, 0), (y == 0 && x < 8) || (y == 7 && x == 15))
           << "rows " << x << "," << y;
     }
+  // Any bytes: each bit lands where the plain rule puts it.
+  ByteString random(24 * 2, '\0');
+  uint32_t seed = 12345;
+  for (char& b : random) b = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  const QImage any = RasterImage(random, RasterLayout::Columns, 24, 16);
+  for (int x = 0; x < 24; ++x)
+    for (int y = 0; y < 16; ++y) {
+      const bool dot = static_cast<uint8_t>(random[2 * x + y / 8]) >> (7 - y % 8) & 1;
+      EXPECT_EQ(any.pixel(x, y) == qRgb(0, 0, 0), dot) << x << "," << y;
+    }
   // Bytes missing at the end print as blanks.
   const QImage cut = RasterImage(ByteString(1, '\xFF'), RasterLayout::Columns, 16, 8);
   EXPECT_EQ(cut.pixel(0, 7), qRgb(0, 0, 0));
