@@ -134,14 +134,16 @@ Bitmap Modules(int symbology, const std::string& data, int inputMode, int o1, in
   s->option_2 = o2;
   s->option_3 = o3;
   s->show_hrt = 0;
-  s->scale = 0.5f;  // one pixel a module
+  // One pixel a module; MaxiCode's hexagons need more to be drawn at all.
+  const bool hexagons = symbology == BARCODE_MAXICODE;
+  s->scale = hexagons ? 1.0f : 0.5f;
   const int r = ZBarcode_Encode_and_Buffer(s.get(), reinterpret_cast<const unsigned char*>(data.data()),
                                            static_cast<int>(data.size()), 0);
   if (r >= ZINT_ERROR || !s->bitmap) {
     error = s->errtxt;
     return {};
   }
-  const int w = s->bitmap_width, h = s->bitmap_height, rows = std::max(s->rows, 1);
+  const int w = s->bitmap_width, h = s->bitmap_height, rows = hexagons ? h : std::max(s->rows, 1);
   // Linear codes: the first row holds every bar (guard bars only reach lower).
   const int rowPixels = rows == 1 ? h : std::max(1, h / rows);
   const int outRows = rows == 1 ? 1 : h / rowPixels;
@@ -366,7 +368,7 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
   } else if (cn == 50) {
     fx.note = " " + Quote(sym.maxiData.substr(0, 64)) + ", mode " + std::to_string(sym.maxiMode);
     if (!sym.maxiData.empty())
-      code = Grown(Modules(BARCODE_MAXICODE, sym.maxiData, DATA_MODE, sym.maxiMode, 0, 0, error), 2, 2);
+      code = Modules(BARCODE_MAXICODE, sym.maxiData, DATA_MODE, sym.maxiMode, 0, 0, error);
   } else {
     ++counters_.notDrawn;
     fx.note = ": not drawn";

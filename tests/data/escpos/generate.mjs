@@ -134,9 +134,13 @@ async function thermalPrinter() {
     p.printBarcode(data, type, {hriPos: 2, hriFont: 0, width: 3, height: 60});
   p.code128('Thermal-128', {hriPos: 2, width: 2, height: 50});
   p.printQR('https://example.com/thermal', {cellSize: 6, correction: 'M', model: 2});
+  p.newLine();
   p.printQR('model one', {cellSize: 3, correction: 'L', model: 1});
+  p.newLine();
   p.pdf417('thermal pdf417', {correction: 2, rowHeight: 3, width: 3});
+  p.newLine();
   p.maxiCode('maxicode data');
+  p.newLine();
   const png = new PNG({width: 40, height: 40});
   png.data.fill(255);
   for (let y = 8; y < 32; y++) for (let x = 8; x < 32; x++) png.data.fill(0, (y * 40 + x) * 4, (y * 40 + x) * 4 + 3);
