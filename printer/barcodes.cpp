@@ -163,8 +163,10 @@ Bitmap Modules(int symbology, const std::string& data, int inputMode, int o1, in
   return trimmed;
 }
 
-// Each module as sx × sy dots.
-Bitmap Grown(const Bitmap& modules, int sx, int sy) {
+// Each module as sx × sy dots; empty, and `tooWide` set, when wider than `width`.
+Bitmap Grown(const Bitmap& modules, int sx, int sy, int width, bool& tooWide) {
+  tooWide = modules.Width() * std::max(sx, 1) > width;
+  if (tooWide) return {};
   return modules.Scaled(std::max(sx, 1), std::max(sy, 1));
 }
 
@@ -303,8 +305,9 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
         fx.note += ": not printed (" + error + ")";
         return;
       }
-      Bitmap bars = Grown(modules, bc.module, bc.height);
-      if (bars.Width() > AreaWidth()) {
+      bool tooWide = false;
+      const Bitmap bars = Grown(modules, bc.module, bc.height, AreaWidth(), tooWide);
+      if (tooWide) {
         fx.note += ": wider than the print area, not printed";
         return;
       }
@@ -350,21 +353,25 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
   if (fn != 81) return;
   std::string error;
   Bitmap code;
+  bool tooWide = false;
   if (cn == 49) {
     fx.note = " " + Quote(sym.qrData.substr(0, 64)) + ", module " + std::to_string(sym.qrModule) +
               ", level " + sym.qrLevel + (sym.qrModel == 1 ? " (model 1 drawn as model 2)" : "");
     const int level = static_cast<int>(std::string_view("LMQH").find(sym.qrLevel)) + 1;
+    // One mask, as a printer's firmware does: trying all eight takes ten
+    // times as long, and any mask reads.
+    const int mask = 1 << 8;
     if (!sym.qrData.empty())
       code = Grown(Modules(sym.qrModel == 3 ? BARCODE_MICROQR : BARCODE_QRCODE, sym.qrData, DATA_MODE, level,
-                           0, 0, error),
-                   sym.qrModule, sym.qrModule);
+                           0, mask, error),
+                   sym.qrModule, sym.qrModule, AreaWidth(), tooWide);
   } else if (cn == 48) {
     fx.note = " " + Quote(sym.pdfData.substr(0, 64)) + ", module " + std::to_string(sym.pdfModule) +
               ", row height " + std::to_string(sym.pdfRowHeight);
     if (!sym.pdfData.empty())
       code = Grown(Modules(sym.pdfTruncated ? BARCODE_PDF417COMP : BARCODE_PDF417, sym.pdfData, DATA_MODE,
                            sym.pdfLevel, sym.pdfColumns, sym.pdfRows, error),
-                   sym.pdfModule, sym.pdfModule * sym.pdfRowHeight);
+                   sym.pdfModule, sym.pdfModule * sym.pdfRowHeight, AreaWidth(), tooWide);
   } else if (cn == 50) {
     fx.note = " " + Quote(sym.maxiData.substr(0, 64)) + ", mode " + std::to_string(sym.maxiMode);
     if (!sym.maxiData.empty())
@@ -374,12 +381,16 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
     fx.note = ": not drawn";
     return;
   }
-  if (code.Empty()) {
-    fx.note += error.empty() ? ": no data stored, nothing printed" : ": not printed (" + error + ")";
+  if (!error.empty()) {
+    fx.note += ": not printed (" + error + ")";
     return;
   }
-  if (code.Width() > AreaWidth()) {
+  if (tooWide || code.Width() > AreaWidth()) {
     fx.note += ": wider than the print area, not printed";
+    return;
+  }
+  if (code.Empty()) {
+    fx.note += ": no data stored, nothing printed";
     return;
   }
   PrintImage(code);

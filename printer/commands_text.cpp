@@ -240,7 +240,7 @@ void Model::ApplyText(const Event& e, Effect& fx) {
     case kReverseFeed:
       PrintLine(false);
       ++counters_.notDrawn;
-      fx.note = "feeding back is not drawn";
+      fx.note = ": feeding back is not drawn";
       break;
     case kSize:
       std_.widthMul = (n >> 4 & 7) + 1;

@@ -115,7 +115,7 @@ void Model::ApplyDevice(const Event& e, Effect& fx) {
       if (p(0) == 8) {
         // The print line goes, as on a printer.
         line_ = Bitmap(width_, kLineRows);
-        lineX_ = lineHeight_ = 0;
+        lineX_ = lineHeight_ = lineRight_ = 0;
       }
       break;
     case kPanelButtons:

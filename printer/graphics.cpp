@@ -65,10 +65,15 @@ Bitmap FromColumnBytes(std::string_view data, int x, int y) {
 // The picture of a define or store function: the first colour's dots.
 // x and y stand at argument 4; the data starts at `from`.
 Bitmap Picture(const Parts& p, size_t from, bool columns) {
-  const int x = p.Word(4), y = p.Word(6);
+  int x = p.Word(4), y = p.Word(6);
   const std::string_view data = p.args.substr(std::min(p.args.size(), from));
-  if (columns) return FromColumnBytes(data, x, y);
-  return Bitmap::FromRows(data, (x + 7) / 8, y).Rows(0, y);
+  // No more dots than the data holds: a header may ask for far more.
+  if (columns) {
+    x = std::min<int>(x, static_cast<int>(data.size() / static_cast<size_t>(std::max(1, (y + 7) / 8))));
+    return FromColumnBytes(data, x, y);
+  }
+  y = std::min<int>(y, static_cast<int>(data.size() / static_cast<size_t>(std::max(1, (x + 7) / 8))));
+  return Bitmap::FromRows(data, (x + 7) / 8, y);
 }
 
 std::string Describe(const Event& e) {

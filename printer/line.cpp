@@ -125,6 +125,7 @@ void Model::AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>&
   if (lineX_ > 0 && lineX_ + w > AreaWidth()) PrintLine();
   draw(line_, lineX_, kLineRows - h);
   lineX_ += w;
+  lineRight_ = std::max(lineRight_, lineX_);
   lineHeight_ = std::max(lineHeight_, h);
 }
 
@@ -137,14 +138,20 @@ void Model::PrintLine(bool feedEmpty, int spacing) {
     return;
   }
   const int h = lineHeight_;
-  const Bitmap rows = line_.Rows(kLineRows - h, kLineRows);
-  Bitmap out(width_, h);
-  out.Draw(rows, AreaLeft() + Shift(std::min(lineX_, AreaWidth())), 0);
-  if (modes_.upsideDown) out = out.Rotated180();
-  paper_.Print(out, 0);
+  // Only the part of the line that holds something is copied and drawn.
+  const int used = std::min(lineX_, AreaWidth());
+  const Bitmap rows = line_.Crop(std::max(used, lineRight_), kLineRows - h, kLineRows);
+  const int x = AreaLeft() + Shift(used);
+  if (modes_.upsideDown) {
+    Bitmap out(width_, h);
+    out.Draw(rows, x, 0);
+    paper_.Print(out.Rotated180(), 0);
+  } else {
+    paper_.Print(rows, x);
+  }
   paper_.Feed(advance - h);
   if (h > 0) std::memset(line_.Row(kLineRows - h), 0, static_cast<size_t>(line_.Stride()) * h);
-  lineX_ = lineHeight_ = 0;
+  lineX_ = lineHeight_ = lineRight_ = 0;
 }
 
 void Model::PrintImage(const Bitmap& image) {
@@ -158,7 +165,7 @@ void Model::Initialise() {
   std_ = StandardModes{};
   // What was in the print buffer is dropped.
   line_ = Bitmap(width_, kLineRows);
-  lineX_ = lineHeight_ = 0;
+  lineX_ = lineHeight_ = lineRight_ = 0;
   lead_.reset();
 }
 

@@ -60,6 +60,8 @@ Effect Model::Apply(const Event& e) {
     case Op::Cancel:
       // In page mode these print or drop the page; else they clear the display.
       if (std_.page.on) {
+        fx.note =
+            e.op == Op::FormFeed ? " (in page mode: the page printed)" : " (in page mode: the page dropped)";
         EndPage(e.op == Op::FormFeed, e.op == Op::Cancel);
         break;
       }

@@ -210,6 +210,7 @@ class Model {
   static constexpr int kLineRows = 192;
   Bitmap line_;
   int lineX_ = 0;
+  int lineRight_ = 0;  // the right end of what the line holds
   int lineHeight_ = 0;
   HanziShapes hanziShapes_;
   GlyphShapes glyphShapes_;
