@@ -319,6 +319,14 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
   add("beeps", std::to_string(counters_.beeps));
   add("status queries", std::to_string(counters_.statusQueries));
   add("Chinese mode", modes_.chinese ? "on" : "off");
+  add("character code page",
+      std::to_string(std_.codePage) +
+          (std_.internationalSet ? ", set " + std::to_string(std_.internationalSet) : ""));
+  add("character size", std::to_string(std_.widthMul) + " × " + std::to_string(std_.heightMul));
+  add("page mode", std_.page.on ? "on" : "off");
+  add("panel buttons", counters_.panelButtonsOff ? "off" : "on");
+  add("barcodes and 2-D codes", std::to_string(counters_.barcodes));
+  add("not drawn", std::to_string(counters_.notDrawn));
   add("paper", std::to_string(paper_.Height()) + " rows, " + std::to_string(paper_.Cuts().size()) + " cuts");
   add("unknown bytes", std::to_string(counters_.unknownBytes));
   add("truncated commands", std::to_string(counters_.truncated));
