@@ -76,20 +76,21 @@ void Model::EndPage(bool print, bool stay) {
   page_ = Paper(0);
   std_.page.on = false;
   if (print) {
-    if (std_.page.height > 0) {
-      Bitmap sized(page.Width(), std_.page.y + std_.page.height);
-      sized.Draw(page, 0, 0);
-      page = std::move(sized);
-    }
+    // The page area alone, turned as the direction asks.
+    const int x = std::clamp(std_.page.x, 0, width_ - 1);
+    const int w = std_.page.width > 0 ? std::min(std_.page.width, width_ - x) : width_ - x;
+    Bitmap area(w, std_.page.height > 0 ? std_.page.y + std_.page.height : page.Height());
+    area.Draw(page, -x, 0);
     const int d = std_.page.direction;
-    if (d == 2) page = page.Rotated180();
-    if (d == 1 || d == 3) page = Turned(page, d == 3);
-    paper_.Print(page, 0);
+    if (d == 2) area = area.Rotated180();
+    if (d == 1 || d == 3) area = Turned(area, d == 3);
+    paper_.Print(area, x);
   }
   if (stay) {
     std_.page.on = true;
     std::swap(paper_, page_);
     paper_ = Paper(width_);
+    paper_.Feed(std_.page.y);
   }
 }
 

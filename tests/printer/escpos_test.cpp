@@ -215,3 +215,73 @@ TEST(StandardCommandsTest, StylesChangeTheDots) {
   EXPECT_EQ(turned.Height(), one.Width());
 }
 }  // namespace
+
+namespace {
+// Where the first dot of a row range stands, from the left.
+int FirstDotX(const Bitmap& b, int from, int to) {
+  for (int x = 0; x < b.Width(); ++x)
+    for (int y = from; y < std::min(to, b.Height()); ++y)
+      if (b.Get(x, y)) return x;
+  return -1;
+}
+
+TEST(StandardCommandsTest, PositionsMarginsAndTabsMoveTheText) {
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+    int x;  // of the "H"
+  };
+  const Case cases[] = {
+      {"plain", "H\n"sv, FirstDotX(Printed("\x1C.H\n").Paper(), 0, kFontAHeight)},
+      {"left margin 36", "\x1DL\x24\x00H\n"sv, 36 + FirstDotX(Printed("\x1C.H\n").Paper(), 0, kFontAHeight)},
+      {"absolute position 200", "\x1B$\xC8\x00H\n"sv, 200 + 1},
+      {"tab to column 8", "\tH\n"sv, 8 * kFontAWidth + 1},
+      {"tab stops at 3", "\x1B\x44\x03\x00\tH\n"sv, 3 * kFontAWidth + 1},
+      {"centred in a 100-dot area", "\x1DW\x64\x00\x1B\x61\x01H\n"sv, (100 - kFontAWidth) / 2 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FirstDotX(Printed("\x1C." + std::string(c.bytes)).Paper(), 0, kFontAHeight), c.x);
+  }
+}
+
+TEST(StandardCommandsTest, GraphicsPrintFromThePrintBufferAndByKey) {
+  // 16 × 2 dots: a full row, then one dot at each end.
+  const std::string_view store = "\x1D(L\x0E\x00\x30\x70\x30\x01\x01\x31\x10\x00\x02\x00\xFF\xFF\x80\x01"sv;
+  Printed printed(std::string(store) + std::string("\x1D(L\x02\x00\x30\x32"sv));
+  const Bitmap& paper = printed.Paper();
+  ASSERT_GE(paper.Height(), 2);
+  for (int x = 0; x < 16; ++x) EXPECT_TRUE(paper.Get(x, 0)) << x;
+  EXPECT_TRUE(paper.Get(0, 1));
+  EXPECT_TRUE(paper.Get(15, 1));
+  EXPECT_EQ(paper.Count(), 18u);
+  // Stored without a print: nothing on the paper.
+  EXPECT_EQ(Printed(store).Paper().Count(), 0u);
+
+  // NV graphics: defined under a key, printed by it at double size; an
+  // unknown key prints nothing and says so.
+  const std::string_view define =
+      "\x1D\x38L\x0C\x00\x00\x00\x30\x43\x30\x41\x42\x01\x08\x00\x01\x00\x31\xAA"sv;
+  Printed nv(std::string(define) +
+             std::string("\x1D(L\x06\x00\x30\x45\x41\x42\x02\x02\x1D(L\x06\x00\x30\x45XY\x01\x01"sv));
+  ASSERT_EQ(nv.model.nvGraphics().size(), 1u);
+  EXPECT_EQ(nv.Paper().Count(), 4u * 4u);
+  EXPECT_EQ(nv.notes.back(), ": no such key, nothing printed");
+}
+
+TEST(StandardCommandsTest, PageModePrintsThePageAtFormFeed) {
+  // An area 200 dots from the left; nothing prints before FF.
+  const std::string page = "\x1C.\x1BL" + std::string("\x1BW\xC8\x00\x00\x00\xC8\x00\x64\x00"sv) + "H";
+  EXPECT_EQ(Printed(page).Paper().Count(), 0u);
+  const Printed printed(page + "\x0C");
+  EXPECT_EQ(FirstDotX(printed.Paper(), 0, printed.Paper().Height()), 200 + 1);
+  EXPECT_EQ(printed.Paper().Height(), 100);
+  EXPECT_FALSE(printed.model.standard().page.on);
+  // Turned half a turn: the character stands at the other end of the page.
+  const Printed turned(page + "\x1BT\x02\x0C");
+  EXPECT_GT(FirstDotX(turned.Paper(), 0, turned.Paper().Height()), 300);
+  // CAN drops the page and page mode goes on.
+  const Printed dropped(page + "\x18\x0C");
+  EXPECT_EQ(dropped.Paper().Count(), 0u);
+}
+}  // namespace
