@@ -115,7 +115,7 @@ std::string Gs1Bracketed(std::string data) {
     if (four) fixed = 6;
     if (two == "41") fixed = 13;
     out += "[" + data.substr(i, aiLength) + "]";
-    i += aiLength;
+    i = std::min(i + aiLength, data.size());
     size_t end = fixed ? i + fixed : data.find_first_of("\x1D{", i);
     end = std::min(end, data.size());
     out += data.substr(i, end - i);
