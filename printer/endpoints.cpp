@@ -159,9 +159,18 @@ void TcpEndpoint::Run() {
 void TcpEndpoint::Serve(int fd, const std::string& peer) {
   Session session(printer_, "TCP connection from " + peer);
   std::unique_ptr<char[]> chunk(new char[65536]);
+  // A peer that holds the connection and sends nothing would hold every
+  // other job back: printers close it after a while.
+  const int idle = printer_.Options().idleTimeoutS;
   for (;;) {
     pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) continue;
+    const int ready = ::poll(p, 2, idle > 0 ? idle * 1000 : -1);
+    if (ready < 0) continue;
+    if (ready == 0) {
+      printer_.Note("nothing received for " + std::to_string(idle) + " s: connection from " + peer +
+                    " closed");
+      break;
+    }
     if (p[1].revents) break;
     const ssize_t n = ::read(fd, chunk.get(), 65536);
     if (n < 0 && errno == EINTR) continue;

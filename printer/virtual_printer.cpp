@@ -54,6 +54,20 @@ void VirtualPrinter::Log(std::string line) {
   ++version_;
 }
 
+void VirtualPrinter::KeepRoll() {
+  const Paper& paper = model_.paper();
+  if (paper.Height() <= options_.rollRows) return;
+  // Down to half the cap, so that this happens seldom. Rows below the last
+  // cut have not been written yet: they go out as a part of their own.
+  const int drop = paper.Height() - options_.rollRows / 2;
+  if (drop > paper.LastCut()) {
+    ++pages_;
+    if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(paper.LastCut(), drop), pages_, false));
+  }
+  model_.DropPaper(drop);
+  writtenRows_ = -1;
+}
+
 void VirtualPrinter::EmitPage(bool cut) {
   const Paper& paper = model_.paper();
   const std::vector<int>& cuts = paper.Cuts();
@@ -104,14 +118,20 @@ void Session::OnEvent(const Event& e, Result& r) {
       FlushUnknown();
     if (unknown_.empty()) unknownOffset_ = e.offset;
     unknown_ += e.bytes;
-  } else {
-    FlushUnknown();
-    printer_.Log(LogLine(e));
   }
+  // Text reads as the printer reads it: GBK, or the code page in force.
+  const std::string text = e.op == Op::Text ? printer_.model_.TextToUtf8(e.bytes) : std::string();
   const Effect fx = printer_.model_.Apply(e);
+  if (e.op != Op::Unknown) {
+    FlushUnknown();
+    printer_.Log(
+        (e.op == Op::Text ? Line(e.offset, e.bytes, DescribeText(text, e.bytes.size())) : LogLine(e)) +
+        fx.note);
+  }
   if (e.op == Op::StatusDleEot || e.op == Op::StatusEscV) ++r.queries;
   r.reply += fx.reply;
   if (fx.cut) printer_.EmitPage(true);
+  printer_.KeepRoll();
 }
 
 void Session::FlushUnknown() {

@@ -18,6 +18,10 @@ struct PrinterOptions {
   int width = 576;
   PrinterState state = PrinterState::Online;
   int replyDelayMs = 0;
+  // A TCP connection that sends nothing for this long is closed (0: never).
+  int idleTimeoutS = 60;
+  // Paper rows kept in memory; older rows go to the page sink, or are dropped.
+  int rollRows = 30000;
 };
 
 class VirtualPrinter {
@@ -38,6 +42,12 @@ class VirtualPrinter {
   void SetHanziShapes(Model::HanziShapes shapes) {
     std::lock_guard lock(mutex_);
     model_.SetHanziShapes(std::move(shapes));
+  }
+
+  // Where code-page characters get their shapes (see Model).
+  void SetGlyphShapes(Model::GlyphShapes shapes) {
+    std::lock_guard lock(mutex_);
+    model_.SetGlyphShapes(std::move(shapes));
   }
 
   // For reading the model and the log from another thread.
@@ -68,6 +78,8 @@ class VirtualPrinter {
   void Log(std::string line);
   void NoteLocked(const std::string& line);
   void EmitPage(bool cut);
+  // Keeps the roll under its cap.
+  void KeepRoll();
 
   PrinterOptions options_;
   mutable std::mutex mutex_;

@@ -33,6 +33,8 @@ const char* const kUsage =
     "  --width DOTS         paper width in dots (default 576, 80 mm)\n"
     "  --state online|offline|silent   status answers (default online)\n"
     "  --reply-delay MS     wait before each status answer (default 0)\n"
+    "  --idle-timeout SECONDS  close a TCP connection that sends nothing for so\n"
+    "                       long (default 60; 0: never)\n"
     "  --headless           no window; the command log goes to standard output\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -91,6 +93,8 @@ Args Parse(int argc, char** argv) {
         Usage("--state is online, offline or silent");
     } else if (arg == "--reply-delay") {
       a.printer.replyDelayMs = Number(value(), 0, 60000, "--reply-delay");
+    } else if (arg == "--idle-timeout") {
+      a.printer.idleTimeoutS = Number(value(), 0, 86400, "--idle-timeout");
     } else if (arg == "--headless") {
       a.headless = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
 
   VirtualPrinter printer(args.printer);
   printer.SetHanziShapes(DesktopHanziShapes());
+  printer.SetGlyphShapes(DesktopGlyphShapes());
   if (args.headless) printer.SetLogSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   if (args.out) {
     if (!QDir().mkpath(QString::fromStdString(*args.out))) Usage("cannot create " + *args.out);

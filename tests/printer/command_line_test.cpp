@@ -20,6 +20,7 @@
 #include "commands/speed.h"
 #include "printer/app/hanzi_shapes.h"
 #include "printer/font.h"
+#include "tests/printer/printer_support.h"
 #include "tests/support/files.h"
 
 extern char** environ;
@@ -28,6 +29,7 @@ using namespace printset;
 
 using namespace std::chrono_literals;
 using namespace printset::vprinter;
+using vptest::ConnectLoopback;
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,18 +91,6 @@ class PrinterProcess {
   std::string text_;
 };
 
-int ConnectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 }  // namespace
 
 TEST(PrinterCommandLine, ADecodedCaptureGivesTheLogAndThePaper) {
