@@ -24,7 +24,10 @@ std::string Line(size_t offset, std::string_view bytes, const std::string& descr
 std::string LogLine(const Event& e) { return Line(e.offset, e.bytes, Describe(e)); }
 
 VirtualPrinter::VirtualPrinter(PrinterOptions options)
-    : options_(options), model_(options.width, options.state) {}
+    : options_(options), model_(options.width, Conditions{}, options.identity) {
+  std::lock_guard lock(mutex_);
+  ChangeLocked(options.state, "");
+}
 
 std::vector<std::string> VirtualPrinter::LogFrom(size_t from, size_t* next) const {
   std::lock_guard lock(mutex_);
@@ -71,8 +74,11 @@ void VirtualPrinter::EmitPage(bool cut) {
   if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(from, paper.Height()), pages_ + 1, false));
 }
 
-Session::Session(VirtualPrinter& printer, std::string name) : printer_(printer) {
-  printer_.Note("job: " + name);
+Session::Session(VirtualPrinter& printer, std::string name, Send send)
+    : printer_(printer), send_(std::move(send)) {
+  std::lock_guard lock(printer_.mutex_);
+  printer_.NoteLocked("job: " + name);
+  printer_.sessions_.push_back(this);
 }
 
 Session::~Session() { End(); }
@@ -93,6 +99,7 @@ void Session::End() {
   std::lock_guard lock(printer_.mutex_);
   decoder_.Finish([&](const Event& e) { OnEvent(e, ignored); });
   FlushUnknown();
+  std::erase(printer_.sessions_, this);
   printer_.Log("== end of job, " + std::to_string(bytes_) + " bytes");
   printer_.EmitPage(false);
 }
@@ -108,9 +115,11 @@ void Session::OnEvent(const Event& e, Result& r) {
     FlushUnknown();
     printer_.Log(LogLine(e));
   }
+  if (AnsweredAtOnce(e.op)) ++r.queries;
+  if (printer_.HoldLocked(e)) return;
   const Effect fx = printer_.model_.Apply(e);
-  if (e.op == Op::StatusDleEot || e.op == Op::StatusEscV) ++r.queries;
   r.reply += fx.reply;
+  printer_.RealTimeLocked(*this, e, r.reply);
   if (fx.cut) printer_.EmitPage(true);
 }
 
