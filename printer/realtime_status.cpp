@@ -30,31 +30,31 @@ int AsbByte(const Conditions& c, int i) {
 }
 
 std::string Text(const std::string& text) { return "_" + text + std::string(1, '\0'); }
+std::string Byte(int v) { return std::string(1, static_cast<char>(v & 0xFF)); }
 
-const char* IdentityWhat(int n) {
-  switch (n) {
-    case 1:
-    case 49:
-      return "model id";
-    case 2:
-    case 50:
-      return "type id";
-    case 3:
-    case 51:
-      return "firmware version id";
-    case 65:
-      return "firmware version";
-    case 66:
-      return "maker";
-    case 67:
-      return "model name";
-    case 68:
-      return "serial number";
-    case 69:
-      return "fonts";
-    default:
-      return nullptr;
-  }
+struct IdentityQuery {
+  int n;
+  const char* what;
+  std::string (*reply)(const Identity&);
+};
+
+constexpr IdentityQuery kIdentityQueries[] = {
+    {1, "model id", [](const Identity& id) { return Byte(id.modelId); }},
+    {2, "type id", [](const Identity& id) { return Byte(id.typeId); }},
+    {3, "firmware version id", [](const Identity& id) { return Byte(id.firmwareId); }},
+    {65, "firmware version", [](const Identity& id) { return Text(id.firmware); }},
+    {66, "maker", [](const Identity& id) { return Text(id.maker); }},
+    {67, "model name", [](const Identity& id) { return Text(id.modelName); }},
+    {68, "serial number", [](const Identity& id) { return Text(id.serial); }},
+    {69, "fonts", [](const Identity& id) { return Text(id.fonts); }},
+};
+
+// n = 49-51 ask the same as 1-3.
+const IdentityQuery* FindIdentityQuery(int n) {
+  if (n >= 49 && n <= 51) n -= 48;
+  for (const IdentityQuery& q : kIdentityQueries)
+    if (q.n == n) return &q;
+  return nullptr;
 }
 }  // namespace
 
@@ -87,31 +87,8 @@ std::string EscVReply(const Conditions& c) {
 }
 
 std::string IdentityReply(const Identity& id, const Conditions& c, int n) {
-  if (c.Silent()) return {};
-  auto byte = [](int v) { return std::string(1, static_cast<char>(v & 0xFF)); };
-  switch (n) {
-    case 1:
-    case 49:
-      return byte(id.modelId);
-    case 2:
-    case 50:
-      return byte(id.typeId);
-    case 3:
-    case 51:
-      return byte(id.firmwareId);
-    case 65:
-      return Text(id.firmware);
-    case 66:
-      return Text(id.maker);
-    case 67:
-      return Text(id.modelName);
-    case 68:
-      return Text(id.serial);
-    case 69:
-      return Text(id.fonts);
-    default:
-      return {};
-  }
+  const IdentityQuery* q = FindIdentityQuery(n);
+  return c.Silent() || !q ? std::string() : q->reply(id);
 }
 
 std::string AsbStatus(const Conditions& c) {
@@ -153,8 +130,8 @@ std::string DescribeStatusCommand(const Event& e) {
       return "status query DLE EOT " + std::to_string(n) + " (" + what + ")";
     }
     case Op::Identity: {
-      const char* what = IdentityWhat(n);
-      return "identity query GS I " + std::to_string(n) + " (" + (what ? what : "unknown, not answered") +
+      const IdentityQuery* q = FindIdentityQuery(n);
+      return "identity query GS I " + std::to_string(n) + " (" + (q ? q->what : "unknown, not answered") +
              ")";
     }
     case Op::AutoStatusBack: {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "printer/virtual_printer.h"
+#include "tests/printer/printer_support.h"
 
 using namespace printset::vprinter;
 
@@ -33,6 +34,24 @@ std::string Log(const VirtualPrinter& p) {
 
 const std::string kDleEot[] = {"\x10\x04\x01"s, "\x10\x04\x02"s, "\x10\x04\x03"s, "\x10\x04\x04"s};
 const std::string kEscV = "\x1Bv";
+
+TEST(PrinterState, StatusCommandsDecodeInTheLog) {
+  const struct {
+    std::string bytes;
+    const char* description;
+  } cases[] = {
+      {"\x10\x04\x03", "status query DLE EOT 3 (error cause)"},
+      {"\x1DI\x43", "identity query GS I 67 (model name)"},
+      {"\x1DI\x02", "identity query GS I 2 (type id)"},
+      {"\x1DI\x07", "identity query GS I 7 (unknown, not answered)"},
+      {"\x1D\x61\x00"s, "automatic status back off"},
+      {"\x1D\x61\x0A", "automatic status back on: online/offline, paper sensor"},
+      {"\x10\x05\x02", "recovery request DLE ENQ 2 (recover from an error, clear the buffers)"},
+      {"\x10\x05\x00"s, "real-time request DLE ENQ 0 (ignored)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vptest::Descriptions(vptest::Decode(c.bytes, 1)), std::vector<std::string>{c.description});
+}
 
 TEST(PrinterState, RepliesOfEachState) {
   struct Case {
