@@ -128,7 +128,7 @@ Conditions VirtualPrinter::State() const {
 
 bool VirtualPrinter::BufferFull() const {
   std::lock_guard lock(mutex_);
-  return heldBytes_ >= kMaxHeldBytes;
+  return heldBytes_ >= options_.maxHeldBytes;
 }
 
 void VirtualPrinter::ChangeLocked(Conditions next, const std::string& cause) {

@@ -27,12 +27,11 @@ struct PrinterOptions {
   // An automatically recoverable error ends by itself after this long;
   // 0: only DLE ENQ or the operator ends it.
   int recoverAfterMs = 20000;
+  // While printing is stopped the commands wait; beyond this many bytes the
+  // endpoints read no more until it goes on (the sender waits, as on a full
+  // buffer).
+  size_t maxHeldBytes = size_t{64} << 20;
 };
-
-// While printing is stopped the commands wait; beyond this many bytes the
-// endpoints read no more until it goes on (the sender waits, as on a full
-// buffer).
-inline constexpr size_t kMaxHeldBytes = size_t{64} << 20;
 
 class VirtualPrinter {
  public:

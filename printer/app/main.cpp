@@ -48,6 +48,10 @@ const std::string kUsage =
     "  --firmware TEXT, --maker TEXT, --model-name TEXT, --serial TEXT\n"
     "                       what GS I 65, 66, 67 and 68 answer\n"
     "  --headless           no window; the command log goes to standard output\n"
+    "\n"
+    "While not ready (offline, cover open, paper end, an error) it prints nothing:\n"
+    "what comes waits and prints once it is ready again. Status (DLE EOT, ESC v),\n"
+    "identity (GS I), GS a and DLE ENQ are answered at once, except when silent.\n"
     "\n" +
     kControlLineHelp +
     "\nexample: a printer whose cover opens, then closes again\n"

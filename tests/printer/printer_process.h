@@ -123,6 +123,7 @@ class Peer {
   ~Peer() { Close(); }
 
   bool Open() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -114,3 +114,39 @@ TEST(StatusOverEndpoints, PrintingWaitsForThePaper) {
   EXPECT_NE(log.find("not ready (paper end): printing stopped"), std::string::npos) << log;
 }
 }  // namespace
+
+namespace {
+// What waits for printing to go on has a limit: beyond it the printer reads
+// no more and the sender waits, as on a full buffer; nothing is lost.
+TEST(StatusOverEndpoints, AFullBufferHoldsTheSender) {
+  constexpr size_t kLimit = 64 << 10;
+  Endpoints e({.state = S::CoverOpen, .maxHeldBytes = kLimit});
+  Peer peer = Peer::Tcp(e.tcp.Port());
+  ASSERT_TRUE(peer.Open());
+  // NUL bytes: the printer skips them, so the paper stays small.
+  const std::string block(16 << 10, '\0');
+  size_t sent = 0;
+  auto sendSome = [&] {
+    const ssize_t n = ::send(peer.Fd(), block.data(), block.size(), MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<size_t>(n);
+    return n > 0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        sendSome();
+        return e.printer.BufferFull();
+      },
+      20000));
+  // Nobody reads now: the socket's buffers fill, and the sender must wait.
+  while (sendSome() && sent < (size_t{256} << 20)) {
+  }
+  ASSERT_LT(sent, size_t{256} << 20) << "the printer read on";
+  EXPECT_TRUE(e.printer.BufferFull());
+  e.printer.SetState(S::Online);
+  peer.Write("\x10\x04\x01");
+  // The rest goes in, then the answer to the query behind it.
+  EXPECT_EQ(peer.Read(1), "\x12");
+  std::lock_guard lock(e.printer.Mutex());
+  EXPECT_EQ(e.printer.model().counters().unknownBytes, 0);
+}
+}  // namespace
