@@ -121,6 +121,11 @@ int RunHeadless(VirtualPrinter& printer, const sigset_t& stopSignals) {
     for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
       if (const auto problem = RunControlLine(printer, std::string_view(pending).substr(0, nl)))
         std::fprintf(stderr, "printset-printer: %s\n", problem->c_str());
+    // No control line is this long: what has no end is dropped.
+    if (pending.size() > sizeof chunk) {
+      std::fprintf(stderr, "printset-printer: control line too long, dropped\n");
+      pending.clear();
+    }
   }
 }
 
@@ -208,6 +213,9 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   if (args.headless) pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Run in the background of a shell, reading the terminal would stop the
+  // printer; ignored, the read fails and only the control lines end.
+  if (args.headless) signal(SIGTTIN, SIG_IGN);
 
   std::unique_ptr<QGuiApplication> app;
   if (args.headless) {
