@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "printer/realtime_status.h"
+
 namespace printset::vprinter {
 namespace {
 using namespace std::string_view_literals;
@@ -51,7 +53,12 @@ constexpr CommandEntry kTable[] = {
     {"\x1D(F"sv, Layout::LengthPrefixed, 0, Op::BlackMarkOffset, "GS ( F"},
     {"\x1D\x0C"sv, Layout::Fixed, 0, Op::FeedToMark, "GS FF"},
     {"\x1DT"sv, Layout::Fixed, 0, Op::MarkPrefix, "GS T"},
+    {"\x1DI"sv, Layout::Fixed, 1, Op::Identity, "GS I"},
+    {"\x1D"
+     "a"sv,
+     Layout::Fixed, 1, Op::AutoStatusBack, "GS a"},
     {"\x10\x04"sv, Layout::Fixed, 1, Op::StatusDleEot, "DLE EOT"},
+    {"\x10\x05"sv, Layout::Fixed, 1, Op::RecoveryRequest, "DLE ENQ"},
     {"\x10\x15"sv, Layout::Fixed, 2, Op::Beeper, "DLE NAK"},
     // Speed and auto-disconnect carry their value and one more byte.
     {"\x1F\x1B\x1F\x96\x01\x02\x03\x11\x12\x13"sv, Layout::Fixed, 2, Op::Speed, "1F 1B 1F 96"},

@@ -56,8 +56,11 @@ enum class Op : uint8_t {
   BlackMarkOffset,
   FeedToMark,
   MarkPrefix,
+  Identity,
+  AutoStatusBack,
   // DLE
   StatusDleEot,
+  RecoveryRequest,
   Beeper,
   // The vendor's configuration family 1F 1B 1F.
   Speed,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "printer/decoder.h"
+#include "printer/realtime_status.h"
 
 namespace printset::vprinter {
 namespace {
@@ -231,14 +232,11 @@ std::string Describe(const Event& e) {
       return "feed to the next black-mark print start";
     case Op::MarkPrefix:
       return "prefix 1D 54 (no parameter)";
-    case Op::StatusDleEot: {
-      const char* what = p(0) == 1   ? "printer status"
-                         : p(0) == 2 ? "offline cause"
-                         : p(0) == 3 ? "error cause"
-                         : p(0) == 4 ? "paper sensor"
-                                     : "unknown";
-      return "status query DLE EOT " + std::to_string(p(0)) + " (" + what + ")";
-    }
+    case Op::StatusDleEot:
+    case Op::Identity:
+    case Op::AutoStatusBack:
+    case Op::RecoveryRequest:
+      return DescribeStatusCommand(e);
     case Op::Beeper:
       return "beeper: " + std::to_string(p(0)) + " beeps, time " + std::to_string(p(1));
     case Op::Speed: {

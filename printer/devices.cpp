@@ -10,7 +10,6 @@ enum Code : uint8_t {
   kBell,
   kBeepPattern,
   kBeeper,
-  kRealTime,
   kRealTimeCommand,
   kPanelButtons,
   kPaperSensorStop,
@@ -30,7 +29,6 @@ constexpr CommandEntry kCommands[] = {
     {"\x1B"
      "B"sv,
      Layout::Fixed, 2, Op::Standard, "ESC B", Group::Devices, kBeeper, Describe},
-    {"\x10\x05"sv, Layout::Fixed, 1, Op::Standard, "DLE ENQ", Group::Devices, kRealTime, Describe},
     {"\x10\x14"sv, Layout::DleDc4, 0, Op::Standard, "DLE DC4", Group::Devices, kRealTimeCommand, Describe},
     {"\x1B"
      "c5"sv,
@@ -57,10 +55,6 @@ std::string Describe(const Event& e) {
       return "beep pattern " + std::to_string(p(4)) + ", " + std::to_string(p(5)) + " times";
     case kBeeper:
       return "beeper: " + std::to_string(p(0)) + " beeps, time " + std::to_string(p(1));
-    case kRealTime:
-      return p(0) == 1   ? "real-time request: recover from an error and go on"
-             : p(0) == 2 ? "real-time request: recover from an error, clearing the buffers"
-                         : "real-time request " + std::to_string(p(0));
     case kRealTimeCommand:
       switch (p(0)) {
         case 1:

@@ -50,6 +50,22 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// Automatic status back: written at once or lost, as on a line nobody
+// reads; the printer's lock is held meanwhile.
+void SendNow(int fd, std::string_view bytes) {
+  (void)!::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// While the printer holds more than it may, read nothing: the sender
+// waits. True when the endpoint is to stop.
+bool WaitWhileFull(const VirtualPrinter& printer, int stop) {
+  while (printer.BufferFull()) {
+    pollfd s{stop, POLLIN, 0};
+    if (::poll(&s, 1, 20) > 0) return true;
+  }
+  return false;
+}
+
 void MakePipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
 }
@@ -157,12 +173,13 @@ void TcpEndpoint::Run() {
 }
 
 void TcpEndpoint::Serve(int fd, const std::string& peer) {
-  Session session(printer_, "TCP connection from " + peer);
+  Session session(printer_, "TCP connection from " + peer, [fd](std::string_view b) { SendNow(fd, b); });
   std::unique_ptr<char[]> chunk(new char[65536]);
   // A peer that holds the connection and sends nothing would hold every
   // other job back: printers close it after a while.
   const int idle = printer_.Options().idleTimeoutS;
   for (;;) {
+    if (WaitWhileFull(printer_, stop_[0])) break;
     pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     const int ready = ::poll(p, 2, idle > 0 ? idle * 1000 : -1);
     if (ready < 0) continue;
@@ -269,6 +286,7 @@ void PtyEndpoint::Run() {
   };
 
   for (;;) {
+    if (WaitWhileFull(printer_, stop_[0])) break;
     pollfd p[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     int timeout = -1;
     if (options_.pace && !waiting.empty()) timeout = 5;
@@ -281,7 +299,8 @@ void PtyEndpoint::Run() {
         const ssize_t n = ::read(master_, chunk.get(), 65536);
         if (n > 0) {
           if (!session) {
-            session = std::make_unique<Session>(printer_, "serial port " + path_);
+            session = std::make_unique<Session>(printer_, "serial port " + path_,
+                                                [this](std::string_view b) { WriteAll(master_, b); });
             lineBps = -1;
             lastTake = Clock::now();
           }

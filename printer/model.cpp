@@ -25,8 +25,12 @@ int SizeMode(int m) {
 }
 }  // namespace
 
-Model::Model(int paperWidth, PrinterState state)
-    : width_(paperWidth), state_(state), paper_(paperWidth), line_(paperWidth, kLineRows) {}
+Model::Model(int paperWidth, Conditions state, Identity identity)
+    : width_(paperWidth),
+      state_(state),
+      identity_(std::move(identity)),
+      paper_(paperWidth),
+      line_(paperWidth, kLineRows) {}
 
 Effect Model::Apply(const Event& e) {
   Effect fx;
@@ -116,8 +120,7 @@ Effect Model::Apply(const Event& e) {
       break;
     case Op::StatusEscV:
       ++counters_.statusQueries;
-      if (state_ == PrinterState::Online) fx.reply = std::string(1, '\x00');
-      if (state_ == PrinterState::Offline) fx.reply = "\x0C";
+      fx.reply = EscVReply(state_);
       break;
     case Op::LedLamp:
       if (p(0) == '1' || p(0) == 1) display_.unitPriceLamp = true, display_.totalLamp = false;
@@ -225,10 +228,15 @@ Effect Model::Apply(const Event& e) {
       break;
     case Op::StatusDleEot:
       ++counters_.statusQueries;
-      // Bits 1 and 4 are always set; bit 3 says offline.
-      if (state_ == PrinterState::Online) fx.reply = "\x12";
-      if (state_ == PrinterState::Offline) fx.reply = p(0) == 1 ? "\x1A" : "\x12";
+      fx.reply = DleEotReply(state_, p(0));
       break;
+    case Op::Identity:
+      ++counters_.identityQueries;
+      fx.reply = IdentityReply(identity_, state_, p(0));
+      break;
+    case Op::AutoStatusBack:
+    case Op::RecoveryRequest:
+      break;  // the printer's: they concern the connection and the mechanism
     case Op::Beeper:
       counters_.beeps += p(0);
       break;
@@ -284,9 +292,7 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
   std::vector<std::pair<std::string, std::string>> t;
   const Settings& s = settings_;
   auto add = [&](const char* k, std::string v) { t.emplace_back(k, std::move(v)); };
-  add("state", state_ == PrinterState::Online    ? "online"
-               : state_ == PrinterState::Offline ? "offline"
-                                                 : "silent");
+  add("state", Words(state_));
   add("print speed", s.speed < 0 ? "not set" : std::to_string(s.speed) + " mm/s");
   add("print density", s.density < 0       ? "not set"
                        : s.density == 0x33 ? "light"
@@ -318,6 +324,7 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
           (counters_.drawerPulses ? " (pin " + std::to_string(counters_.lastDrawerPin) + ")" : ""));
   add("beeps", std::to_string(counters_.beeps));
   add("status queries", std::to_string(counters_.statusQueries));
+  add("identity queries", std::to_string(counters_.identityQueries));
   add("Chinese mode", modes_.chinese ? "on" : "off");
   add("character code page",
       std::to_string(std_.codePage) +

@@ -13,11 +13,10 @@
 #include "printer/bitmap.h"
 #include "printer/decoder.h"
 #include "printer/model_state.h"
+#include "printer/printer_state.h"
+#include "printer/realtime_status.h"
 
 namespace printset::vprinter {
-
-// How the printer answers status queries.
-enum class PrinterState { Online, Offline, Silent };
 
 // The configuration settings; -1 until a command sets one.
 struct Settings {
@@ -72,6 +71,7 @@ struct Counters {
   int lastDrawerPin = 0;
   int beeps = 0;
   int statusQueries = 0;
+  int identityQueries = 0;
   int unknownBytes = 0;
   int truncated = 0;
   int feedsToMark = 0;
@@ -120,12 +120,14 @@ struct Effect {
 
 class Model {
  public:
-  explicit Model(int paperWidth = 576, PrinterState state = PrinterState::Online);
+  explicit Model(int paperWidth = 576, Conditions state = {}, Identity identity = {});
 
   Effect Apply(const Event& e);
 
-  PrinterState State() const { return state_; }
-  void SetState(PrinterState s) { state_ = s; }
+  // What status queries answer; the printer decides what it prints.
+  const Conditions& State() const { return state_; }
+  void SetState(Conditions s) { state_ = s; }
+  const Identity& identity() const { return identity_; }
 
   const Settings& settings() const { return settings_; }
   const PrintModes& modes() const { return modes_; }
@@ -196,7 +198,8 @@ class Model {
   void PrintBlock(const Bitmap& image, Effect& fx);
 
   int width_;
-  PrinterState state_;
+  Conditions state_;
+  Identity identity_;
   Settings settings_;
   PrintModes modes_;
   CustomerDisplay display_;

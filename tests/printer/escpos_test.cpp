@@ -97,7 +97,7 @@ TEST(StandardCommandsTest, CommandsSayWhatTheyDo) {
       {"\x1D\x56\x62\x05"sv, "feed 5 units, cut paper (partial)"},
       {"\x07"sv, "beep"},
       {"\x10\x14\x01\x00\x03"sv, "real-time drawer pulse on pin 2, 300 ms"},
-      {"\x10\x05\x02"sv, "real-time request: recover from an error, clearing the buffers"},
+      {"\x10\x05\x02"sv, "recovery request DLE ENQ 2 (recover from an error, clear the buffers)"},
       {"\x1B\x63\x35\x01"sv, "panel buttons off"},
       {"\x1D(k\x03\x00\x31\x45\x33"sv, "QR code error correction H"},
       {"\x1D(k\x03\x00\x31\x51\x30"sv, "QR code"},

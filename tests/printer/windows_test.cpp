@@ -341,9 +341,17 @@ TEST_F(PrinterWindowsTest, StatusWindowShowsEachVerdict) {
     int family;
     const char* verdict;
   } cases[] = {
-      {PrinterState::Online, 2, "打印机 联机."},     {PrinterState::Offline, 2, "打印机 脱机!"},
-      {PrinterState::Silent, 2, "未检测到 打印机!"}, {PrinterState::Online, 3, "打印机 联机."},
-      {PrinterState::Offline, 3, "打印机 脱机!"},    {PrinterState::Silent, 3, "未检测到 打印机!"},
+      {PrinterState::Online, 2, "打印机 联机."},
+      {PrinterState::Offline, 2, "打印机 脱机!"},
+      {PrinterState::Silent, 2, "未检测到 打印机!"},
+      {PrinterState::Online, 3, "打印机 联机."},
+      {PrinterState::Offline, 3, "打印机 脱机!"},
+      {PrinterState::Silent, 3, "未检测到 打印机!"},
+      // The other states as the two queries see them: only what stops printing is offline.
+      {PrinterState::CoverOpen, 2, "打印机 脱机!"},
+      {PrinterState::PaperNearEnd, 2, "打印机 联机."},
+      {PrinterState::PaperNearEnd, 3, "打印机 联机."},
+      {PrinterState::PaperEnd, 3, "打印机 脱机!"},
   };
   w.Form2->show();
   for (const Case& c : cases) {
@@ -355,7 +363,7 @@ TEST_F(PrinterWindowsTest, StatusWindowShowsEachVerdict) {
     ASSERT_TRUE(boxes.errors.empty()) << boxes.errors.front();
     EXPECT_EQ(w.Form2->Label2->text().toStdString(), c.verdict);
   }
-  EXPECT_EQ(Read([](const Model& m) { return m.counters().statusQueries; }), 30);
+  EXPECT_EQ(Read([](const Model& m) { return m.counters().statusQueries; }), 50);
 }
 
 // A printer slower than the 30 ms the check gives it is no printer to the
