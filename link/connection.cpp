@@ -20,13 +20,17 @@ std::string SentCount(uint64_t sent, uint64_t total) {
 // A parallel port (or a file standing in for one) held open for the work.
 class DeviceFileConnection : public Connection {
  public:
-  DeviceFileConnection(const std::string& portName, const DeviceMap& devices)
-      : Connection({"parallel", devices.PathFor(portName)}), portName_(portName), devices_(devices) {}
+  DeviceFileConnection(const std::string& portName, const DeviceMap& devices, bool readBack)
+      : Connection({"parallel", devices.PathFor(portName)}),
+        portName_(portName),
+        devices_(devices),
+        readBack_(readBack) {}
 
-  void Open(Transfer& transfer) override { file_.emplace(portName_, devices_, &transfer); }
+  void Open(Transfer& transfer) override { file_.emplace(portName_, devices_, &transfer, readBack_); }
   void Write(const ByteString& bytes, Transfer&) override { file_->Write(bytes); }
-  // A printer port takes bytes and says nothing back.
-  ByteString Read(size_t, std::chrono::milliseconds, Transfer&) override { return {}; }
+  ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer&) override {
+    return file_ ? file_->Read(count, timeout) : ByteString();
+  }
   // The descriptor is gone after a close, whether it fails or not.
   void Close(Transfer&) override {
     if (file_) file_->Close();
@@ -37,6 +41,7 @@ class DeviceFileConnection : public Connection {
  private:
   std::string portName_;
   const DeviceMap& devices_;
+  bool readBack_;
   std::optional<HeldDeviceFile> file_;
 };
 
@@ -130,8 +135,13 @@ class NetworkConnection : public Connection {
     StoppedShort();
   }
 
-  // The library reads nothing back.
-  ByteString Read(size_t, std::chrono::milliseconds, Transfer&) override { return {}; }
+  ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) override {
+    ByteString reply(count, '\0');
+    const int n =
+        net_.TZNetRead(reply.data(), static_cast<int>(count), static_cast<int>(timeout.count()), &transfer);
+    reply.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return reply;
+  }
 
   void Close(Transfer& transfer) override {
     if (!open_) return;
@@ -169,8 +179,9 @@ class NetworkConnection : public Connection {
 };
 }  // namespace
 
-std::unique_ptr<Connection> MakeDeviceFileConnection(const std::string& portName, const DeviceMap& devices) {
-  return std::make_unique<DeviceFileConnection>(portName, devices);
+std::unique_ptr<Connection> MakeDeviceFileConnection(const std::string& portName, const DeviceMap& devices,
+                                                     bool readBack) {
+  return std::make_unique<DeviceFileConnection>(portName, devices, readBack);
 }
 
 std::unique_ptr<Connection> MakeSerialConnection(TComPort& cp, const std::string& portName, int rate,

@@ -67,7 +67,9 @@ class Connection {
 
 // The connections of the three channels over their platform layers; each
 // must outlive nothing but the layer it is given.
-std::unique_ptr<Connection> MakeDeviceFileConnection(const std::string& portName, const DeviceMap& devices);
+// readBack: a device that answers (a USB printer) is opened for reading too.
+std::unique_ptr<Connection> MakeDeviceFileConnection(const std::string& portName, const DeviceMap& devices,
+                                                     bool readBack = false);
 std::unique_ptr<Connection> MakeSerialConnection(TComPort& cp, const std::string& portName, int rate,
                                                  const DeviceMap& devices);
 // afterSendWait: the wait between the last byte and the close.

@@ -1,6 +1,7 @@
 #include "link/printer_link.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "link/comport.h"
 #include "link/devicefile.h"
@@ -40,7 +41,7 @@ std::unique_ptr<Connection> PrinterLink::Connect(const ChannelChoice& choice, co
       case Channel::None:
         break;
       case Channel::Parallel:
-        connection = MakeDeviceFileConnection(choice.portName, devices_);
+        connection = MakeDeviceFileConnection(choice.portName, devices_, options.readBack);
         break;
       case Channel::Serial:
         connection = MakeSerialConnection(cp_, choice.SerialPortName(), choice.BaudRate(), devices_);
@@ -112,6 +113,31 @@ ByteString PrinterLink::ExchangeStatus(const ChannelChoice& choice, const ByteSt
   }
   port.Close();
   return reply;
+}
+
+namespace {
+// Queries on the choice's connection, opened for reading back.
+template <typename Ask>
+auto AskOnConnection(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer, Ask ask) {
+  decltype(ask(std::declval<Connection&>())) answer{};
+  if (choice.channel() == Channel::None) return answer;
+  LinkSession session(link, choice, transfer, {.readBack = true});
+  answer = ask(session.Connected());
+  session.Close();
+  return answer;
+}
+}  // namespace
+
+PrinterStatus PrinterLink::ReadStatus(const ChannelChoice& choice, Transfer& transfer,
+                                      const StatusTimeouts& timeouts) {
+  return AskOnConnection(*this, choice, transfer,
+                         [&](Connection& c) { return QueryStatus(c, transfer, timeouts); });
+}
+
+PrinterIdentity PrinterLink::ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
+                                          const StatusTimeouts& timeouts) {
+  return AskOnConnection(*this, choice, transfer,
+                         [&](Connection& c) { return QueryIdentity(c, transfer, timeouts); });
 }
 
 void PrinterLink::WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer) {

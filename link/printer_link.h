@@ -7,6 +7,7 @@
 
 #include "link/baudrate.h"
 #include "link/connection.h"
+#include "link/printer_status.h"
 
 namespace printset {
 
@@ -64,6 +65,8 @@ struct SendOptions {
   PortCheck portCheck = PortCheck::Skip;
   // The network wait after sending.
   std::chrono::milliseconds afterSendWait = timeouts::kNetAfterSend;
+  // The printer's answers are read too: a device file is opened both ways.
+  bool readBack = false;
 };
 
 inline constexpr const char* kNoticeText = "NOTICE:Please select the correct communication port!";
@@ -97,6 +100,17 @@ class PrinterLink {
   // that play the printer on a busy machine wait for its answer instead.
   using StatusReplyWait = std::function<void(TComPort&, Transfer&)>;
   void SetStatusReplyWait(StatusReplyWait wait) { statusReplyWait_ = std::move(wait); }
+
+  // The real-time status (DLE EOT 1 … 4) and the identity (GS I) on the
+  // chosen channel, on one connection: a query left unanswered within the
+  // time-outs is "no answer". No port selected: nothing is asked. Raises
+  // the channel's errors; a refused connection is EConnectFailed.
+  PrinterStatus ReadStatus(const ChannelChoice& choice, Transfer& transfer,
+                           const StatusTimeouts& timeouts = {timeouts::kQueryAnswerWait,
+                                                             timeouts::kStatusTotalWait});
+  PrinterIdentity ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
+                               const StatusTimeouts& timeouts = {timeouts::kQueryAnswerWait,
+                                                                 timeouts::kIdentityTotalWait});
 
   // An export: the bytes to a file (or a port's device), created or emptied.
   void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);
@@ -141,6 +155,7 @@ class LinkSession {
   // What has arrived, at most count bytes, waiting up to `timeout` for it.
   ByteString Read(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
   void Close();
+  Connection& Connected() { return *connection_; }
 
  private:
   Transfer& transfer_;
