@@ -65,8 +65,8 @@ class Connection {
   ConnectionInfo info_;
 };
 
-// The connections of the three channels over their platform layers; each
-// must outlive nothing but the layer it is given.
+// The connections of the three channels over their platform layers. Each
+// keeps a reference to its layer and the device map, which must outlive it.
 // readBack: a device that answers (a USB printer) is opened for reading too.
 std::unique_ptr<Connection> MakeDeviceFileConnection(const std::string& portName, const DeviceMap& devices,
                                                      bool readBack = false);
