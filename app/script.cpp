@@ -136,7 +136,7 @@ ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostrea
     : windows_(windows), dialogs_(dialogs), options_(options), out_(out), err_(err) {
   dialogs_.json = options_.json;
   if (options_.json)
-    SetSendObserver([this](const SendRecord& r) {
+    windows_.Form1->Link().SetSendObserver([this](const SendRecord& r) {
       out_ << "{\"type\":\"send\",\"line\":" << dialogs_.line << ",\"control\":" << JsonString(control_)
            << ",\"channel\":" << JsonString(r.channel) << ",\"target\":" << JsonString(r.target);
       if (r.channel == "serial") out_ << ",\"rate\":" << r.rate;
@@ -147,7 +147,7 @@ ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostrea
 }
 
 ScriptRunner::~ScriptRunner() {
-  if (options_.json) SetSendObserver(nullptr);
+  if (options_.json) windows_.Form1->Link().SetSendObserver(nullptr);
 }
 
 int ScriptRunner::Run(std::istream& script) {

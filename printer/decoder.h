@@ -12,6 +12,9 @@
 
 namespace printset::vprinter {
 
+// One motion unit of the paper feed, in millimetres (black-mark offsets).
+inline constexpr double kMotionUnitMm = 0.1764;
+
 // What a command does to the printer.
 enum class Op : uint8_t {
   // Not from the table.

@@ -224,7 +224,7 @@ std::string Describe(const Event& e) {
       const int units = p(4) + 256 * p(5);
       const char* where = a == 1 ? "print start" : a == 2 ? "cut/tear position" : "unknown position";
       char mm[32];
-      std::snprintf(mm, sizeof mm, "%.2f", units * 0.1764);
+      std::snprintf(mm, sizeof mm, "%.2f", units * kMotionUnitMm);
       return std::string("black-mark ") + where + (m == 1 ? " -" : " +") + std::to_string(units) + " units " +
              (m == 1 ? "backward" : "forward") + " (" + mm + " mm)";
     }

@@ -12,7 +12,7 @@ constexpr int kMarkGap = 40;
 
 std::string Units(int units) {
   char mm[48];
-  std::snprintf(mm, sizeof mm, "%+d units (%.2f mm)", units, units * 0.1764);
+  std::snprintf(mm, sizeof mm, "%+d units (%.2f mm)", units, units * kMotionUnitMm);
   return mm;
 }
 

@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/feature_panels.h"
 #include "link/comport.h"
+#include "link/ports.h"
 #include "link/printer_link.h"
 #include "link/transfer.h"
 #include "printer/app/png.h"
@@ -32,7 +33,8 @@ using namespace printset;
 using namespace vptest;
 
 namespace {
-constexpr int kCOM1 = 2, kCOM3 = 4, kEthernet = 10;
+constexpr int kCOM1 = PortPosition("COM1"), kCOM3 = PortPosition("COM3"),
+              kEthernet = PortPosition("Ethernet");
 constexpr int k2400 = 0, k9600 = 2;
 
 class PrinterWindowsTest : public ::testing::Test {
@@ -47,7 +49,7 @@ class PrinterWindowsTest : public ::testing::Test {
     w.Form1->sd->SetItemIndex(k9600);
   }
   void UsePty(int port = kCOM3) {
-    w.devices.Set("COM" + std::to_string(port - 1), pty.Path());
+    w.devices.Set(std::string(kPorts[static_cast<size_t>(port)].text), pty.Path());
     w.Form1->dk->SetItemIndex(port);
   }
   // Only ever this machine, on the port the printer opened.
