@@ -17,6 +17,7 @@
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/picture_image.h"
+#include "nvlogo/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/live_link.h"
@@ -187,7 +188,7 @@ void FeaturePanels::CreateControls() {
   bitmapImage_->setObjectName("Image1");
   bitmapImage_->move(610, 188);
   SetPicture(bitmapImage_, Blank(133, 39, QImage::Format_RGB888));
-  OpenDialog1.Filter = "位图文件（*.Bmp)";
+  OpenDialog1.Filter = PictureFilter();
 
   beeperPanelBox_ = panelCheck("bpck", "TZW6 蜂鸣提示演示", 236);
   beeperButton_ = MakeButton(this, "bpb", "蜂鸣提示", {236, 236, 90, 26});
@@ -417,7 +418,7 @@ void FeaturePanels::bbnClick() {
   OpenDialog1.FilterIndex = 0;
   // A cancelled dialog tests the picture already loaded.
   if (auto name = dialogs().OpenFileName(OpenDialog1.Filter))
-    SetPicture(bitmapImage_, PictureImage(LoadBmpFile(*name)));
+    SetPicture(bitmapImage_, PictureImage(LoadPictureFile(*name)));
   const RasterGeometry g = ComputeGeometry(bitmapImage_->width(), bitmapImage_->height());
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }

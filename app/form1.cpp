@@ -5,11 +5,13 @@
 #include <QLocale>
 #include <QScreen>
 #include <algorithm>
+#include <vector>
 
 #include "app/clock_text.h"
 #include "app/feature_panels.h"
 #include "core/guard.h"
 #include "link/baudrate.h"
+#include "link/ports.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
@@ -44,9 +46,10 @@ TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
   selectorFont.setPointSize(11);
 
   portLabel_ = MakeLabel(this, "Label1", "Select Port:", {32, 20, 150, 22});
-  portList_ = new TComboBox(
-      this, "dk",
-      {"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "Ethernet"}, 0, 15);
+  std::vector<const char*> ports;
+  // The table's texts are string literals, so each ends in a zero.
+  for (const PortEntry& port : kPorts) ports.push_back(port.text.data());
+  portList_ = new TComboBox(this, "dk", ports, 0, 15);
   portList_->setGeometry(32, 46, 150, 28);
   portLabel_->setBuddy(portList_);
 

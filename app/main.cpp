@@ -61,11 +61,12 @@ int RunScript(int argc, char** argv, const char* path, ScriptRunner::Options opt
   app.setApplicationName(QStringLiteral("printset"));
   ScriptDialogs boxes(std::cout);
   SetDialogs(&boxes);
-  // A long send shows its progress where someone is watching.
-  SetProgressStyle(isatty(STDERR_FILENO) ? ProgressStyle::TerminalLine : ProgressStyle::Silent);
   int result;
   {
     Windows windows(DeviceMap::FromEnvironment());
+    // A long send shows its progress where someone is watching.
+    windows.Form1->Link().SetProgressStyle(isatty(STDERR_FILENO) ? ProgressStyle::TerminalLine
+                                                                 : ProgressStyle::Silent);
     ScriptRunner runner(windows, boxes, std::cout, std::cerr, options);
     result = runner.Run(*script);
   }

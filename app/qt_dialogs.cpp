@@ -26,8 +26,10 @@ std::optional<std::string> QtDialogs::OpenFileName(const std::string& filter) {
   return name.toStdString();
 }
 
-QString QtNameFilter(const std::string& filter) {
-  const QString text = QString::fromStdString(filter);
+namespace {
+// The patterns of a mask or label ("*.BMP;*.png"), each also in lower and
+// upper case: file systems here tell case apart.
+QStringList Patterns(const QString& text) {
   QStringList patterns;
   static const QRegularExpression kPattern(QStringLiteral(R"(\*\.[A-Za-z0-9]+)"));
   for (auto it = kPattern.globalMatch(text); it.hasNext();) {
@@ -35,8 +37,23 @@ QString QtNameFilter(const std::string& filter) {
     for (const QString& v : {p, p.toLower(), p.toUpper()})
       if (!patterns.contains(v)) patterns << v;
   }
-  if (patterns.isEmpty()) return text;
-  return text + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+  return patterns;
+}
+}  // namespace
+
+QString QtNameFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  // A filter without masks: its label names the patterns.
+  if (parts.size() == 1) {
+    const QStringList patterns = Patterns(parts[0]);
+    if (patterns.isEmpty()) return parts[0];
+    return parts[0] + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+  }
+  // Label|mask pairs: the label as it is, the mask's patterns after it.
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << parts[i] + QStringLiteral(" (") + Patterns(parts[i + 1]).join(' ') + QStringLiteral(")");
+  return filters.join(QStringLiteral(";;"));
 }
 
 }  // namespace printset

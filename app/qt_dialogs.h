@@ -13,8 +13,10 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> OpenFileName(const std::string& filter) override;
 };
 
-// A filter text ("位图文件（*.Bmp)") as a Qt name filter. Patterns match in
-// either case: users' bitmaps come as .bmp and .BMP alike.
+// A filter text as Qt name filters: a label that names its patterns
+// ("位图文件（*.Bmp)"), or label|mask pairs ("位图文件(*.BMP)|*.BMP|PNG|*.png",
+// masks separated by ';'), where the mask is no part of the label. Patterns
+// match in either case: users' files come as .bmp and .BMP alike.
 QString QtNameFilter(const std::string& filter);
 
 }  // namespace printset

@@ -106,7 +106,7 @@ ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostrea
     : windows_(windows), dialogs_(dialogs), options_(options), out_(out), err_(err) {
   dialogs_.json = options_.json;
   if (options_.json)
-    SetSendObserver([this](const SendRecord& r) {
+    windows_.Form1->Link().SetSendObserver([this](const SendRecord& r) {
       QJsonObject send{{"type", "send"},          {"line", dialogs_.line},  {"control", Q(control_)},
                        {"channel", Q(r.channel)}, {"target", Q(r.target)},  {"bytes", qint64(r.bytes)},
                        {"sent", qint64(r.sent)},  {"outcome", Q(r.outcome)}};
@@ -118,7 +118,7 @@ ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostrea
 }
 
 ScriptRunner::~ScriptRunner() {
-  if (options_.json) SetSendObserver(nullptr);
+  if (options_.json) windows_.Form1->Link().SetSendObserver(nullptr);
 }
 
 void ScriptRunner::Json(const QJsonObject& object) { WriteJsonLine(out_, object); }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "actions/action.h"
 #include "app/application.h"
@@ -39,6 +40,10 @@ std::optional<Listed> Describe(QWidget* w) {
     l.kind = "spinner";
     l.text = std::to_string(spinner->Position()) + " (" + std::to_string(spinner->Min()) + " to " +
              std::to_string(spinner->Max()) + ")";
+  } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+    l.kind = "spinner";
+    l.text = std::to_string(spin->value()) + " (" + std::to_string(spin->minimum()) + " to " +
+             std::to_string(spin->maximum()) + ")";
   } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
     l.kind = radio->isChecked() ? "radio button, selected" : "radio button";
     l.text = PlainCaption(radio->text()).toStdString();

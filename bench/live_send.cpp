@@ -29,6 +29,7 @@
 #include "bench/bench_support.h"
 #include "core/dialogs.h"
 #include "core/guard.h"
+#include "link/ports.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 
@@ -42,7 +43,7 @@ constexpr size_t kPacedBytes = 100000;
 constexpr size_t kPaceBytesPerSecond = 40000;
 constexpr auto kMaxStall = 50ms;
 constexpr double kMinRatio = 0.9;
-constexpr int kCOM3 = 4, kEthernet = 10;
+constexpr int kCOM3 = PortPosition("COM3"), kEthernet = PortPosition("Ethernet");
 
 std::optional<Clock::duration> g_stall;
 std::optional<double> g_serialRatio, g_tcpRatio;

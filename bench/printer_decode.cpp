@@ -1,6 +1,7 @@
 // The virtual printer decoding and printing a 2 MB capture of what
-// printset sends most: NV logo downloads and prints, and test pages.
-// Over 200 ms makes the program fail.
+// printset sends most (NV logo downloads and prints, and test pages) mixed
+// with receipts as point-of-sale software sends them: styled text, code
+// pages, barcodes, QR codes and cuts. Over 200 ms makes the program fail.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "nvlogo/raster.h"
 #include "printer/decoder.h"
 #include "printer/model.h"
+#include "printer/virtual_printer.h"
 
 using namespace printset;
 
@@ -30,6 +32,26 @@ Picture Logo(int w, int h) {
   return p;
 }
 
+// A shop receipt: a styled header, items, a total, an EAN-13, a CODE128
+// and a QR code, then a cut.
+std::string Receipt(int number) {
+  using namespace std::string_literals;
+  std::string r = "\x1B@\x1C.\x1B\x74\x10\x1B\x61\x01\x1D!\x11\x1B\x45\x01SHOP "s + std::to_string(number) +
+                  "\n\x1D!\x00\x1B\x45\x00\x1B\x61\x00"s;
+  for (int i = 0; i < 12; ++i)
+    r += "Item " + std::to_string(i) + " caf\xE9 cr\xE8me     \x1B\x2D\x01" + std::to_string(i * 3 + 1) +
+         ",50 \x80\x1B\x2D\x00\n"s;
+  r += "\x1D\x42\x01 TOTAL 42,00 \x80 \x1D\x42\x00\n"s;
+  r += "\x1Dh\x50\x1Dw\x02\x1DH\x02\x1Dk\x43\x0D"s + "3130630574613";
+  const std::string code = "{BR-" + std::to_string(100000 + number % 900000) + "-AB";
+  r += "\x1Dk\x49"s + static_cast<char>(code.size()) + code;
+  const std::string url = "https://example.com/r/" + std::to_string(number);
+  const size_t len = url.size() + 3;
+  r += "\x1D(k\x03\x00\x31\x43\x05\x1D(k"s + static_cast<char>(len & 0xFF) + static_cast<char>(len >> 8) +
+       "\x31\x50\x30" + url + "\x1D(k\x03\x00\x31\x51\x30\n\x1DV\x42\x10"s;
+  return r;
+}
+
 std::string Capture() {
   const Picture logo = Logo(400, 120);
   const ClientArea area{750, 539, 272, 40};
@@ -44,6 +66,7 @@ std::string Capture() {
     for (int mode = 0; mode < 4; ++mode) out += NvLogoPrint(mode);
     out += TestPageCopy(i, page);
     out += TestPageCopy(i + 1, page);
+    for (int k = 0; k < 6; ++k) out += Receipt(i * 6 + k);
   }
   return out;
 }
@@ -58,6 +81,9 @@ void BM_DecodeAndPrint2MB(benchmark::State& state) {
     auto sink = [&](const Event& e) {
       ++events;
       model.Apply(e);
+      // As the printer does: the roll in memory stays under its cap.
+      const int rows = model.paper().Height();
+      if (rows > PrinterOptions{}.rollRows) model.DropPaper(rows - PrinterOptions{}.rollRows / 2);
     };
     // In the pieces a socket hands over.
     for (size_t at = 0; at < capture.size(); at += 65536)

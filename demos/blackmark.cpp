@@ -50,12 +50,13 @@ void ShortestDecimal(double value, Wide& mantissa, int& exponent10) {
 BlackMarkOffset OffsetFromMillimetres(double mm) {
   if (!std::isfinite(mm) || std::fabs(mm) > kSurelyOutOfRangeMm) throw AppError(kOffsetOutOfRange);
 
-  // units = mantissa * 10^exponent10 / 0.1764 = mantissa * 10^(exponent10 + 4) / 1764, exactly.
+  // units = mantissa * 10^exponent10 / kMotionUnitMm
+  //       = mantissa * 10^(exponent10 + 4) / kMotionUnitTenThousandthsMm, exactly.
   Wide mantissa = 0;
   int exponent10 = 0;
   ShortestDecimal(mm, mantissa, exponent10);
   Wide numerator = mantissa;
-  Wide denominator = 1764;
+  Wide denominator = kMotionUnitTenThousandthsMm;
   const int shift = exponent10 + 4;
   if (shift >= 0) {
     numerator *= PowerOfTen(shift);

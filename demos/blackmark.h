@@ -7,8 +7,10 @@
 
 namespace printset {
 
-// One motion unit of the printer's paper feed, in millimetres.
-inline constexpr double kMotionUnitMm = 0.1764;
+// One motion unit of the printer's paper feed: 1764 ten-thousandths of a
+// millimetre, kept as a whole number so that the conversion can be exact.
+inline constexpr int kMotionUnitTenThousandthsMm = 1764;
+inline constexpr double kMotionUnitMm = kMotionUnitTenThousandthsMm / 10000.0;
 // The backward buttons refuse anything longer (exactly 100 passes).
 inline constexpr double kMaxBackFeedMm = 100;
 inline constexpr const char* kBackFeedTooLong = "最大退纸长度不能 超过 100 毫米！！";
@@ -22,7 +24,7 @@ struct BlackMarkOffset {
   int nH;
 };
 
-// mm / 0.1764 rounded to the nearest whole number, a tie to the even one.
+// mm / kMotionUnitMm rounded to the nearest whole number, a tie to the even one.
 // The value is taken as the decimal it was typed as (the shortest decimal
 // that names the double), so 0.441 mm is exactly 2.5 units and gives 2.
 // Raises AppError (kOffsetOutOfRange) when the count leaves the 32-bit range.

@@ -7,13 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-using namespace printset;
+#include "fuzz/checks.h"
 
-namespace {
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-}  // namespace
+using namespace printset;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Picture p;
@@ -22,10 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const AppError&) {
     return 0;  // a refused file is an answer
   }
-  Check(p.width >= 1 && p.width <= kMaxBitmapSide);
-  Check(p.height >= 1 && p.height <= kMaxBitmapSide);
-  Check(int64_t{p.width} * p.height <= kMaxBitmapPixels);
-  Check(p.pixels.size() == static_cast<size_t>(p.width) * p.height);
-  for (uint32_t c : p.pixels) Check(c <= 0xFFFFFF);
+  CheckPicture(p);
   return 0;
 }

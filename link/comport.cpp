@@ -254,6 +254,23 @@ ByteString TComPort::ReadStr(int count) {
   }
 }
 
+bool TComPort::WaitForInput(std::chrono::milliseconds wait, Transfer* transfer) {
+  if (!Connected()) throw EComPort("ReadFile function failed", EBADF);
+  const auto deadline = Clock::now() + wait;
+  for (;;) {
+    pollfd p{fd_.Get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, MillisecondsUntil(deadline));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) throw EComPort("ReadFile function failed", errno);
+    if (transfer) transfer->CheckCancelled();
+    if (Clock::now() >= deadline) return false;
+  }
+}
+
+void TComPort::PurgeOutput() {
+  if (Connected() && tcflush(fd_.Get(), TCOFLUSH) != 0) throw EComPort("PurgeComm function failed", errno);
+}
+
 void TComPort::Close() {
   if (!Connected()) return;
   // Output still queued was held up (XOFF) past its time-out: drop it, or

@@ -1,5 +1,6 @@
 #pragma once
 // The serial component: one port, 8N1, DTR on, RTS off, XON/XOFF both ways.
+#include <chrono>
 #include <string>
 
 #include "core/bytes.h"
@@ -39,6 +40,13 @@ class TComPort {
   int QueuedInput() const;
   // Returns at once with what has arrived, at most count bytes.
   ByteString ReadStr(int count);
+  // Waits until input has arrived (true) or `wait` has passed (false); a
+  // transfer, when given, can cancel the wait (ESendCancelled).
+  bool WaitForInput(std::chrono::milliseconds wait, Transfer* transfer = nullptr);
+  // Drops the output not yet gone: what the driver holds for the line, and
+  // on a pseudo-terminal what the other end has not read. For a cancel
+  // only: after a finished write that is data on its way.
+  void PurgeOutput();
   // Drops pending transfers and closes; never waits for held-up output.
   void Close();
 

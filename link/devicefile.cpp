@@ -1,9 +1,11 @@
 #include "link/devicefile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -63,10 +65,10 @@ bool IsFifo(const std::string& path) {
 // O_NONBLOCK: an open must not wait for ever on a pipe nobody reads or on a
 // device that waits for a carrier; the writes that follow do block (and a
 // cancel wakes them). A pipe gets a while for its reader to come.
-FileDescriptor OpenForWriting(const std::string& path, int flags, Transfer* transfer) {
+FileDescriptor OpenForWriting(const std::string& path, int flags, Transfer* transfer, int access = O_WRONLY) {
   const auto giveUp = std::chrono::steady_clock::now() + timeouts::kPipeReaderWait;
   for (;;) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666));
+    FileDescriptor fd(::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666));
     if (fd) {
       const int mode = fcntl(fd.Get(), F_GETFL);
       if (mode < 0 || fcntl(fd.Get(), F_SETFL, mode & ~O_NONBLOCK) != 0) Fail(errno);
@@ -158,17 +160,46 @@ void WriteBufferToFile(const std::string& name, const ByteString& buffer, const 
   WriteReplacing(path, exists ? &st : nullptr, buffer, transfer);
 }
 
-HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer)
+HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer,
+                               bool readBack)
     : transfer_(transfer) {
   const std::string path = devices.PathFor(portName);
   struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
   // A port mapped to a plain file (as in tests) starts empty, as a fresh
   // write to it would.
-  const int flags = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? O_TRUNC : 0;
-  fd_ = OpenForWriting(path, flags, transfer);
+  const int flags = exists && S_ISREG(st.st_mode) ? O_TRUNC : 0;
+  // Only a device answers; a pipe read back would give our own bytes.
+  readable_ = readBack && exists && S_ISCHR(st.st_mode);
+  fd_ = OpenForWriting(path, flags, transfer, readable_ ? O_RDWR : O_WRONLY);
 }
 
 void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_.Get(), bytes, transfer_); }
+
+ByteString HeldDeviceFile::Read(size_t count, std::chrono::milliseconds wait) {
+  ByteString out;
+  if (!readable_ || !fd_) return out;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (out.size() < count) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd_.Get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready < 0 && errno != EINTR) Fail(errno);
+    CheckInterrupted(transfer_);
+    if (ready > 0) {
+      char chunk[256];
+      const ssize_t n = ::read(fd_.Get(), chunk, std::min(sizeof chunk, count - out.size()));
+      if (n > 0) out.append(chunk, static_cast<size_t>(n));
+      // A device with nothing to say (end of data) is no different from a
+      // silent one: wait out the time, but not in a busy loop.
+      if (n == 0) poll(nullptr, 0, static_cast<int>(std::max<long long>(left.count(), 0)));
+      if (n < 0 && errno != EAGAIN && errno != EINTR) Fail(errno);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  return out;
+}
 
 void HeldDeviceFile::Close() { CloseOrRaise(fd_); }
 

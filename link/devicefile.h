@@ -1,5 +1,6 @@
 #pragma once
 // Writing to a parallel port's device or to a file, whole or not at all.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -31,17 +32,24 @@ class ENoReader : public AppError {
 // found", never a new file.
 class HeldDeviceFile {
  public:
-  HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer = nullptr);
+  // readBack: a character device (a USB printer's /dev/usb/lp*) is opened
+  // for reading too, for the printer's answers.
+  HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer = nullptr,
+                 bool readBack = false);
   HeldDeviceFile(const HeldDeviceFile&) = delete;
   HeldDeviceFile& operator=(const HeldDeviceFile&) = delete;
 
   // Writes every byte; raises the I/O error of a failing write.
   void Write(const ByteString& bytes);
+  // What the device answers within `wait`, at most count bytes; nothing at
+  // once from anything not opened for reading back (a file never answers).
+  ByteString Read(size_t count, std::chrono::milliseconds wait);
   void Close();
 
  private:
   FileDescriptor fd_;
   Transfer* transfer_;
+  bool readable_ = false;
 };
 
 }  // namespace printset

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/numconv.h"
+#include "link/ports.h"
 
 namespace printset {
 
@@ -16,9 +17,8 @@ std::string Upper(std::string s) {
 }  // namespace
 
 DeviceMap::DeviceMap() {
-  paths_["LPT1"] = "/dev/lp0";
-  paths_["LPT2"] = "/dev/lp1";
-  for (int i = 1; i <= 8; ++i) paths_["COM" + std::to_string(i)] = "/dev/ttyS" + std::to_string(i - 1);
+  for (const PortEntry& port : kPorts)
+    if (!port.device.empty()) paths_[std::string(port.text)] = std::string(port.device);
 }
 
 DeviceMap DeviceMap::FromEnvironment() {

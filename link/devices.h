@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "link/ports.h"
+
 namespace printset {
 
 class DeviceMap {
  public:
-  // LPT1, LPT2 -> /dev/lp0, /dev/lp1; COM1 … COM8 -> /dev/ttyS0 … /dev/ttyS7;
-  // TCP port 9100.
+  // The devices of the port table (link/ports.h): LPT1 -> /dev/lp0, COM1 ->
+  // /dev/ttyS0, …; TCP port 9100.
   DeviceMap();
   // The defaults with PRINTSET_LPT1 … PRINTSET_COM8 and PRINTSET_NET_PORT applied.
   static DeviceMap FromEnvironment();
@@ -29,7 +31,7 @@ class DeviceMap {
 
  private:
   std::map<std::string, std::string> paths_;  // keyed by upper-case name
-  int netPort_ = 9100;
+  int netPort_ = kDefaultNetPort;
 };
 
 }  // namespace printset

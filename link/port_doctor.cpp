@@ -17,14 +17,12 @@
 #include <sstream>
 
 #include "link/devices.h"
+#include "link/ports.h"
 
 namespace printset {
 
 namespace {
-const char* const kPortNames[] = {"LPT1", "LPT2", "COM1", "COM2", "COM3",
-                                  "COM4", "COM5", "COM6", "COM7", "COM8"};
-
-bool IsSerialPort(const std::string& name) { return name.rfind("COM", 0) == 0; }
+bool IsSerialPort(const std::string& name) { return ChannelOfIndex(PortPosition(name)) == Channel::Serial; }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -170,9 +168,12 @@ std::vector<PortState> CheckPorts(const DeviceMap& devices, char** environment) 
       fromVariable[entry.substr(9, eq - 9)] = true;
   }
   std::vector<PortState> ports;
-  for (const char* name : kPortNames)
-    ports.push_back(Check(name, devices.PathFor(name),
-                          fromVariable.count(name) ? "PRINTSET_" + std::string(name) : "default"));
+  for (const PortEntry& entry : kPorts) {
+    if (entry.device.empty()) continue;
+    const std::string name(entry.text);
+    ports.push_back(
+        Check(name, devices.PathFor(name), fromVariable.count(name) ? "PRINTSET_" + name : "default"));
+  }
   return ports;
 }
 

@@ -1,41 +1,21 @@
 #include "link/printer_link.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
-#include "link/baudrate.h"
 #include "link/comport.h"
 #include "link/devicefile.h"
 #include "link/transfer.h"
-#include "link/vovarid.h"
 
 namespace printset {
 
 namespace {
-std::string SentCount(uint64_t sent, uint64_t total) {
-  return std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
-}
-
-[[noreturn]] void SerialTimedOut(uint64_t sent, uint64_t total) {
-  throw AppError("Serial write timed out (the printer held the line): " + SentCount(sent, total));
-}
-
-[[noreturn]] void NetworkStoppedShort(int err, uint64_t sent, uint64_t total) {
-  if (err == ETIMEDOUT)
-    throw AppError("Network send stalled (the printer took no data for " +
-                   std::to_string(timeouts::kNetSendSeconds) + " s): " + SentCount(sent, total));
-  throw AppError(std::string("Network send failed (") + std::strerror(err) + "): " + SentCount(sent, total));
+SendOutcome Sent(Channel channel) {
+  if (channel == Channel::Parallel) return SendOutcome::SentParallel;
+  if (channel == Channel::Serial) return SendOutcome::SentSerial;
+  return SendOutcome::SentNetwork;
 }
 }  // namespace
-
-Channel ChannelOfIndex(int portIndex) {
-  using namespace port_list;
-  if (portIndex == kLpt1 || portIndex == kLpt2) return Channel::Parallel;
-  if (portIndex >= kCom1 && portIndex <= kCom8) return Channel::Serial;
-  if (portIndex == kEthernet) return Channel::Network;
-  return Channel::None;
-}
 
 ChannelChoice ReadChannelChoice(const ChannelSelectors& selectors, NameSource names) {
   const bool shown = names == NameSource::ShownText;
@@ -44,6 +24,7 @@ ChannelChoice ReadChannelChoice(const ChannelSelectors& selectors, NameSource na
   choice.portText = selectors.PortText();
   choice.portName = shown ? choice.portText : selectors.PortEntryText();
   choice.rateText = shown ? selectors.RateText() : selectors.RateEntryText();
+  choice.rate = BaudRateFromText(choice.rateText);
   choice.address = selectors.IPString();
   return choice;
 }
@@ -51,81 +32,68 @@ ChannelChoice ReadChannelChoice(const ChannelSelectors& selectors, NameSource na
 PrinterLink::PrinterLink(const DeviceMap& devices, NetLibrary& net, TComPort& cp)
     : devices_(devices), net_(net), cp_(cp) {}
 
+std::unique_ptr<Connection> PrinterLink::Connect(const ChannelChoice& choice, const SendOptions& options) {
+  std::unique_ptr<Connection> connection;
+  if (connector_) {
+    connection = connector_(choice, options);
+  } else {
+    switch (choice.channel()) {
+      case Channel::None:
+        break;
+      case Channel::Parallel:
+        connection = MakeDeviceFileConnection(choice.portName, devices_, options.readBack);
+        break;
+      case Channel::Serial:
+        connection = MakeSerialConnection(cp_, choice.SerialPortName(), choice.BaudRate(), devices_);
+        break;
+      case Channel::Network:
+        networkAddress_ = choice.address;
+        connection = MakeNetworkConnection(net_, choice.address, options.afterSendWait, devices_);
+        break;
+    }
+  }
+  if (connection) lastConnection_ = connection->Description();
+  return connection;
+}
+
 SendOutcome PrinterLink::SendToPrinter(const ByteString& bytes, const ChannelChoice& choice,
                                        const SendOptions& options, Transfer& transfer) {
   if (options.portCheck == PortCheck::First && choice.portText.empty()) return SendOutcome::PortCheckRefused;
-
-  switch (choice.channel()) {
-    case Channel::None:
-      return SendOutcome::NothingSent;
-
-    case Channel::Parallel:
-      WriteBufferToFile(choice.portName, bytes, devices_, &transfer);
-      return SendOutcome::SentParallel;
-
-    case Channel::Serial: {
-      LinkSession port(*this, choice, transfer);
-      port.Write(bytes);
-      port.Close();
-      return SendOutcome::SentSerial;
-    }
-
-    case Channel::Network:
-      return SendNetwork(bytes, choice, options.afterSendWait, transfer);
-  }
-  return SendOutcome::NothingSent;
-}
-
-SendOutcome PrinterLink::SendNetwork(const ByteString& bytes, const ChannelChoice& choice,
-                                     std::chrono::milliseconds afterSendWait, Transfer& transfer) {
-  networkAddress_ = choice.address;
-  const int length = static_cast<int>(bytes.size());
-  if (net_.TZNetOpen(networkAddress_.c_str(), timeouts::kNetConnectSeconds, timeouts::kNetSendSeconds,
-                     &transfer) != 1)
-    return SendOutcome::ConnectFailed;
-  int sent = 0;
-  int closed = 0;
+  if (choice.channel() == Channel::None) return SendOutcome::NothingSent;
   try {
-    transfer.Sleep(timeouts::kNetAfterConnect);
-    sent = net_.TZNetSend(bytes.data(), length, &transfer);
-    if (sent == length) transfer.Sleep(afterSendWait);
-    closed = net_.TZNetClose();
-  } catch (...) {
-    net_.TZNetClose();
-    throw;
+    LinkSession session(*this, choice, transfer, options);
+    session.Write(bytes);
+    session.Close();
+  } catch (const EConnectFailed&) {
+    return SendOutcome::ConnectFailed;
   }
-  if (sent != length || closed != 0)
-    NetworkStoppedShort(net_.LastSendError(), static_cast<uint64_t>(net_.BytesDelivered()), bytes.size());
-  return SendOutcome::SentNetwork;
+  return Sent(choice.channel());
 }
 
 SendOutcome PrinterLink::SendCopies(const ChannelChoice& choice, int copies,
                                     const std::function<ByteString(int)>& copyBytes,
                                     const std::function<void(int)>& afterCopy, Transfer& transfer) {
-  switch (choice.channel()) {
-    case Channel::None:
-      return SendOutcome::NothingSent;
-
-    case Channel::Parallel:
-    case Channel::Serial: {
-      LinkSession port(*this, choice, transfer);
-      for (int i = 1; i <= copies; ++i) {
-        port.Write(copyBytes(i));
-        afterCopy(i);
+  if (choice.channel() == Channel::None) return SendOutcome::NothingSent;
+  // The printer's network port takes one job per connection.
+  const bool connectionPerCopy = choice.channel() == Channel::Network;
+  try {
+    // A port is opened (and a file standing for it emptied) even for no copy.
+    std::optional<LinkSession> session;
+    if (!connectionPerCopy) session.emplace(*this, choice, transfer);
+    for (int i = 1; i <= copies; ++i) {
+      if (!session) session.emplace(*this, choice, transfer);
+      session->Write(copyBytes(i));
+      if (connectionPerCopy) {
+        session->Close();
+        session.reset();
       }
-      port.Close();
-      return choice.channel() == Channel::Parallel ? SendOutcome::SentParallel : SendOutcome::SentSerial;
+      afterCopy(i);
     }
-
-    case Channel::Network:
-      for (int i = 1; i <= copies; ++i) {
-        const SendOutcome outcome = SendNetwork(copyBytes(i), choice, timeouts::kNetAfterSend, transfer);
-        if (outcome != SendOutcome::SentNetwork) return outcome;
-        afterCopy(i);
-      }
-      return SendOutcome::SentNetwork;
+    if (session) session->Close();
+  } catch (const EConnectFailed&) {
+    return SendOutcome::ConnectFailed;
   }
-  return SendOutcome::NothingSent;
+  return Sent(choice.channel());
 }
 
 ByteString PrinterLink::ExchangeStatus(const ChannelChoice& choice, const ByteString& query,
@@ -147,60 +115,67 @@ ByteString PrinterLink::ExchangeStatus(const ChannelChoice& choice, const ByteSt
   return reply;
 }
 
+namespace {
+// Queries on the choice's connection, opened for reading back.
+template <typename Ask>
+auto AskOnConnection(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer, Ask ask) {
+  decltype(ask(std::declval<Connection&>())) answer{};
+  if (choice.channel() == Channel::None) return answer;
+  LinkSession session(link, choice, transfer, {.readBack = true});
+  answer = ask(session.Connected());
+  session.Close();
+  return answer;
+}
+}  // namespace
+
+PrinterStatus PrinterLink::ReadStatus(const ChannelChoice& choice, Transfer& transfer,
+                                      const StatusTimeouts& timeouts) {
+  return AskOnConnection(*this, choice, transfer,
+                         [&](Connection& c) { return QueryStatus(c, transfer, timeouts); });
+}
+
+PrinterIdentity PrinterLink::ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
+                                          const StatusTimeouts& timeouts) {
+  return AskOnConnection(*this, choice, transfer,
+                         [&](Connection& c) { return QueryIdentity(c, transfer, timeouts); });
+}
+
 void PrinterLink::WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer) {
   WriteBufferToFile(name, bytes, devices_, &transfer);
 }
 
-LinkSession::LinkSession(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer)
-    : link_(link), transfer_(transfer), channel_(choice.channel()) {
-  if (channel_ == Channel::Parallel) {
-    parallel_ = new HeldDeviceFile(choice.portName, link_.Devices(), &transfer_);
-  } else if (channel_ == Channel::Serial) {
-    TComPort& cp = link_.ComPort();
-    cp.SetPort(choice.SerialPortName());
-    cp.SetBaudRate(BaudRateFromText(choice.rateText));
-    cp.Open();
-  } else {
-    throw std::logic_error("a held-open port is parallel or serial");
+LinkSession::LinkSession(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer,
+                         const SendOptions& options)
+    : transfer_(transfer), connection_(link.Connect(choice, options)) {
+  if (!connection_) throw std::logic_error("a session needs a port");
+  try {
+    connection_->Open(transfer_);
+  } catch (...) {
+    // Whatever the open got done (a connection made, then a cancel) goes.
+    connection_->Drop(transfer_);
+    throw;
   }
-  open_ = true;
 }
 
 LinkSession::~LinkSession() {
   // A port left open would carry one failure into the next send; the error
   // that brought us here is the one reported, never a failing close's.
+  if (transfer_.Cancelled()) {
+    connection_->Drop(transfer_);
+    return;
+  }
   try {
-    Close();
+    connection_->Close(transfer_);
   } catch (...) {
   }
-  delete parallel_;
 }
 
-void LinkSession::Write(const ByteString& bytes) {
-  if (channel_ == Channel::Parallel) return parallel_->Write(bytes);
-  TComPort& cp = link_.ComPort();
-  const int written = cp.WriteStr(bytes, &transfer_);
-  if (written < static_cast<int>(bytes.size())) {
-    // Close drops what the driver still holds: that never went out.
-    const int queued = cp.QueuedOutput();
-    SerialTimedOut(written > queued ? written - queued : 0, bytes.size());
-  }
+void LinkSession::Write(const ByteString& bytes) { connection_->Write(bytes, transfer_); }
+
+ByteString LinkSession::Read(int count, std::chrono::milliseconds timeout) {
+  return count > 0 ? connection_->Read(static_cast<size_t>(count), timeout, transfer_) : ByteString();
 }
 
-ByteString LinkSession::Read(int count) {
-  if (channel_ != Channel::Serial) return {};
-  return link_.ComPort().ReadStr(count);
-}
-
-void LinkSession::Close() {
-  if (!open_) return;
-  open_ = false;
-  if (channel_ == Channel::Parallel) return parallel_->Close();
-  TComPort& cp = link_.ComPort();
-  // Output still queued is dropped by the close (held up by XOFF, or a
-  // cancel): it never reaches the printer.
-  transfer_.Uncount(static_cast<uint64_t>(cp.QueuedOutput()));
-  cp.Close();
-}
+void LinkSession::Close() { connection_->Close(transfer_); }
 
 }  // namespace printset

@@ -2,21 +2,14 @@
 // The one way out to the printer. Every window's bytes, the test page's
 // copies, the status exchange and the exports leave through here; the link
 // shows nothing, it returns what happened or raises the channel's error.
-#include <chrono>
-#include <cstdint>
 #include <functional>
-#include <string>
+#include <optional>
 
-#include "core/bytes.h"
-#include "link/timeouts.h"
+#include "link/baudrate.h"
+#include "link/connection.h"
+#include "link/printer_status.h"
 
 namespace printset {
-
-class DeviceMap;
-class HeldDeviceFile;
-class NetLibrary;
-class TComPort;
-class Transfer;
 
 enum class SendOutcome {
   NothingSent,       // no port selected
@@ -26,22 +19,6 @@ enum class SendOutcome {
   SentNetwork,
   ConnectFailed,  // the printer refused the connection: the window shows "Connect error"
 };
-
-// The ways out to a printer.
-enum class Channel { None, Parallel, Serial, Network };
-
-// Positions in the port list: LPT1, LPT2, COM1 … COM8, Ethernet.
-namespace port_list {
-inline constexpr int kLpt1 = 0;
-inline constexpr int kLpt2 = 1;
-inline constexpr int kCom1 = 2;
-inline constexpr int kCom3 = 4;
-inline constexpr int kCom8 = 9;
-inline constexpr int kEthernet = 10;
-}  // namespace port_list
-
-// The channel of a port-list position; None for no entry (-1).
-Channel ChannelOfIndex(int portIndex);
 
 // Where the device name and the rate text come from: the main window's own
 // handlers read the selected entries, the other windows the shown texts.
@@ -67,10 +44,17 @@ struct ChannelChoice {
   std::string portName;  // the parallel device's name, "LPT1" or "LPT2"
   std::string rateText;
   std::string address;
+  // The rate rateText names, read once with the choice; 0 for a choice
+  // made by hand, which BaudRate() then reads from rateText.
+  int rate = 0;
 
   Channel channel() const { return ChannelOfIndex(portIndex); }
   // "COM1" … "COM8", from the position alone.
-  std::string SerialPortName() const { return "COM" + std::to_string(portIndex - port_list::kCom1 + 1); }
+  std::string SerialPortName() const {
+    const PortEntry* entry = PortAt(portIndex);
+    return entry ? std::string(entry->text) : std::string();
+  }
+  int BaudRate() const { return rate > 0 ? rate : BaudRateFromText(rateText); }
 };
 ChannelChoice ReadChannelChoice(const ChannelSelectors& selectors, NameSource names);
 
@@ -81,10 +65,11 @@ struct SendOptions {
   PortCheck portCheck = PortCheck::Skip;
   // The network wait after sending.
   std::chrono::milliseconds afterSendWait = timeouts::kNetAfterSend;
+  // The printer's answers are read too: a device file is opened both ways.
+  bool readBack = false;
 };
 
 inline constexpr const char* kNoticeText = "NOTICE:Please select the correct communication port!";
-inline constexpr const char* kConnectError = "Connect error";
 
 class PrinterLink {
  public:
@@ -94,7 +79,8 @@ class PrinterLink {
   // Opens the chosen channel, writes every byte, closes it again. Raises the
   // channel's error; a send that stops short (a serial write out of time, a
   // network peer that stalls or resets) raises an error that says how many
-  // bytes went out. Cancelled through the transfer: ESendCancelled.
+  // bytes went out. Cancelled through the transfer: ESendCancelled, and
+  // what printset still had queued for the printer is dropped.
   SendOutcome SendToPrinter(const ByteString& bytes, const ChannelChoice& choice, const SendOptions& options,
                             Transfer& transfer);
 
@@ -115,8 +101,28 @@ class PrinterLink {
   using StatusReplyWait = std::function<void(TComPort&, Transfer&)>;
   void SetStatusReplyWait(StatusReplyWait wait) { statusReplyWait_ = std::move(wait); }
 
+  // The real-time status (DLE EOT 1 … 4) and the identity (GS I) on the
+  // chosen channel, on one connection: a query left unanswered within the
+  // time-outs is "no answer". No port selected: nothing is asked. Raises
+  // the channel's errors; a refused connection is EConnectFailed.
+  PrinterStatus ReadStatus(const ChannelChoice& choice, Transfer& transfer,
+                           const StatusTimeouts& timeouts = {timeouts::kQueryAnswerWait,
+                                                             timeouts::kStatusTotalWait});
+  PrinterIdentity ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
+                               const StatusTimeouts& timeouts = {timeouts::kQueryAnswerWait,
+                                                                 timeouts::kIdentityTotalWait});
+
   // An export: the bytes to a file (or a port's device), created or emptied.
   void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);
+
+  // The connection of a choice, not yet open; none for no port selected.
+  std::unique_ptr<Connection> Connect(const ChannelChoice& choice, const SendOptions& options = {});
+  // Makes the connections in place of the channels (tests: a recording one).
+  using Connector = std::function<std::unique_ptr<Connection>(const ChannelChoice&, const SendOptions&)>;
+  void SetConnector(Connector connector) { connector_ = std::move(connector); }
+  // What the last connection made led to, for the reports; none since Forget.
+  const std::optional<ConnectionInfo>& LastConnection() const { return lastConnection_; }
+  void ForgetLastConnection() { lastConnection_.reset(); }
 
   // The address of the last network send.
   const std::string& NetworkAddress() const { return networkAddress_; }
@@ -124,37 +130,36 @@ class PrinterLink {
   TComPort& ComPort() { return cp_; }
 
  private:
-  SendOutcome SendNetwork(const ByteString& bytes, const ChannelChoice& choice,
-                          std::chrono::milliseconds afterSendWait, Transfer& transfer);
-
   const DeviceMap& devices_;
   NetLibrary& net_;
   TComPort& cp_;
+  Connector connector_;
+  std::optional<ConnectionInfo> lastConnection_;
   std::string networkAddress_;
   StatusReplyWait statusReplyWait_;
 };
 
-// One parallel or serial port held open for several writes and reads.
-// Closed by Close() or, without raising, by the destructor.
+// One connection held open for several writes and reads. Closed by Close()
+// or, without raising, by the destructor; after a cancel the destructor
+// drops what is still queued for the printer.
 class LinkSession {
  public:
-  LinkSession(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer);
+  LinkSession(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer,
+              const SendOptions& options = {});
   ~LinkSession();
   LinkSession(const LinkSession&) = delete;
   LinkSession& operator=(const LinkSession&) = delete;
 
   // Every byte, or an error that says how many went out.
   void Write(const ByteString& bytes);
-  // What has arrived, at most count bytes; serial ports only.
-  ByteString Read(int count);
+  // What has arrived, at most count bytes, waiting up to `timeout` for it.
+  ByteString Read(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
   void Close();
+  Connection& Connected() { return *connection_; }
 
  private:
-  PrinterLink& link_;
   Transfer& transfer_;
-  Channel channel_;
-  HeldDeviceFile* parallel_ = nullptr;
-  bool open_ = false;
+  std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace printset

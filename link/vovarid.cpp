@@ -164,6 +164,21 @@ bool VOVarID::WaitDelivered() {
   return lastSendError_ == 0;
 }
 
+int VOVarID::TZNetRead(char* buffer, int size, int waitMs, Transfer* transfer) {
+  if (!socket_ || size <= 0) return 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);
+  for (;;) {
+    const ssize_t n = recv(socket_.Get(), buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+    if (n > 0) return static_cast<int>(n);
+    // The printer closed its end, or the connection failed: nothing more comes.
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    pollfd p{socket_.Get(), POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno == EINTR && transfer) transfer->CheckCancelled();
+  }
+}
+
 int VOVarID::TZNetClose() {
   if (!socket_) return 0;
   const bool delivered = lastSendError_ == 0 && WaitDelivered();

@@ -32,6 +32,10 @@ class NetLibrary {
   virtual int LastSendError() const = 0;
   // Bytes of the last send the printer has acknowledged.
   virtual int BytesDelivered() const = 0;
+  // What the printer sends back within waitMs, at most size bytes: the count
+  // read, 0 when nothing came in time. The transfer can cancel the wait
+  // (ESendCancelled). A library that reads nothing back keeps this one.
+  virtual int TZNetRead(char* /*buffer*/, int /*size*/, int /*waitMs*/, Transfer* /*transfer*/) { return 0; }
 };
 
 class VOVarID : public NetLibrary {
@@ -48,6 +52,7 @@ class VOVarID : public NetLibrary {
   int TZNetClose() override;
   int LastSendError() const override { return lastSendError_; }
   int BytesDelivered() const override { return delivered_; }
+  int TZNetRead(char* buffer, int size, int waitMs, Transfer* transfer) override;
 
  private:
   bool TakeStock();

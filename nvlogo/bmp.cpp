@@ -101,7 +101,7 @@ Header ReadHeader(const Reader& in) {
   }
   if (h.width <= 0) Fail("its width " + std::to_string(h.width) + " is not a picture width");
   if (height == 0) Fail("its height 0 is not a picture height");
-  if (h.width > kMaxBitmapSide || height > kMaxBitmapSide || h.width * height > kMaxBitmapPixels)
+  if (int64_t{h.width} * height > kMaxBitmapPixels)
     Fail("its size " + std::to_string(h.width) + " x " + std::to_string(height) +
          " is larger than this tool loads");
   h.height = static_cast<int>(height);

@@ -26,8 +26,9 @@ class EBitmapError : public AppError {
   using AppError::AppError;
 };
 
-// Larger pictures are refused before any memory is taken for them.
-inline constexpr int kMaxBitmapSide = 32767;
+// Pictures of more pixels are refused before any memory is taken for them:
+// 64 MiB decoded. The limit is on the memory, not on a side, so a long thin
+// strip (32768 x 1, a logo of 32 768 bytes) loads.
 inline constexpr int64_t kMaxBitmapPixels = int64_t{4096} * 4096;
 
 // Decodes a whole .bmp file: 1, 4, 8, 16, 24 and 32 bits per pixel, colour

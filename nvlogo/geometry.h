@@ -22,6 +22,8 @@ inline constexpr int kByteCountLimit = 50000;
 // What a window says when it loads a picture past the limit; the picture
 // stays loaded, and each command tests its own size again.
 inline constexpr const char* kPictureTooLarge = "BMP图形太大!请重新选择!";
+// What the NV logo download and the listings say when they refuse.
+inline constexpr const char* kCannotDownload = "BMP图形太大，不能下载！请重新选择!";
 
 // The geometry of a W x H dot picture padded with white to whole 8-dot units.
 // Callers pass the picture's size, adjusted as their command asks (a crop

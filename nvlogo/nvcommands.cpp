@@ -1,6 +1,9 @@
 #include "nvlogo/nvcommands.h"
 
+#include <cstdint>
+
 #include "core/control_bytes.h"
+#include "core/errors.h"
 
 namespace printset {
 
@@ -72,6 +75,13 @@ void CharacterLines(ByteString& out, int count) {
 }
 }  // namespace
 
+namespace {
+// The page's bytes after the zero run but for its second logo: the text
+// lines, their modes and the closing commands.
+constexpr int64_t kTestPageTextBytes =
+    3 + (5 * 43 + 1) + 3 + (5 * 57 + 1) + (5 * 43 + 1) + 3 + 3 + 17 + 1 + 7 + 7;
+}  // namespace
+
 ByteString TestPage(const ByteString& imagePart, int zeroRun) {
   ByteString out{ESC, '@'};
   out += {ESC, 'a', '1', ESC, '!', '0'};
@@ -79,6 +89,10 @@ ByteString TestPage(const ByteString& imagePart, int zeroRun) {
   out += {LF, LF};
   out += imagePart;
   out += {ESC, 'a', '0'};
+  // The run is typed by hand: a page past the buffer's limit is refused
+  // before it is built, as the print test's is.
+  const int64_t rest = static_cast<int64_t>(out.size() + imagePart.size()) + kTestPageTextBytes;
+  if (zeroRun > 0 && rest + zeroRun > kMaxBufferBytes) throw EOutOfMemory();
   if (zeroRun > 0) out.append(static_cast<size_t>(zeroRun), NUL);
   out += {ESC, '!', 0x00};
   CharacterLines(out, 42);

@@ -46,6 +46,7 @@ ByteString PrintDownloadedWithName();
 // data and LF.
 ByteString TestPageImagePart(int xBytes, int height, const ByteString& rows);
 // The whole test page around the image part; zeroRun NULs after the logo.
+// A page larger than kMaxBufferBytes raises EOutOfMemory, unbuilt.
 ByteString TestPage(const ByteString& imagePart, int zeroRun);
 // One numbered copy of the page.
 ByteString TestPageCopy(int number, const ByteString& page);

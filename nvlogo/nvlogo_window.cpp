@@ -10,6 +10,7 @@
 #include "link/devicefile.h"
 #include "nvlogo/listing.h"
 #include "nvlogo/nvcommands.h"
+#include "nvlogo/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
@@ -27,9 +28,12 @@ constexpr int kImageLeft = 272;
 constexpr int kImageTop = 40;
 // Beyond 58 units the window grows with the picture.
 constexpr int kFixedUnits = 58;
-
-constexpr const char* kOpenFilter = "位图文件(*.BMP)|*.BMP";
-constexpr const char* kCannotDownload = "BMP图形太大，不能下载！请重新选择!";
+// The dots start this far right of the picture: past its white fill, so
+// that what the conversion reads there is still the window's background.
+constexpr int kPreviewGap = 24;
+constexpr int kPreviewMargin = 14;
+// The largest window side a desktop takes.
+constexpr int kMaxWindowSide = 32767;
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 void SetNumber(QLineEdit* e, int64_t value) { e->setText(QString::number(value)); }
@@ -106,7 +110,10 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   convertedRadio_ = MakeControl<QRadioButton>(this, "RadioButton6", U("变换后"), {130, 344, 110, 24});
   convertedRadio_->setChecked(true);
 
-  OpenDialog1.Filter = kOpenFilter;
+  OpenDialog1.Filter = PictureFilter();
+  options_ = new OptionsPanel(this);
+  options_->setGeometry(16, 372, 248, 84);
+  preview_ = new PreviewPane(this);
 
   // Controls the window keeps but never shows.
   defineBitmapButton_ = MakeButton(this, "Button8", "定义下载位图", {164, 60, 100, 28});
@@ -141,6 +148,9 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   }
 
   SetPicture(DefaultPicture());
+  connect(options_, &OptionsPanel::changed, this, [this] { OptionsChanged(); });
+  for (QLineEdit* e : {thresholdEdit_, cropEdit_})
+    connect(e, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
 
   OnClick(openButton_, [this] { BitBtn1Click(); });
   OnClick(closeButton_, [this] { Button1Click(); });
@@ -156,14 +166,64 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   OnClick(sendFileButton_, [this] { Button11Click(); });
 }
 
-void Tnvf::SetPicture(Picture picture) {
-  picture_ = std::move(picture);
-  image_->Show(picture_);
+void Tnvf::SetPicture(Picture loaded) {
+  Prepare(loaded);  // raises before anything has changed
+  loaded_ = std::move(loaded);
+  Commit();
+}
+
+void Tnvf::Prepare(const Picture& loaded) {
+  const PictureOptions o = options_->Options();
+  nextFitted_.reset();
+  nextPrepared_.reset();
+  // Another option changing keeps the fitted picture: fitting a large photo
+  // is the slow step.
+  if (o.fitDots && &loaded == &loaded_ && fitted_ && fitted_->width == o.fitDots)
+    nextFitted_ = *fitted_;
+  else if (o.fitDots)
+    nextFitted_ = FitToWidth(loaded, o.fitDots);
+  PictureOptions rest = o;
+  rest.fitDots = 0;
+  if (!rest.AllOff()) nextPrepared_ = PreparePicture(nextFitted_ ? *nextFitted_ : loaded, rest);
+}
+
+void Tnvf::Commit() {
+  fitted_ = std::move(nextFitted_);
+  prepared_ = std::move(nextPrepared_);
+  nextFitted_.reset();
+  nextPrepared_.reset();
+  image_->Show(ShownPicture());
   image_->move(kImageLeft, kImageTop);
+  UpdatePreview();
+}
+
+void Tnvf::OptionsChanged() {
+  try {
+    Prepare(loaded_);
+  } catch (const AppError& e) {
+    // Typing a width goes through texts that are none; the preview says so
+    // and a click refuses them.
+    preview_->ShowProblem(e.what());
+    return;
+  }
+  Commit();
+  ShowSize();
+}
+
+void Tnvf::UpdatePreview() {
+  try {
+    options_->Options();
+    preview_->Show(PreviewDots(ImagePicture(), StrToInt(Text(cropEdit_)), StrToInt(Text(thresholdEdit_)),
+                               {width(), height(), image_->x(), image_->y()}));
+  } catch (const AppError& e) {
+    preview_->ShowProblem(e.what());
+  }
+  preview_->move(image_->geometry().right() + 1 + kPreviewGap, kImageTop);
 }
 
 ByteString Tnvf::Convert(RasterPath path, int crop, int32_t threshold) const {
-  return ConvertPicture(picture_, {width(), height(), image_->x(), image_->y()}, path, crop, threshold);
+  options_->Options();  // options that cannot apply are refused, not ignored
+  return ConvertPicture(ImagePicture(), {width(), height(), image_->x(), image_->y()}, path, crop, threshold);
 }
 
 void Tnvf::SaveHexCopy(const ByteString& bytes) {
@@ -178,18 +238,29 @@ void Tnvf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::S
 void Tnvf::BitBtn1Click() {
   OpenDialog1.FilterIndex = 0;
   // A file that does not load raises here, before anything has changed.
-  if (auto name = OpenDialog1.Execute()) SetPicture(LoadBmpFile(*name));
+  if (auto name = OpenDialog1.Execute()) SetPicture(LoadPictureFile(*name));
+  const RasterGeometry g = ShowSize();
+  if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
+}
 
-  const RasterGeometry g = ComputeGeometry(picture_.width, picture_.height);
+RasterGeometry Tnvf::ShowSize() {
+  const Picture& picture = ImagePicture();
+  const RasterGeometry g = ComputeGeometry(picture.width, picture.height);
   SetNumber(widthEdit_, int64_t{g.xBytes} * 8);
   SetNumber(heightEdit_, int64_t{g.yBytes} * 8);
-  const int w = g.xBytes <= kFixedUnits ? kClientWidth : kClientWidth + (g.xBytes * 8 - 8 * kFixedUnits);
-  const int h = g.yBytes <= kFixedUnits ? kClientHeight : kClientHeight + (g.yBytes * 8 - 8 * kFixedUnits);
-  resize(w, h);
+  // The window grows with the filled picture and with the dots beside it.
+  const int64_t ruleWidth = g.xBytes <= kFixedUnits ? kClientWidth : int64_t{g.xBytes} * 8 + 286;
+  const int64_t ruleHeight = g.yBytes <= kFixedUnits ? kClientHeight : int64_t{g.yBytes} * 8 + 75;
+  const QSize dots = preview_->Needed();
+  const int64_t w = std::max<int64_t>(
+      ruleWidth, int64_t{kImageLeft} + picture.width + kPreviewGap + dots.width() + kPreviewMargin);
+  const int64_t h = std::max<int64_t>(ruleHeight, int64_t{kImageTop} + dots.height() + kPreviewMargin);
+  resize(static_cast<int>(std::min<int64_t>(w, kMaxWindowSide)),
+         static_cast<int>(std::min<int64_t>(h, kMaxWindowSide)));
   SetNumber(windowWidthEdit_, width());
   SetNumber(windowHeightEdit_, height());
   sizeLabel_->setText(U(SizeText("： ", g.byteCount).c_str()));
-  if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
+  return g;
 }
 
 void Tnvf::Button1Click() { close(); }
@@ -197,7 +268,7 @@ void Tnvf::Button1Click() { close(); }
 void Tnvf::Button2Click() {
   const int crop = StrToInt(Text(cropEdit_));
   const RasterGeometry g =
-      ConversionGeometry(RasterPath::NvLogoDownload, picture_.width, picture_.height, crop);
+      ConversionGeometry(RasterPath::NvLogoDownload, ImagePicture().width, ImagePicture().height, crop);
   if (g.byteCount >= kByteCountLimit) {
     dialogs().ShowMessage(kCannotDownload);
     return;
@@ -226,7 +297,7 @@ void Tnvf::Button5Click() { Run("nv-logo-clear"); }
 void Tnvf::Button8Click() {
   const int crop = StrToInt(Text(cropEdit_));
   const RasterGeometry g =
-      ConversionGeometry(RasterPath::DefineBitmap, picture_.width, picture_.height, crop);
+      ConversionGeometry(RasterPath::DefineBitmap, ImagePicture().width, ImagePicture().height, crop);
   const DownloadSize s = LimitDownloadSize(g.xBytes, g.yBytes);
   const ByteString command =
       DefineBitmapTextLine(s) + DefineBitmap(s, Convert(RasterPath::DefineBitmap, crop));
@@ -242,8 +313,9 @@ void Tnvf::Button10Click() { Run("bit-image-print-named"); }
 
 void Tnvf::Button4Click() {
   const int zeroRun = StrToInt(Text(heightEdit_));
-  const RasterGeometry g = ConversionGeometry(RasterPath::TestPage, picture_.width, picture_.height, 0);
-  const int height = picture_.height;
+  const RasterGeometry g =
+      ConversionGeometry(RasterPath::TestPage, ImagePicture().width, ImagePicture().height, 0);
+  const int height = ImagePicture().height;
   SetNumber(windowHeightEdit_, g.xL);
   SetNumber(widthHighEdit_, g.xH);
   SetNumber(heightLowEdit_, height % 256);
@@ -274,7 +346,8 @@ void Tnvf::SendTestPageCopies(const ByteString& page, int copies) {
 }
 
 void Tnvf::ListingClick(bool scrambled) {
-  const RasterGeometry g = ConversionGeometry(RasterPath::Listing, picture_.width, picture_.height, 0);
+  const RasterGeometry g =
+      ConversionGeometry(RasterPath::Listing, ImagePicture().width, ImagePicture().height, 0);
   if (g.byteCount >= kByteCountLimit) {
     dialogs().ShowMessage(kCannotDownload);
     return;

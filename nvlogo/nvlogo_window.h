@@ -18,7 +18,9 @@
 #include "nvlogo/bmp.h"
 #include "nvlogo/conversion.h"
 #include "nvlogo/nvcommands.h"
+#include "nvlogo/options_panel.h"
 #include "nvlogo/picture_image.h"
+#include "nvlogo/preview_pane.h"
 
 namespace printset {
 
@@ -47,6 +49,9 @@ struct TOpenDialog {
 
 // The NV logo window. Each control's member name is also its objectName,
 // by which scripts address it; the comment beside it says what it is.
+// Image1 shows the loaded picture fitted to the paper; the conversions read
+// it after the options' conversion and inversion, and the preview shows the
+// dots of the download.
 class Tnvf : public QWidget {
   Q_OBJECT
  public:
@@ -69,14 +74,26 @@ class Tnvf : public QWidget {
   // When hcb is ticked, the bytes go to the export file named in Edit9.
   void SaveHexCopy(const ByteString& bytes);
 
-  // The picture Image1 shows, as its file holds it.
-  const Picture& ImagePicture() const { return picture_; }
+  // The picture the conversions read: as its file holds it while every
+  // option is off.
+  const Picture& ImagePicture() const { return prepared_ ? *prepared_ : ShownPicture(); }
+  // The picture Image1 shows: as loaded, fitted when asked.
+  const Picture& ShownPicture() const { return fitted_ ? *fitted_ : loaded_; }
 
   // The file dialog of the open button (BitBtn1).
   TOpenDialog OpenDialog1;
 
  private:
-  void SetPicture(Picture picture);
+  // Applies the options to `loaded` and shows the result; nothing changes
+  // when they cannot apply.
+  void SetPicture(Picture loaded);
+  void Prepare(const Picture& loaded);
+  void Commit();
+  // The loader's steps after the load: geometry, working values, window size
+  // and size label.
+  RasterGeometry ShowSize();
+  void OptionsChanged();
+  void UpdatePreview();
   // The raster bytes of one conversion of the picture as the window shows it.
   ByteString Convert(RasterPath path, int crop = 0, int32_t threshold = kDefaultThreshold) const;
   void ListingClick(bool scrambled);
@@ -125,9 +142,18 @@ class Tnvf : public QWidget {
   std::array<QLabel*, 8>
       editCaptions_;  // Label2 … Label9: "E1" … "E8", captions of widthEdit_ … pictureBytesEdit_
 
+  OptionsPanel* options_;  // fit, conversion and invert, applied before the conversion
+  PreviewPane* preview_;   // the dots the download would send, and their count
+
   LiveLink& link_;
-  // Decoded once; image_ paints from it and every conversion reads it.
-  Picture picture_;
+  // Decoded once, then fitted and converted as the options ask; each step
+  // is held only when it changes the picture.
+  Picture loaded_;
+  std::optional<Picture> fitted_;
+  std::optional<Picture> prepared_;
+  // What Prepare made, until Commit shows it.
+  std::optional<Picture> nextFitted_;
+  std::optional<Picture> nextPrepared_;
 };
 
 }  // namespace printset

@@ -57,6 +57,17 @@ Bitmap Bitmap::Rows(int from, int to) const {
   return out;
 }
 
+Bitmap Bitmap::Crop(int width, int from, int to) const {
+  from = std::clamp(from, 0, height_);
+  to = std::clamp(to, from, height_);
+  Bitmap out(std::clamp(width, 0, width_), to - from);
+  for (int r = 0; r < out.height_; ++r) std::copy_n(Row(from + r), out.stride_, out.Row(r));
+  if (out.width_ % 8)
+    for (int r = 0; r < out.height_; ++r)
+      out.Row(r)[out.stride_ - 1] &= static_cast<uint8_t>(0xFF << (8 - out.width_ % 8));
+  return out;
+}
+
 Bitmap Bitmap::Scaled(int sx, int sy) const {
   if (sx == 1 && sy == 1) return *this;
   Bitmap out(width_ * sx, height_ * sy);

@@ -36,6 +36,8 @@ class Bitmap {
   void Draw(const Bitmap& src, int x, int y);
   // Rows [from, to) as a bitmap of their own.
   Bitmap Rows(int from, int to) const;
+  // Rows [from, to) and only the first `width` columns of them.
+  Bitmap Crop(int width, int from, int to) const;
   // Each dot as sx × sy dots.
   Bitmap Scaled(int sx, int sy) const;
   // Turned half a turn.

@@ -12,6 +12,9 @@
 
 namespace printset::vprinter {
 
+// One motion unit of the paper feed, in millimetres (black-mark offsets).
+inline constexpr double kMotionUnitMm = 0.1764;
+
 // What a command does to the printer.
 enum class Op : uint8_t {
   // Not from the table.
@@ -56,8 +59,11 @@ enum class Op : uint8_t {
   BlackMarkOffset,
   FeedToMark,
   MarkPrefix,
+  Identity,
+  AutoStatusBack,
   // DLE
   StatusDleEot,
+  RecoveryRequest,
   Beeper,
   // The vendor's configuration family 1F 1B 1F.
   Speed,
@@ -73,19 +79,32 @@ enum class Op : uint8_t {
   Emulation,
   SmallFont,
   VendorOther,
+  // Standard commands of point-of-sale software, in the command groups of
+  // commands_text.cpp, codepages.cpp, barcodes.cpp, graphics.cpp,
+  // devices.cpp and page_mode.cpp.
+  Standard,
 };
+
+// Which part of the model a standard command works on.
+enum class Group : uint8_t { Core, Text, Characters, Barcodes, Graphics, Devices, Page };
 
 // How the bytes after the prefix are laid out.
 enum class Layout : uint8_t {
-  Fixed,           // `params` parameter bytes
-  UntilCr,         // text up to and with a CR
-  BitImage,        // m nL nH, then n columns of 1 or 3 bytes
-  NvDefine,        // n, then n images of xL xH yL yH and x * y * 8 bytes
-  DownloadDefine,  // x y, then x * y * 8 bytes
-  Raster,          // m xL xH yL yH, then x * y bytes
-  LengthPrefixed,  // pL pH, then p bytes
-  Cut,             // m, and n when m is 65 or 66
+  Fixed,             // `params` parameter bytes
+  UntilCr,           // text up to and with a CR
+  BitImage,          // m nL nH, then n columns of 1 or 3 bytes
+  NvDefine,          // n, then n images of xL xH yL yH and x * y * 8 bytes
+  DownloadDefine,    // x y, then x * y * 8 bytes
+  Raster,            // m xL xH yL yH, then x * y bytes
+  LengthPrefixed,    // pL pH, then p bytes
+  Cut,               // m, and n when m is 65, 66, 97, 98, 103 or 104
+  UntilNul,          // bytes up to and with a NUL (at most 64)
+  Barcode,           // m; m 0 … 6: data up to a NUL, else n and n bytes
+  LengthPrefixed32,  // p1 p2 p3 p4, then p bytes
+  DleDc4,            // fn, then as many bytes as fn takes
 };
+
+struct Event;
 
 struct CommandEntry {
   std::string_view prefix;
@@ -93,10 +112,22 @@ struct CommandEntry {
   uint8_t params;  // Fixed only
   Op op;
   const char* name;
+  // Standard commands: their group, which of its commands, and how the
+  // group describes it.
+  Group group = Group::Core;
+  uint8_t code = 0;
+  std::string (*describe)(const Event&) = nullptr;
 };
 
 // The whole table, in no particular order.
 std::span<const CommandEntry> CommandTable();
+// The standard command groups' rows (in their own files).
+std::span<const CommandEntry> TextCommands();
+std::span<const CommandEntry> CharacterCommands();
+std::span<const CommandEntry> BarcodeCommands();
+std::span<const CommandEntry> GraphicsCommands();
+std::span<const CommandEntry> DeviceCommands();
+std::span<const CommandEntry> PageCommands();
 
 // One decoded command. `bytes` lives only as long as the callback runs.
 struct Event {
@@ -142,6 +173,9 @@ class Decoder {
 
 // "print speed 300 mm/s", "cut paper (partial)", … One line, no newline.
 std::string Describe(const Event& e);
+
+// "text \"…\"" for text already turned into UTF-8 from `bytes` bytes.
+std::string DescribeText(const std::string& utf8, size_t bytes);
 
 // The bytes as hex, shortened to the first few with the count when long.
 std::string ShortHex(std::string_view bytes, size_t shown = 12);

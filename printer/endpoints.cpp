@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,22 @@ void WriteAll(int fd, std::string_view bytes) {
       return;
     }
   }
+}
+
+// Automatic status back: written at once or lost, as on a line nobody
+// reads; the printer's lock is held meanwhile.
+void SendNow(int fd, std::string_view bytes) {
+  (void)!::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// While the printer holds more than it may, read nothing: the sender
+// waits. True when the endpoint is to stop.
+bool WaitWhileFull(const VirtualPrinter& printer, int stop) {
+  while (printer.BufferFull()) {
+    pollfd s{stop, POLLIN, 0};
+    if (::poll(&s, 1, 20) > 0) return true;
+  }
+  return false;
 }
 
 void MakePipe(int fds[2]) {
@@ -157,11 +174,21 @@ void TcpEndpoint::Run() {
 }
 
 void TcpEndpoint::Serve(int fd, const std::string& peer) {
-  Session session(printer_, "TCP connection from " + peer);
+  Session session(printer_, "TCP connection from " + peer, [fd](std::string_view b) { SendNow(fd, b); });
   std::unique_ptr<char[]> chunk(new char[65536]);
+  // A peer that holds the connection and sends nothing would hold every
+  // other job back: printers close it after a while.
+  const int idle = printer_.Options().idleTimeoutS;
   for (;;) {
+    if (WaitWhileFull(printer_, stop_[0])) break;
     pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) continue;
+    const int ready = ::poll(p, 2, idle > 0 ? idle * 1000 : -1);
+    if (ready < 0) continue;
+    if (ready == 0) {
+      printer_.Note("nothing received for " + std::to_string(idle) + " s: connection from " + peer +
+                    " closed");
+      break;
+    }
     if (p[1].revents) break;
     const ssize_t n = ::read(fd, chunk.get(), 65536);
     if (n < 0 && errno == EINTR) continue;
@@ -195,6 +222,10 @@ PtyEndpoint::PtyEndpoint(VirtualPrinter& printer, PtyOptions options) : printer_
   ::close(slave);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Packet mode: each read starts with a status byte, which tells when the
+  // program drops the output it has not sent yet (a cancel).
+  int packet = 1;
+  if (ioctl(master_, TIOCPKT, &packet) != 0) Fail("TIOCPKT");
   MakePipe(stop_);
   printer_.Note("serial port " + path_);
   thread_ = std::thread([this] { Run(); });
@@ -260,26 +291,48 @@ void PtyEndpoint::Run() {
   };
 
   for (;;) {
-    pollfd p[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    if (WaitWhileFull(printer_, stop_[0])) break;
+    // With pacing, a full buffer leaves the bytes in the port, where they
+    // hold the sender as a line does; a status (POLLPRI) is still read.
+    auto full = [&] { return options_.pace && waiting.size() > kHighMark; };
+    pollfd p[2] = {{master_, static_cast<short>(full() ? POLLPRI : POLLIN | POLLPRI), 0},
+                   {stop_[0], POLLIN, 0}};
     int timeout = -1;
     if (options_.pace && !waiting.empty()) timeout = 5;
     const int ready = ::poll(p, 2, timeout);
     if (ready < 0 && errno != EINTR) Fail("poll");
     if (p[1].revents) break;
     bool hangUp = false;
-    if (p[0].revents & POLLIN) {
+    if (p[0].revents & (POLLIN | POLLPRI)) {
       for (;;) {
+        if (full() && !(p[0].revents & POLLPRI)) break;
+        p[0].revents &= ~POLLPRI;
         const ssize_t n = ::read(master_, chunk.get(), 65536);
-        if (n > 0) {
+        if (n > 0 && chunk[0] != TIOCPKT_DATA) {
+          // The program dropped its output: what waits here stands for
+          // bytes still in its port, which a real line never carries.
+          if (chunk[0] & TIOCPKT_FLUSHWRITE) {
+            if (!waiting.empty())
+              printer_.Note("output dropped by the sender: " + std::to_string(waiting.size()) + " bytes");
+            waiting.clear();
+            tcflush(master_, TCIFLUSH);
+            if (held) WriteAll(master_, std::string(1, kXon));
+            held = false;
+          }
+          continue;
+        }
+        if (n > 1) {
           if (!session) {
-            session = std::make_unique<Session>(printer_, "serial port " + path_);
+            session = std::make_unique<Session>(printer_, "serial port " + path_,
+                                                [this](std::string_view b) { WriteAll(master_, b); });
             lineBps = -1;
             lastTake = Clock::now();
           }
           readLine();
-          waiting.append(chunk.get(), static_cast<size_t>(n));
+          waiting.append(chunk.get() + 1, static_cast<size_t>(n - 1));
           continue;
         }
+        if (n == 1) continue;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
         hangUp = true;  // EIO: the program has closed the port

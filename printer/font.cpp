@@ -1,5 +1,6 @@
 #include "printer/font.h"
 
+#include <array>
 #include <map>
 #include <tuple>
 
@@ -61,6 +62,18 @@ void DrawAscii(Bitmap& target, int x, int y, uint8_t c, bool fontB, int sx, int 
   // Drawn once per character and style, then copied: text is most of what
   // a receipt prints.
   thread_local std::map<std::tuple<uint8_t, bool, int, int, bool>, Bitmap> cache;
+  // The cells of the style last used, without a search: a line keeps its style.
+  thread_local std::tuple<bool, int, int, bool> lastStyle{false, 0, 0, false};
+  thread_local std::array<const Bitmap*, 95> last{};
+  const auto style = std::make_tuple(fontB, sx, sy, bold);
+  if (style != lastStyle) {
+    lastStyle = style;
+    last.fill(nullptr);
+  }
+  if (const Bitmap* hit = last[c - 0x20]) {
+    target.Draw(*hit, x, y);
+    return;
+  }
   const auto key = std::make_tuple(c, fontB, sx, sy, bold);
   auto it = cache.find(key);
   if (it == cache.end()) {
@@ -75,6 +88,7 @@ void DrawAscii(Bitmap& target, int x, int y, uint8_t c, bool fontB, int sx, int 
       }
     it = cache.emplace(key, std::move(cell)).first;
   }
+  last[c - 0x20] = &it->second;
   target.Draw(it->second, x, y);
 }
 

@@ -12,7 +12,7 @@ constexpr int kMarkGap = 40;
 
 std::string Units(int units) {
   char mm[48];
-  std::snprintf(mm, sizeof mm, "%+d units (%.2f mm)", units, units * 0.1764);
+  std::snprintf(mm, sizeof mm, "%+d units (%.2f mm)", units, units * kMotionUnitMm);
   return mm;
 }
 
@@ -25,14 +25,21 @@ int SizeMode(int m) {
 }
 }  // namespace
 
-Model::Model(int paperWidth, PrinterState state)
-    : width_(paperWidth), state_(state), paper_(paperWidth), line_(paperWidth, kLineRows) {}
+Model::Model(int paperWidth, Conditions state, Identity identity)
+    : width_(paperWidth),
+      state_(state),
+      identity_(std::move(identity)),
+      paper_(paperWidth),
+      line_(paperWidth, kLineRows) {}
 
 Effect Model::Apply(const Event& e) {
   Effect fx;
   auto p = [&](size_t i) { return e.Param(i); };
   if (e.op != Op::Text) EndText();
   switch (e.op) {
+    case Op::Standard:
+      ApplyStandard(e, fx);
+      break;
     case Op::Text:
       Text(e.bytes);
       break;
@@ -55,6 +62,13 @@ Effect Model::Apply(const Event& e) {
       break;
     case Op::FormFeed:
     case Op::Cancel:
+      // In page mode these print or drop the page; else they clear the display.
+      if (std_.page.on) {
+        fx.note =
+            e.op == Op::FormFeed ? " (in page mode: the page printed)" : " (in page mode: the page dropped)";
+        EndPage(e.op == Op::FormFeed, e.op == Op::Cancel);
+        break;
+      }
       display_.text.clear();
       break;
     case Op::Initialise:
@@ -68,6 +82,9 @@ Effect Model::Apply(const Event& e) {
       modes_.doubleHeight = n & 0x10;
       modes_.doubleWidth = n & 0x20;
       modes_.underline = n & 0x80;
+      std_.widthMul = modes_.doubleWidth ? 2 : 1;
+      std_.heightMul = modes_.doubleHeight ? 2 : 1;
+      std_.underline = modes_.underline ? 1 : 0;
       break;
     }
     case Op::Justify: {
@@ -103,8 +120,7 @@ Effect Model::Apply(const Event& e) {
       break;
     case Op::StatusEscV:
       ++counters_.statusQueries;
-      if (state_ == PrinterState::Online) fx.reply = std::string(1, '\x00');
-      if (state_ == PrinterState::Offline) fx.reply = "\x0C";
+      fx.reply = EscVReply(state_);
       break;
     case Op::LedLamp:
       if (p(0) == '1' || p(0) == 1) display_.unitPriceLamp = true, display_.totalLamp = false;
@@ -169,10 +185,11 @@ Effect Model::Apply(const Event& e) {
     }
     case Op::Cut: {
       const int m = p(0);
-      const bool full = m == 0 || m == 48 || m == 65, partial = m == 1 || m == 49 || m == 66;
+      const bool full = m == 0 || m == 48 || m == 65 || m == 97 || m == 103;
+      const bool partial = m == 1 || m == 49 || m == 66 || m == 98 || m == 104;
       if (!full && !partial) break;
       PrintLine(false);
-      if (m == 65 || m == 66) paper_.Feed(p(1));
+      if (m >= 65) paper_.Feed(p(1));
       paper_.Cut();
       ++(full ? counters_.fullCuts : counters_.partialCuts);
       fx.cut = true;
@@ -211,10 +228,15 @@ Effect Model::Apply(const Event& e) {
       break;
     case Op::StatusDleEot:
       ++counters_.statusQueries;
-      // Bits 1 and 4 are always set; bit 3 says offline.
-      if (state_ == PrinterState::Online) fx.reply = "\x12";
-      if (state_ == PrinterState::Offline) fx.reply = p(0) == 1 ? "\x1A" : "\x12";
+      fx.reply = DleEotReply(state_, p(0));
       break;
+    case Op::Identity:
+      ++counters_.identityQueries;
+      fx.reply = IdentityReply(identity_, state_, p(0));
+      break;
+    case Op::AutoStatusBack:
+    case Op::RecoveryRequest:
+      break;  // the printer's: they concern the connection and the mechanism
     case Op::Beeper:
       counters_.beeps += p(0);
       break;
@@ -266,111 +288,11 @@ Effect Model::Apply(const Event& e) {
   return fx;
 }
 
-void Model::Text(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const uint8_t b = static_cast<uint8_t>(ch);
-    if (lead_) {
-      const uint8_t lead = *lead_;
-      lead_.reset();
-      if (IsGbkTrail(b)) {
-        const int sx = modes_.hanziDoubleWidth ? 2 : 1, sy = modes_.hanziDoubleHeight ? 2 : 1;
-        const int left = modes_.hanziLeft, right = modes_.hanziRight;
-        const uint16_t code = static_cast<uint16_t>(lead << 8 | b);
-        Bitmap shape(kHanziSize, kHanziSize);
-        const bool shaped = hanziShapes_ && hanziShapes_(code, shape);
-        AddGlyph((left + kHanziSize + right) * sx, kHanziSize * sy, [&](Bitmap& t, int x, int y) {
-          if (shaped)
-            t.Draw(sx == 1 && sy == 1 ? shape : shape.Scaled(sx, sy), x + left * sx, y);
-          else
-            DrawHanziBox(t, x + left * sx, y, code, sx, sy);
-        });
-        continue;
-      }
-      SingleByteChar(lead);
-    }
-    if (modes_.chinese && IsGbkLead(b)) {
-      lead_ = b;
-      continue;
-    }
-    SingleByteChar(b);
-  }
-}
-
-void Model::SingleByteChar(uint8_t b) {
-  const bool fontB = modes_.fontB || settings_.smallFont == 1;
-  const int sx = modes_.doubleWidth ? 2 : 1, sy = modes_.doubleHeight ? 2 : 1;
-  const int w = (fontB ? kFontBWidth : kFontAWidth) * sx, h = (fontB ? kFontBHeight : kFontAHeight) * sy;
-  const bool bold = modes_.emphasised, underline = modes_.underline;
-  AddGlyph(w, h, [=](Bitmap& t, int x, int y) {
-    if (b < 0x80)
-      DrawAscii(t, x, y, b, fontB, sx, sy, bold);
-    else
-      DrawCodePageBox(t, x, y, b, sx, sy);
-    if (underline) t.FillRect(x, y + h - sy, w, sy);
-  });
-}
-
-void Model::EndText() {
-  if (!lead_) return;
-  const uint8_t lead = *lead_;
-  lead_.reset();
-  SingleByteChar(lead);
-}
-
-void Model::AddToLine(const Bitmap& item) {
-  AddGlyph(item.Width(), item.Height(), [&](Bitmap& t, int x, int y) { t.Draw(item, x, y); });
-}
-
-void Model::AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw) {
-  h = std::min(h, kLineRows);
-  if (lineX_ > 0 && lineX_ + w > width_) PrintLine();
-  draw(line_, lineX_, kLineRows - h);
-  lineX_ += w;
-  lineHeight_ = std::max(lineHeight_, h);
-}
-
-void Model::PrintLine(bool feedEmpty) {
-  if (lineX_ == 0 && lineHeight_ == 0) {
-    if (feedEmpty) paper_.Feed(modes_.lineSpacing);
-    return;
-  }
-  const int h = lineHeight_;
-  const Bitmap rows = line_.Rows(kLineRows - h, kLineRows);
-  Bitmap out(width_, h);
-  out.Draw(rows, Shift(std::min(lineX_, width_)), 0);
-  if (modes_.upsideDown) out = out.Rotated180();
-  paper_.Print(out, 0);
-  paper_.Feed(modes_.lineSpacing - h);
-  std::memset(line_.Row(kLineRows - h), 0, static_cast<size_t>(line_.Stride()) * h);
-  lineX_ = lineHeight_ = 0;
-}
-
-void Model::PrintImage(const Bitmap& image) {
-  PrintLine(false);
-  paper_.Print(image, Shift(image.Width()));
-}
-
-void Model::Initialise() {
-  modes_ = PrintModes{};
-  // What was in the print buffer is dropped.
-  line_ = Bitmap(width_, kLineRows);
-  lineX_ = lineHeight_ = 0;
-  lead_.reset();
-}
-
-int Model::Shift(int width) const {
-  if (modes_.justification == 1) return std::max(0, (width_ - width) / 2);
-  if (modes_.justification == 2) return std::max(0, width_ - width);
-  return 0;
-}
-
 std::vector<std::pair<std::string, std::string>> Model::Table() const {
   std::vector<std::pair<std::string, std::string>> t;
   const Settings& s = settings_;
   auto add = [&](const char* k, std::string v) { t.emplace_back(k, std::move(v)); };
-  add("state", state_ == PrinterState::Online    ? "online"
-               : state_ == PrinterState::Offline ? "offline"
-                                                 : "silent");
+  add("state", Words(state_));
   add("print speed", s.speed < 0 ? "not set" : std::to_string(s.speed) + " mm/s");
   add("print density", s.density < 0       ? "not set"
                        : s.density == 0x33 ? "light"
@@ -402,7 +324,16 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
           (counters_.drawerPulses ? " (pin " + std::to_string(counters_.lastDrawerPin) + ")" : ""));
   add("beeps", std::to_string(counters_.beeps));
   add("status queries", std::to_string(counters_.statusQueries));
+  add("identity queries", std::to_string(counters_.identityQueries));
   add("Chinese mode", modes_.chinese ? "on" : "off");
+  add("character code page",
+      std::to_string(std_.codePage) +
+          (std_.internationalSet ? ", set " + std::to_string(std_.internationalSet) : ""));
+  add("character size", std::to_string(std_.widthMul) + " × " + std::to_string(std_.heightMul));
+  add("page mode", std_.page.on ? "on" : "off");
+  add("panel buttons", counters_.panelButtonsOff ? "off" : "on");
+  add("barcodes and 2-D codes", std::to_string(counters_.barcodes));
+  add("not drawn", std::to_string(counters_.notDrawn));
   add("paper", std::to_string(paper_.Height()) + " rows, " + std::to_string(paper_.Cuts().size()) + " cuts");
   add("unknown bytes", std::to_string(counters_.unknownBytes));
   add("truncated commands", std::to_string(counters_.truncated));

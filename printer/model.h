@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,11 +12,11 @@
 
 #include "printer/bitmap.h"
 #include "printer/decoder.h"
+#include "printer/model_state.h"
+#include "printer/printer_state.h"
+#include "printer/realtime_status.h"
 
 namespace printset::vprinter {
-
-// How the printer answers status queries.
-enum class PrinterState { Online, Offline, Silent };
 
 // The configuration settings; -1 until a command sets one.
 struct Settings {
@@ -70,11 +71,15 @@ struct Counters {
   int lastDrawerPin = 0;
   int beeps = 0;
   int statusQueries = 0;
+  int identityQueries = 0;
   int unknownBytes = 0;
   int truncated = 0;
   int feedsToMark = 0;
   int nvPrints = 0;
   int downloadedPrints = 0;
+  int panelButtonsOff = 0;  // 1 while ESC c 5 has the panel buttons off
+  int barcodes = 0;         // barcodes and 2-D codes printed
+  int notDrawn = 0;         // commands decoded but not drawn
 };
 
 // The printed roll: rows are added as the paper moves; a cut marks a row.
@@ -92,28 +97,37 @@ class Paper {
     roll_.Draw(b, x, top);
   }
   void Cut() { cuts_.push_back(roll_.Height()); }
+  // Cut rows, counted from the top of the rows kept.
   const std::vector<int>& Cuts() const { return cuts_; }
   int LastCut() const { return cuts_.empty() ? 0 : cuts_.back(); }
+  // Forgets the top rows; the cuts above them go too.
+  void Drop(int rows);
+  // Rows forgotten so far.
+  long long Dropped() const { return dropped_; }
 
  private:
   Bitmap roll_;
   std::vector<int> cuts_;
+  long long dropped_ = 0;
 };
 
 // What one command caused that the world outside sees.
 struct Effect {
   std::string reply;  // status answer bytes
   bool cut = false;
+  std::string note;  // what the printer could not do, for the log
 };
 
 class Model {
  public:
-  explicit Model(int paperWidth = 576, PrinterState state = PrinterState::Online);
+  explicit Model(int paperWidth = 576, Conditions state = {}, Identity identity = {});
 
   Effect Apply(const Event& e);
 
-  PrinterState State() const { return state_; }
-  void SetState(PrinterState s) { state_ = s; }
+  // What status queries answer; the printer decides what it prints.
+  const Conditions& State() const { return state_; }
+  void SetState(Conditions s) { state_ = s; }
+  const Identity& identity() const { return identity_; }
 
   const Settings& settings() const { return settings_; }
   const PrintModes& modes() const { return modes_; }
@@ -130,6 +144,20 @@ class Model {
   // return false, a character prints as a box holding its code.
   using HanziShapes = std::function<bool(uint16_t gbk, Bitmap& cell)>;
   void SetHanziShapes(HanziShapes shapes) { hanziShapes_ = std::move(shapes); }
+  // Shapes of code-page characters beyond ASCII by Unicode code point, in
+  // a cell of the font's size; where they return false, a box.
+  using GlyphShapes = std::function<bool(char32_t code, int width, int height, Bitmap& cell)>;
+  void SetGlyphShapes(GlyphShapes shapes) { glyphShapes_ = std::move(shapes); }
+
+  // Text bytes as the printer reads them now (GBK or the code page), as UTF-8.
+  std::string TextToUtf8(std::string_view bytes) const;
+  // The code point a single byte prints as now.
+  char32_t CodePoint(uint8_t b) const;
+  const StandardModes& standard() const { return std_; }
+  // NV graphics by key code.
+  const std::map<uint16_t, Bitmap>& nvGraphics() const { return nvGraphics_; }
+  // Forgets the top rows of the roll.
+  void DropPaper(int rows) { paper_.Drop(rows); }
 
   // The settings and states in words, for the window and the log.
   std::vector<std::pair<std::string, std::string>> Table() const;
@@ -143,13 +171,35 @@ class Model {
   void AddToLine(const Bitmap& item);
   // A character cell w × h: draw(line, x, y) paints it at its place.
   void AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw);
-  void PrintLine(bool feedEmpty = true);
+  // Prints the line and moves the paper by `spacing` dots (the line
+  // spacing when -1) or the line's height when that is more.
+  void PrintLine(bool feedEmpty = true, int spacing = -1);
   void PrintImage(const Bitmap& image);
   void Initialise();
   int Shift(int width) const;
+  // Where the print area starts and how wide it is.
+  int AreaLeft() const;
+  int AreaWidth() const;
+  // The command groups' effects (each in its group's file).
+  void ApplyStandard(const Event& e, Effect& fx);
+  void ApplyText(const Event& e, Effect& fx);
+  void ApplyCharacters(const Event& e);
+  void ApplyBarcode(const Event& e, Effect& fx);
+  void ApplyGraphics(const Event& e, Effect& fx);
+  void ApplyDevice(const Event& e, Effect& fx);
+  void ApplyPage(const Event& e, Effect& fx);
+  // A character cell with the text styles that need one of its own.
+  Bitmap StyledCell(const Bitmap& cell) const;
+  // Moves the print position to column x of the print area.
+  void MoveTo(int x);
+  // Leaves page mode, printing the page or not; `stay`: a new page begins.
+  void EndPage(bool print, bool stay = false);
+  // Tall items (barcodes, images) in page mode, or on the paper.
+  void PrintBlock(const Bitmap& image, Effect& fx);
 
   int width_;
-  PrinterState state_;
+  Conditions state_;
+  Identity identity_;
   Settings settings_;
   PrintModes modes_;
   CustomerDisplay display_;
@@ -160,12 +210,17 @@ class Model {
   Bitmap downloaded_;
 
   // The line being composed: items stand on its bottom row.
-  static constexpr int kLineRows = 96;
+  static constexpr int kLineRows = 192;
   Bitmap line_;
   int lineX_ = 0;
+  int lineRight_ = 0;  // the right end of what the line holds
   int lineHeight_ = 0;
   HanziShapes hanziShapes_;
+  GlyphShapes glyphShapes_;
   std::optional<uint8_t> lead_;  // a GBK lead byte waiting for its partner
+  StandardModes std_;
+  std::map<uint16_t, Bitmap> nvGraphics_;
+  Paper page_{0};  // page mode: the page being laid out, swapped with the roll
 };
 
 }  // namespace printset::vprinter

@@ -24,7 +24,10 @@ std::string Line(size_t offset, std::string_view bytes, const std::string& descr
 std::string LogLine(const Event& e) { return Line(e.offset, e.bytes, Describe(e)); }
 
 VirtualPrinter::VirtualPrinter(PrinterOptions options)
-    : options_(options), model_(options.width, options.state) {}
+    : options_(options), model_(options.width, Conditions{}, options.identity) {
+  std::lock_guard lock(mutex_);
+  ChangeLocked(options.state, "");
+}
 
 std::vector<std::string> VirtualPrinter::LogFrom(size_t from, size_t* next) const {
   std::lock_guard lock(mutex_);
@@ -54,6 +57,20 @@ void VirtualPrinter::Log(std::string line) {
   ++version_;
 }
 
+void VirtualPrinter::KeepRoll() {
+  const Paper& paper = model_.paper();
+  if (paper.Height() <= options_.rollRows) return;
+  // Down to half the cap, so that this happens seldom. Rows below the last
+  // cut have not been written yet: they go out as a part of their own.
+  const int drop = paper.Height() - options_.rollRows / 2;
+  if (drop > paper.LastCut()) {
+    ++pages_;
+    if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(paper.LastCut(), drop), pages_, false));
+  }
+  model_.DropPaper(drop);
+  writtenRows_ = -1;
+}
+
 void VirtualPrinter::EmitPage(bool cut) {
   const Paper& paper = model_.paper();
   const std::vector<int>& cuts = paper.Cuts();
@@ -71,8 +88,11 @@ void VirtualPrinter::EmitPage(bool cut) {
   if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(from, paper.Height()), pages_ + 1, false));
 }
 
-Session::Session(VirtualPrinter& printer, std::string name) : printer_(printer) {
-  printer_.Note("job: " + name);
+Session::Session(VirtualPrinter& printer, std::string name, Send send)
+    : printer_(printer), send_(std::move(send)) {
+  std::lock_guard lock(printer_.mutex_);
+  printer_.NoteLocked("job: " + name);
+  printer_.sessions_.push_back(this);
 }
 
 Session::~Session() { End(); }
@@ -93,6 +113,7 @@ void Session::End() {
   std::lock_guard lock(printer_.mutex_);
   decoder_.Finish([&](const Event& e) { OnEvent(e, ignored); });
   FlushUnknown();
+  std::erase(printer_.sessions_, this);
   printer_.Log("== end of job, " + std::to_string(bytes_) + " bytes");
   printer_.EmitPage(false);
 }
@@ -104,14 +125,29 @@ void Session::OnEvent(const Event& e, Result& r) {
       FlushUnknown();
     if (unknown_.empty()) unknownOffset_ = e.offset;
     unknown_ += e.bytes;
-  } else {
-    FlushUnknown();
-    printer_.Log(LogLine(e));
   }
+  if (AnsweredAtOnce(e.op)) ++r.queries;
+  if (printer_.MustHoldLocked(e)) {
+    if (e.op != Op::Unknown) {
+      FlushUnknown();
+      printer_.Log(LogLine(e));
+    }
+    printer_.HoldLocked(e);
+    return;
+  }
+  // Text reads as the printer reads it: GBK, or the code page in force.
+  const std::string text = e.op == Op::Text ? printer_.model_.TextToUtf8(e.bytes) : std::string();
   const Effect fx = printer_.model_.Apply(e);
-  if (e.op == Op::StatusDleEot || e.op == Op::StatusEscV) ++r.queries;
+  if (e.op != Op::Unknown) {
+    FlushUnknown();
+    printer_.Log(
+        (e.op == Op::Text ? Line(e.offset, e.bytes, DescribeText(text, e.bytes.size())) : LogLine(e)) +
+        fx.note);
+  }
   r.reply += fx.reply;
+  printer_.RealTimeLocked(*this, e, r.reply);
   if (fx.cut) printer_.EmitPage(true);
+  printer_.KeepRoll();
 }
 
 void Session::FlushUnknown() {

@@ -2,6 +2,7 @@
 // The printer as its endpoints see it: one model shared by every
 // connection, one decoder per connection, the command log and the pages.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -11,13 +12,29 @@
 
 #include "printer/decoder.h"
 #include "printer/model.h"
+#include "printer/printer_state.h"
+#include "printer/realtime_status.h"
 
 namespace printset::vprinter {
 
+class Session;
+
 struct PrinterOptions {
   int width = 576;
-  PrinterState state = PrinterState::Online;
+  Conditions state{};
   int replyDelayMs = 0;
+  // A TCP connection that sends nothing for this long is closed (0: never).
+  int idleTimeoutS = 60;
+  // Paper rows kept in memory; older rows go to the page sink, or are dropped.
+  int rollRows = 30000;
+  Identity identity{};
+  // An automatically recoverable error ends by itself after this long;
+  // 0: only DLE ENQ or the operator ends it.
+  int recoverAfterMs = 20000;
+  // While printing is stopped the commands wait; beyond this many bytes the
+  // endpoints read no more until it goes on (the sender waits, as on a full
+  // buffer).
+  size_t maxHeldBytes = size_t{64} << 20;
 };
 
 class VirtualPrinter {
@@ -40,15 +57,24 @@ class VirtualPrinter {
     model_.SetHanziShapes(std::move(shapes));
   }
 
+  // Where code-page characters get their shapes (see Model).
+  void SetGlyphShapes(Model::GlyphShapes shapes) {
+    std::lock_guard lock(mutex_);
+    model_.SetGlyphShapes(std::move(shapes));
+  }
+
   // For reading the model and the log from another thread.
   std::mutex& Mutex() const { return mutex_; }
   const Model& model() const { return model_; }
-  // How status queries are answered from now on.
-  void SetState(PrinterState state) {
-    std::lock_guard lock(mutex_);
-    model_.SetState(state);
-    ++version_;
-  }
+  // The conditions it is in from now on. A change is logged and reported
+  // by automatic status back; printing stops while not ready and goes on
+  // with what waited when ready again.
+  void SetState(Conditions state);
+  // One condition on or off, the others as they are.
+  void SetCondition(PrinterState condition, bool on);
+  Conditions State() const;
+  // So many commands wait for printing to go on that no more are read.
+  bool BufferFull() const;
   // Log lines from number `from` on (numbers count from 0 since start);
   // older lines than the kept ones are gone.
   std::vector<std::string> LogFrom(size_t from, size_t* next) const;
@@ -68,6 +94,25 @@ class VirtualPrinter {
   void Log(std::string line);
   void NoteLocked(const std::string& line);
   void EmitPage(bool cut);
+  // Keeps the roll under its cap.
+  void KeepRoll();
+  // The state logic (printer_state.cpp), all with the lock held.
+  void ChangeLocked(Conditions next, const std::string& cause);
+  // True while printing is stopped, or commands still wait before this one.
+  bool MustHoldLocked(const Event& e) const;
+  // Keeps a command until printing goes on.
+  void HoldLocked(const Event& e);
+  void ResumeLocked();
+  // Automatic status back and recovery requests of a connection.
+  void RealTimeLocked(Session& session, const Event& e, std::string& reply);
+  void RecoverByItself();
+
+  struct Held {
+    size_t offset;
+    std::string bytes;
+    Op op;
+    const CommandEntry* command;
+  };
 
   PrinterOptions options_;
   mutable std::mutex mutex_;
@@ -80,12 +125,22 @@ class VirtualPrinter {
   int writtenRows_ = -1;  // paper rows when the uncut rest was last written
   std::atomic<uint64_t> version_{0};
   std::atomic<int> queriesDone_{0};
+  std::deque<Held> held_;
+  size_t heldBytes_ = 0;
+  bool stopNoted_ = false;
+  std::vector<Session*> sessions_;  // open connections, for automatic status back
+  std::chrono::steady_clock::time_point recoverAt_;
+  // Last: its thread ends before the rest goes.
+  Alarm recovery_{[this] { RecoverByItself(); }};
 };
 
 // One connection or file: a byte stream of its own.
 class Session {
  public:
-  Session(VirtualPrinter& printer, std::string name);
+  // `send` writes to the peer at any time (automatic status back); it
+  // must not block for long.
+  using Send = std::function<void(std::string_view)>;
+  Session(VirtualPrinter& printer, std::string name, Send send = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -103,7 +158,10 @@ class Session {
   void OnEvent(const Event& e, Result& r);
   void FlushUnknown();
 
+  friend class VirtualPrinter;
   VirtualPrinter& printer_;
+  Send send_;
+  int asb_ = 0;  // GS a n of this connection
   Decoder decoder_;
   bool ended_ = false;
   size_t bytes_ = 0;

@@ -20,8 +20,6 @@
 
 #include "core/dialogs.h"
 #include "core/errors.h"
-#include "link/baudrate.h"
-#include "link/devices.h"
 
 namespace printset {
 
@@ -31,10 +29,6 @@ using namespace std::chrono_literals;
 // Ordinary clicks finish well within this and never flash a dialog.
 constexpr auto kShowProgressAfter = 300ms;
 constexpr auto kProgressRefresh = 100ms;
-
-ProgressStyle g_style = ProgressStyle::Dialog;
-std::function<void(const SendRecord&)> g_observer;
-bool g_busy = false;
 
 // What a running send shows, refreshed every kProgressRefresh.
 class ProgressView {
@@ -120,10 +114,6 @@ std::string Clock(std::chrono::seconds s) {
 }
 }  // namespace
 
-void SetProgressStyle(ProgressStyle style) { g_style = style; }
-
-void SetSendObserver(std::function<void(const SendRecord&)> observer) { g_observer = std::move(observer); }
-
 std::string LiveLink::OutcomeText(SendOutcome outcome) {
   switch (outcome) {
     case SendOutcome::NothingSent:
@@ -149,7 +139,10 @@ std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> by
 }
 
 std::string CancelledText(uint64_t sent, uint64_t total) {
-  return "Send cancelled: " + std::to_string(sent) + " of " + std::to_string(total) + " bytes went out.";
+  std::string text =
+      "Send cancelled: " + std::to_string(sent) + " of " + std::to_string(total) + " bytes went out.";
+  if (sent > 0 && sent < total) text += std::string(" ") + kCutShortAdvice;
+  return text;
 }
 
 LiveLink::LiveLink(PrinterLink& link, const ChannelSelectors& selectors)
@@ -176,8 +169,6 @@ SendOutcome LiveLink::Send(QWidget* owner, const ByteString& bytes, NameSource n
   return outcome;
 }
 
-bool LiveLink::Busy() { return g_busy; }
-
 void LiveLink::OnInterfaceThread(const std::function<void()>& f) {
   if (QThread::currentThread() == qApp->thread()) return f();
   std::exception_ptr error;
@@ -197,11 +188,13 @@ void LiveLink::OnInterfaceThread(const std::function<void()>& f) {
 void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
                            const std::function<std::string(Transfer&)>& work) {
   // Clicks wait while a send runs (see below), so only code could get here.
-  if (g_busy) throw AppError("A send is still running");
-  g_busy = true;
+  if (busy_) throw AppError("A send is still running");
+  busy_ = true;
   struct Idle {
-    ~Idle() { g_busy = false; }
-  } idle;
+    bool& busy;
+    ~Idle() { busy = false; }
+  } idle{busy_};
+  link_.ForgetLastConnection();
 
   Transfer transfer(totalBytes);
   QEventLoop loop;
@@ -226,12 +219,12 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
 
   if (!done) {
     std::unique_ptr<ProgressView> view;
-    if (g_style == ProgressStyle::Dialog) {
+    if (style_ == ProgressStyle::Dialog) {
       auto* dialog = new ProgressDialog(owner ? owner->window() : nullptr, transfer);
       dialog->setAttribute(Qt::WA_DeleteOnClose, false);
       dialog->show();
       view.reset(dialog);
-    } else if (g_style == ProgressStyle::TerminalLine) {
+    } else if (style_ == ProgressStyle::TerminalLine) {
       view = std::make_unique<TerminalLine>();
     }
     RateMeter meter;
@@ -249,7 +242,7 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
     timer.start(kProgressRefresh);
     // The dialog is modal to every window; without one, input still waits.
     const auto flags =
-        view && g_style == ProgressStyle::Dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        view && style_ == ProgressStyle::Dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
     while (!done) {
       if (loop.exec(flags) != 0 && !done) {
         // The application is ending and runs no loop any more: just wait.
@@ -260,50 +253,7 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
   }
   if (worker.joinable()) worker.join();
 
-  if (g_observer) {
-    SendRecord record;
-    record.bytes = totalBytes;
-    record.sent = transfer.Sent();
-    record.outcome = outcome;
-    if (error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const ESendCancelled&) {
-        record.outcome = "cancelled";
-      } catch (const std::exception& e) {
-        record.outcome = "error";
-        record.error = e.what();
-      } catch (...) {
-        record.outcome = "error";
-      }
-    }
-    if (target.choice) {
-      const ChannelChoice& c = *target.choice;
-      const DeviceMap& devices = link_.Devices();
-      switch (c.channel()) {
-        case Channel::Parallel:
-          record.channel = "parallel";
-          record.target = devices.PathFor(c.portName);
-          break;
-        case Channel::Serial:
-          record.channel = "serial";
-          record.target = devices.PathFor(c.SerialPortName());
-          record.rate = BaudRateFromText(c.rateText);
-          break;
-        case Channel::Network:
-          record.channel = "network";
-          record.target = c.address + ":" + std::to_string(devices.NetPort());
-          break;
-        case Channel::None:
-          record.channel = "none";
-          break;
-      }
-    } else {
-      record.channel = "file";
-      record.target = target.file;
-    }
-    g_observer(record);
-  }
+  if (observer_) observer_(Record(totalBytes, target, transfer, outcome, error));
 
   if (error) {
     try {
@@ -312,6 +262,37 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
       throw ENotice(CancelledText(transfer.Sent(), transfer.Total()));
     }
   }
+}
+
+SendRecord LiveLink::Record(uint64_t totalBytes, const SendTarget& target, const Transfer& transfer,
+                            const std::string& outcome, const std::exception_ptr& error) const {
+  SendRecord record;
+  record.bytes = totalBytes;
+  record.sent = transfer.Sent();
+  record.outcome = outcome;
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const ESendCancelled&) {
+      record.outcome = "cancelled";
+    } catch (const std::exception& e) {
+      record.outcome = "error";
+      record.error = e.what();
+    } catch (...) {
+      record.outcome = "error";
+    }
+  }
+  if (!target.choice) {
+    record.channel = "file";
+    record.target = target.file;
+  } else if (const auto& connection = link_.LastConnection()) {
+    record.channel = connection->channel;
+    record.target = connection->target;
+    record.rate = connection->rate;
+  } else {
+    record.channel = "none";  // no port selected: nothing was opened
+  }
+  return record;
 }
 
 }  // namespace printset

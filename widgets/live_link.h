@@ -6,6 +6,7 @@
 // it is over, no click of any window starts another send.
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,13 +20,16 @@ namespace printset {
 // How a long send shows itself: a dialog on screen, a line on a terminal
 // (script mode with standard error on a terminal), or not at all.
 enum class ProgressStyle { Dialog, TerminalLine, Silent };
-void SetProgressStyle(ProgressStyle style);
 
 // "12345 of 86983 bytes sent, 960 bytes/s, 1:17 left".
 std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> bytesPerSecond,
                          std::optional<std::chrono::seconds> left);
-// The information box after a cancel.
+// The information box after a cancel. A command cut short leaves the
+// printer waiting for the rest of it, which the next send would become.
 std::string CancelledText(uint64_t sent, uint64_t total);
+inline constexpr const char* kCutShortAdvice =
+    "The printer may still be waiting for the rest of the command, so switch it off and on before the next "
+    "send.";
 
 // What a finished piece of link work did, for an audit log.
 struct SendRecord {
@@ -38,8 +42,7 @@ struct SendRecord {
                         // "connect failed", "cancelled" or "error"
   std::string error;    // the error's text, for "error"
 };
-// Called on the interface thread after each piece of link work; none by default.
-void SetSendObserver(std::function<void(const SendRecord&)> observer);
+using SendObserver = std::function<void(const SendRecord&)>;
 
 // Where a piece of link work goes: the channel of a click, or a file.
 struct SendTarget {
@@ -92,7 +95,12 @@ class LiveLink {
   static void OnInterfaceThread(const std::function<void()>& f);
 
   // True while a send runs.
-  static bool Busy();
+  bool Busy() const { return busy_; }
+
+  // How a long send shows itself; a dialog by default.
+  void SetProgressStyle(ProgressStyle style) { style_ = style; }
+  // Called on the interface thread after each piece of link work; none by default.
+  void SetSendObserver(SendObserver observer) { observer_ = std::move(observer); }
 
   PrinterLink& Link() { return link_; }
 
@@ -105,8 +113,14 @@ class LiveLink {
   void RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
                    const std::function<std::string(Transfer&)>& work);
 
+  SendRecord Record(uint64_t totalBytes, const SendTarget& target, const Transfer& transfer,
+                    const std::string& outcome, const std::exception_ptr& error) const;
+
   PrinterLink& link_;
   const ChannelSelectors& selectors_;
+  ProgressStyle style_ = ProgressStyle::Dialog;
+  SendObserver observer_;
+  bool busy_ = false;
 };
 
 }  // namespace printset

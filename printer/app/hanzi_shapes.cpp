@@ -7,11 +7,37 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "printer/decoder.h"
 #include "printer/font.h"
 
 namespace printset::vprinter {
+namespace {
+// One character in the desktop's font, w × h dots, or nothing when the
+// font has no shape for it.
+Bitmap Drawn(char32_t code, int w, int h, int pixelSize, Qt::Alignment where) {
+  QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
+  font.setPixelSize(pixelSize);
+  font.setStyleStrategy(QFont::NoAntialias);
+  if (!QFontMetrics(font).inFontUcs4(code)) return {};
+  QImage image(w, h, QImage::Format_Grayscale8);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, w, h), where, QString::fromUcs4(&code, 1));
+  }
+  Bitmap shape(w, h);
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if (row[x] < 128) shape.Set(x, y);
+  }
+  return shape;
+}
+}  // namespace
 
 Model::HanziShapes DesktopHanziShapes() {
   // Each character is drawn once; the model calls under the printer's lock.
@@ -22,29 +48,26 @@ Model::HanziShapes DesktopHanziShapes() {
       return !cell.Empty();
     }
     const char bytes[] = {static_cast<char>(gbk >> 8), static_cast<char>(gbk & 0xFF)};
-    const QString text = QString::fromUtf8(GbkToUtf8(std::string_view(bytes, 2)));
-    Bitmap shape;
-    QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
-    font.setPixelSize(kHanziSize - 2);
-    font.setStyleStrategy(QFont::NoAntialias);
+    const std::u32string text = QString::fromUtf8(GbkToUtf8(std::string_view(bytes, 2))).toStdU32String();
     // "\xNN" back means the bytes are no character.
-    if (text.size() == 1 && QFontMetrics(font).inFontUcs4(text.at(0).unicode())) {
-      QImage image(kHanziSize, kHanziSize, QImage::Format_Grayscale8);
-      image.fill(Qt::white);
-      {
-        QPainter painter(&image);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(0, 0, kHanziSize, kHanziSize), Qt::AlignCenter, text);
-      }
-      shape = Bitmap(kHanziSize, kHanziSize);
-      for (int y = 0; y < kHanziSize; ++y) {
-        const uchar* row = image.constScanLine(y);
-        for (int x = 0; x < kHanziSize; ++x)
-          if (row[x] < 128) shape.Set(x, y);
-      }
-    }
+    const Bitmap shape =
+        text.size() == 1 ? Drawn(text[0], kHanziSize, kHanziSize, kHanziSize - 2, Qt::AlignCenter) : Bitmap();
     (*cache)[gbk] = shape;
+    cell = shape;
+    return !shape.Empty();
+  };
+}
+
+Model::GlyphShapes DesktopGlyphShapes() {
+  auto cache = std::make_shared<std::map<std::tuple<char32_t, int, int>, Bitmap>>();
+  return [cache](char32_t code, int w, int h, Bitmap& cell) {
+    const auto key = std::make_tuple(code, w, h);
+    if (auto hit = cache->find(key); hit != cache->end()) {
+      cell = hit->second;
+      return !cell.Empty();
+    }
+    const Bitmap shape = Drawn(code, w, h, h - h / 6, Qt::AlignHCenter | Qt::AlignBottom);
+    (*cache)[key] = shape;
     cell = shape;
     return !shape.Empty();
   };

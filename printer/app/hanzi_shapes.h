@@ -1,5 +1,6 @@
 #pragma once
-// Chinese characters for the paper, drawn from the desktop's CJK font.
+// Chinese characters and code-page characters for the paper, drawn from
+// the desktop's fonts.
 #include "printer/model.h"
 
 namespace printset::vprinter {
@@ -8,5 +9,9 @@ namespace printset::vprinter {
 // is one); a code that is no GBK character, or one no font draws, gives
 // false and prints as a box. Needs a QGuiApplication.
 Model::HanziShapes DesktopHanziShapes();
+
+// Code-page characters beyond ASCII by code point, in the cell of the font
+// asked for; false where no font draws the character.
+Model::GlyphShapes DesktopGlyphShapes();
 
 }  // namespace printset::vprinter

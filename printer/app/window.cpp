@@ -74,16 +74,21 @@ PrinterWindow::PrinterWindow(VirtualPrinter& printer, const QString& endpoints, 
   log_->setLineWrapMode(QPlainTextEdit::NoWrap);
   log_->setMaximumBlockCount(50000);
 
+  states_ = new StatePanel(printer);
+  auto* left = new QVBoxLayout;
+  left->addWidget(display, 1);
+  left->addWidget(states_);
+
   auto* side = new QSplitter(Qt::Vertical);
   auto* top = new QWidget;
   auto* topLayout = new QHBoxLayout(top);
   topLayout->setContentsMargins(0, 0, 0, 0);
-  topLayout->addWidget(display, 1);
+  topLayout->addLayout(left, 1);
   topLayout->addWidget(settings_, 1);
   side->addWidget(top);
   side->addWidget(log_);
   side->setStretchFactor(1, 1);
-  side->setSizes({340, 520});
+  side->setSizes({440, 420});
 
   auto* split = new QSplitter(Qt::Horizontal);
   split->addWidget(paperScroll_);
@@ -110,6 +115,7 @@ void PrinterWindow::Refresh() {
   }
   if (printer_.Version() == seen_) return;
   seen_ = printer_.Version();
+  states_->Refresh();
 
   Bitmap shown;
   std::vector<int> cuts;

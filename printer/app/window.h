@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 
+#include "printer/app/state_panel.h"
 #include "printer/virtual_printer.h"
 
 namespace printset::vprinter {
@@ -27,6 +28,7 @@ class PrinterWindow : public QMainWindow {
   QPlainTextEdit* Log() const { return log_; }
   QTableWidget* Settings() const { return settings_; }
   QLabel* DisplayText() const { return displayText_; }
+  StatePanel* States() const { return states_; }
 
  private:
   VirtualPrinter& printer_;
@@ -37,6 +39,7 @@ class PrinterWindow : public QMainWindow {
   QLabel* displayText_;
   QLabel* priceLamp_;
   QLabel* totalLamp_;
+  StatePanel* states_;
   QTimer timer_;
   uint64_t seen_ = UINT64_MAX;
   size_t nextLog_ = 0;

@@ -173,5 +173,13 @@ TEST(ClockText, TimeFollowsTheRegionalPattern) {
 }
 
 TEST(QtDialogs, FormFilterBecomesAQtFilterInEitherCase) {
-  EXPECT_EQ(QtNameFilter("位图文件（*.Bmp)"), QString::fromUtf8("位图文件（*.Bmp) (*.Bmp *.bmp *.BMP)"));
+  const char* cases[][2] = {
+      // A label that names its patterns.
+      {"位图文件（*.Bmp)", "位图文件（*.Bmp) (*.Bmp *.bmp *.BMP)"},
+      // Label|mask: the mask is no part of the label.
+      {"位图文件(*.BMP)|*.BMP", "位图文件(*.BMP) (*.BMP *.bmp)"},
+      {"All pictures|*.bmp;*.png|PNG|*.png", "All pictures (*.bmp *.BMP *.png *.PNG);;PNG (*.png *.PNG)"},
+      {"Everything", "Everything"},
+  };
+  for (const auto& [form, qt] : cases) EXPECT_EQ(QtNameFilter(form), QString::fromUtf8(qt)) << form;
 }

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "core/bytes.h"
 #include "link/devices.h"
+#include "nvlogo/picture_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
@@ -40,11 +41,11 @@ class HandlersTest : public ::testing::Test {
     return ReadFile(lpt1_);
   }
   std::string SentHex(QAbstractButton* button) { return HexDump(Sent(button)); }
-  std::string Bmp(const char* name, int width, int height) {
+  std::string Bmp(const char* name, int width, int height, const char* format = "BMP") {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     const fs::path path = dir_ / name;
-    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "BMP"));
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), format));
     return path.string();
   }
 
@@ -328,6 +329,8 @@ TEST_F(HandlersTest, BitmapLoadChecksTheSizeRule) {
       {Bmp("wide.bmp", 2000, 200), {2000, 200}, true},
       {std::nullopt, {2000, 200}, true},  // a cancel tests the loaded picture again
       {Bmp("fits.bmp", 1992, 200), {1992, 200}, false},
+      {Bmp("wide.png", 2000, 200, "PNG"), {2000, 200}, true},
+      {Bmp("fits.jpg", 100, 20, "JPEG"), {100, 20}, false},
   };
   for (const auto& c : cases) {
     boxes.messages.clear();
@@ -338,7 +341,7 @@ TEST_F(HandlersTest, BitmapLoadChecksTheSizeRule) {
               c.tooLarge ? std::vector<std::string>{"BMP图形太大!请重新选择!"} : std::vector<std::string>{})
         << c.file.value_or("cancel");
   }
-  EXPECT_EQ(boxes.filters.front(), "位图文件（*.Bmp)");
+  EXPECT_EQ(boxes.filters.front(), PictureFilter());
   EXPECT_TRUE(boxes.errors.empty());
 
   // A file that is no bitmap: the loader's error, the picture stays, no size test.
@@ -349,6 +352,6 @@ TEST_F(HandlersTest, BitmapLoadChecksTheSizeRule) {
   Named<QPushButton>(f, "bbn")->click();
   EXPECT_EQ(boxes.errors.size(), 1u);
   EXPECT_TRUE(boxes.messages.empty());
-  EXPECT_EQ(Named<QLabel>(f, "Image1")->size(), QSize(1992, 200));
+  EXPECT_EQ(Named<QLabel>(f, "Image1")->size(), QSize(100, 20));
   EXPECT_EQ(fs::file_size(lpt1_), 0u);
 }

@@ -22,6 +22,7 @@
 #include "app/application.h"
 #include "core/bytes.h"
 #include "core/guard.h"
+#include "link/ports.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
@@ -37,7 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr int kLPT1 = 0, kCOM3 = 4, kEthernet = 10;
+constexpr int kLPT1 = PortPosition("LPT1"), kCOM3 = PortPosition("COM3"),
+              kEthernet = PortPosition("Ethernet");
 
 ByteString Pattern(size_t size) {
   ByteString out(size, '\0');
@@ -108,7 +110,8 @@ class LiveSendTest : public ::testing::Test {
     Guarded([&] { f.Link().Send(&f, bytes, NameSource::SelectedEntry); });
   }
 
-  // The information box after a cancel: how many bytes went out.
+  // The information box after a cancel: how many bytes went out, and for a
+  // command cut short what that means for the printer.
   uint64_t CancelledCount(uint64_t total) {
     EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front();
     EXPECT_EQ(boxes.messages.size(), 1u);
@@ -116,11 +119,16 @@ class LiveSendTest : public ::testing::Test {
     std::smatch m;
     const std::string& text = boxes.messages.back();
     EXPECT_TRUE(
-        std::regex_match(text, m, std::regex("Send cancelled: ([0-9]+) of ([0-9]+) bytes went out\\.")))
+        std::regex_match(text, m,
+                         std::regex("Send cancelled: ([0-9]+) of ([0-9]+) bytes went out\\.( The printer "
+                                    "may still be waiting for the rest of the command, so switch it off "
+                                    "and on before the next send\\.)?")))
         << text;
     if (m.empty()) return 0;
     EXPECT_EQ(std::stoull(m[2]), total);
-    return std::stoull(m[1]);
+    const uint64_t sent = std::stoull(m[1]);
+    EXPECT_EQ(m[3].matched, sent > 0 && sent < total) << text;
+    return sent;
   }
 
   void UseListener(int port) {
@@ -197,7 +205,8 @@ TEST_F(LiveSendTest, CancelClosesAConnectionThePrinterNeverReads) {
   UseListener(printer.Port());
   const ByteString bytes = Pattern(32 << 20);
   EXPECT_LT(SendAndCancel(bytes), 2s);
-  CancelledCount(bytes.size());
+  const uint64_t sent = CancelledCount(bytes.size());
+  EXPECT_GT(sent, 0u) << "the connection's buffers take a part";
   printer.Resume();
   ASSERT_TRUE(printer.WaitForClosed(1, 10s)) << "the printer sees the connection end";
   const std::string arrived = printer.AllReceived();
@@ -287,5 +296,22 @@ TEST_F(LiveSendTest, ANetworkPeerThatStopsReadingIsAnErrorAfterTheSendTimeOut) {
       std::regex(
           "Network send stalled \\(the printer took no data for 7 s\\): [0-9]+ of 33554432 bytes sent\\.")))
       << boxes.errors[0];
+}
+
+TEST(CancelledText, ACommandCutShortAsksForThePrinterToBeRestarted) {
+  const std::string advice =
+      " The printer may still be waiting for the rest of the command, so switch it off and on before the "
+      "next "
+      "send.";
+  const struct {
+    uint64_t sent, total;
+    std::string text;
+  } cases[] = {
+      {0, 12, "Send cancelled: 0 of 12 bytes went out."},
+      {5, 12, "Send cancelled: 5 of 12 bytes went out." + advice},
+      {11, 12, "Send cancelled: 11 of 12 bytes went out." + advice},
+      {12, 12, "Send cancelled: 12 of 12 bytes went out."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CancelledText(c.sent, c.total), c.text);
 }
 }  // namespace

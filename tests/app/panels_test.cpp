@@ -18,6 +18,7 @@
 
 #include "app/application.h"
 #include "link/devices.h"
+#include "link/ports.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
@@ -30,7 +31,8 @@ using namespace printset;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLPT1 = 0, kCOM1 = 2, kCOM2 = 3, kCOM3 = 4;
+constexpr int kLPT1 = PortPosition("LPT1"), kCOM1 = PortPosition("COM1"), kCOM2 = PortPosition("COM2"),
+              kCOM3 = PortPosition("COM3");
 constexpr int k2400 = 0, k9600 = 2, k19200 = 3;
 
 struct PanelCase {

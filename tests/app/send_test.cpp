@@ -13,9 +13,11 @@
 #include "core/bytes.h"
 #include "link/baudrate.h"
 #include "link/devices.h"
+#include "link/ports.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/recording_connection.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tcp_listener.h"
 #include "widgets/combobox.h"
@@ -27,7 +29,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kCOM3 = 4, kEthernet = 10;
+constexpr int kCOM3 = PortPosition("COM3"), kEthernet = PortPosition("Ethernet");
 const char* const kSpeed300 = "1F 1B 1F 96 01 02 03 11 12 13 33 0D";
 const char* const kSpeed250 = "1F 1B 1F 96 01 02 03 11 12 13 55 0D";
 
@@ -48,16 +50,6 @@ class SendTest : public ::testing::Test {
   const fs::path& lpt1_ = lpt1Port_.Path();
 };
 
-// The network library's calls, recorded instead of made.
-struct NetCalls : NetLibrary {
-  int opens = 0, sends = 0, closes = 0;
-  unsigned char openResult = 0;
-  unsigned char TZNetOpen(const char*, int, int, Transfer*) override { return ++opens, openResult; }
-  int TZNetSend(const char*, int length, Transfer*) override { return ++sends, length; }
-  int TZNetClose() override { return ++closes, 0; }
-  int LastSendError() const override { return 0; }
-  int BytesDelivered() const override { return 0; }
-};
 }  // namespace
 
 TEST_F(SendTest, PrintSpeedReachesAFileMappedAsLPT1) {
@@ -153,26 +145,22 @@ TEST_F(SendTest, RefusedConnectionShowsConnectErrorAndTheNextClickTriesAgain) {
   EXPECT_EQ(boxes.messages.size(), 1u);
 }
 
-TEST(SendOrder, RefusedConnectionCallsNeitherSendNorClose) {
+TEST(SendOrder, RefusedConnectionWritesNothingAndClosesNothing) {
   RecordingDialogs boxes;
-  auto recorder = std::make_unique<NetCalls>();
-  NetCalls& calls = *recorder;
-  Windows w{TestDevices(), std::move(recorder)};
+  Windows w{TestDevices()};
+  ConnectionLog log;
   TForm1& f = *w.Form1;
+  f.Link().Link().SetConnector(RecordInto(log));
   Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
   Named<TComboBox>(f, "dk")->PickItem(kEthernet);
-  for (unsigned char refused : {0, 2, 255}) {
-    calls.openResult = refused;
+  log.refuseOpens = 3;
+  for (int i = 0; i < 3; ++i)
     EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry), SendOutcome::ConnectFailed);
-  }
-  EXPECT_EQ(calls.opens, 3);
-  EXPECT_EQ(calls.sends, 0);
-  EXPECT_EQ(calls.closes, 0);
+  EXPECT_EQ(log.calls, std::vector<std::string>(3, "open Ethernet"));
   EXPECT_EQ(boxes.messages, std::vector<std::string>(3, "Connect error"));
-  calls.openResult = 1;
   EXPECT_EQ(f.Link().Send(&f, Bytes({0x41}), NameSource::SelectedEntry), SendOutcome::SentNetwork);
-  EXPECT_EQ(calls.sends, 1);
-  EXPECT_EQ(calls.closes, 1);
+  EXPECT_EQ(log.calls.size(), 6u);
+  EXPECT_EQ(log.calls.back(), "close");
 }
 
 TEST_F(SendTest, MissingDeviceShowsFileNotFoundAndTheProgramGoesOn) {

@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "link/devices.h"
+#include "link/ports.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
@@ -21,7 +22,8 @@ using namespace printset;
 namespace demotest {
 namespace fs = std::filesystem;
 
-constexpr int kLPT1 = 0, kCOM1 = 2, kCOM3 = 4, kCOM8 = 9, kEthernet = 10;
+constexpr int kLPT1 = PortPosition("LPT1"), kCOM1 = PortPosition("COM1"), kCOM3 = PortPosition("COM3"),
+              kCOM8 = PortPosition("COM8"), kEthernet = PortPosition("Ethernet");
 constexpr int k9600 = 2;
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {

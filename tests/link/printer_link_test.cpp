@@ -1,5 +1,6 @@
-// The printer link on its own, without windows: exports that are cancelled,
-// copies on one open port, and the rate a progress view shows.
+// The printer link on its own, without windows: what it does with a
+// connection (recorded), exports that are cancelled, copies on one open
+// port, and the rate a progress view shows.
 #include "link/printer_link.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "link/vovarid.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/recording_connection.h"
 
 using namespace printset;
 
@@ -62,6 +64,115 @@ TEST_F(PrinterLinkTest, CopiesGoOutOnOneOpenPortEachCountedAfterItsBytes) {
   EXPECT_EQ(arrivedBeforeCount, (std::vector<size_t>{1, 1, 1}));
   EXPECT_EQ(transfer.Sent(), 3u);
   EXPECT_FALSE(cp_.Connected());
+}
+
+ChannelChoice ChoiceOf(const char* port) {
+  ChannelChoice choice;
+  choice.portIndex = PortPosition(port);
+  choice.portText = port;
+  choice.portName = port;
+  choice.rateText = "9600";
+  return choice;
+}
+
+class RecordedLinkTest : public PrinterLinkTest {
+ protected:
+  RecordedLinkTest() { link_.SetConnector(RecordInto(log_)); }
+  ConnectionLog log_;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(RecordedLinkTest, ASendOpensWritesAndClosesOnceOnEveryChannel) {
+  const struct {
+    const char* port;
+    SendOutcome outcome;
+  } cases[] = {{"LPT2", SendOutcome::SentParallel},
+               {"COM3", SendOutcome::SentSerial},
+               {"Ethernet", SendOutcome::SentNetwork}};
+  for (const auto& c : cases) {
+    log_.calls.clear();
+    Transfer transfer;
+    EXPECT_EQ(link_.SendToPrinter(Bytes({0x1B, 0x40, 0x00}), ChoiceOf(c.port), {}, transfer), c.outcome);
+    EXPECT_EQ(log_.calls, (Calls{std::string("open ") + c.port, "write 3", "close"})) << c.port;
+    EXPECT_EQ(transfer.Sent(), 3u);
+    ASSERT_TRUE(link_.LastConnection());
+    EXPECT_EQ(link_.LastConnection()->target, c.port);
+  }
+}
+
+TEST_F(RecordedLinkTest, NoPortOrARefusedPortCheckOpensNothing) {
+  Transfer transfer;
+  ChannelChoice none = ChoiceOf("LPT1");
+  none.portIndex = -1;
+  EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), none, {}, transfer), SendOutcome::NothingSent);
+  ChannelChoice empty = ChoiceOf("LPT1");
+  empty.portText.clear();
+  EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), empty, {.portCheck = PortCheck::First}, transfer),
+            SendOutcome::PortCheckRefused);
+  EXPECT_TRUE(log_.calls.empty());
+  EXPECT_FALSE(link_.LastConnection());
+}
+
+TEST_F(RecordedLinkTest, ARefusedConnectionWritesNothingAndClosesNothing) {
+  log_.refuseOpens = 1;
+  Transfer transfer;
+  EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), ChoiceOf("Ethernet"), {}, transfer),
+            SendOutcome::ConnectFailed);
+  EXPECT_EQ(log_.calls, Calls{"open Ethernet"});
+}
+
+// A cancel drops what is still queued; an error closes as after any send.
+TEST_F(RecordedLinkTest, ACancelDropsTheConnectionAndAnErrorClosesIt) {
+  Transfer cancelled;
+  log_.duringWrite = [](Transfer& t) { t.Cancel(); };
+  EXPECT_THROW(link_.SendToPrinter(Bytes({1, 2}), ChoiceOf("COM1"), {}, cancelled), ESendCancelled);
+  EXPECT_EQ(log_.calls, (Calls{"open COM1", "write 2", "drop"}));
+
+  log_.calls.clear();
+  Transfer failed;
+  log_.duringWrite = [](Transfer&) { throw AppError("the line broke"); };
+  EXPECT_THROW(link_.SendToPrinter(Bytes({1, 2}), ChoiceOf("COM1"), {}, failed), AppError);
+  EXPECT_EQ(log_.calls, (Calls{"open COM1", "write 2", "close"}));
+}
+
+TEST_F(RecordedLinkTest, CopiesShareOnePortButEachNetworkCopyHasAConnection) {
+  auto copy = [](int i) { return ByteString(static_cast<size_t>(i), 'c'); };
+  Calls counted;
+  auto count = [&](int i) { counted.push_back("copy " + std::to_string(i)); };
+  Transfer serial;
+  EXPECT_EQ(link_.SendCopies(ChoiceOf("COM2"), 3, copy, count, serial), SendOutcome::SentSerial);
+  EXPECT_EQ(log_.calls, (Calls{"open COM2", "write 1", "write 2", "write 3", "close"}));
+  EXPECT_EQ(counted, (Calls{"copy 1", "copy 2", "copy 3"}));
+
+  log_.calls.clear();
+  counted.clear();
+  Transfer network;
+  EXPECT_EQ(link_.SendCopies(ChoiceOf("Ethernet"), 2, copy, count, network), SendOutcome::SentNetwork);
+  EXPECT_EQ(log_.calls, (Calls{"open Ethernet", "write 1", "close", "open Ethernet", "write 2", "close"}));
+
+  // The second connection refused: the first copy went out, the rest not.
+  log_.calls.clear();
+  counted.clear();
+  Transfer refused;
+  auto refuseNext = [&](int i) {
+    count(i);
+    log_.refuseOpens = 1;
+  };
+  EXPECT_EQ(link_.SendCopies(ChoiceOf("Ethernet"), 3, copy, refuseNext, refused), SendOutcome::ConnectFailed);
+  EXPECT_EQ(log_.calls, (Calls{"open Ethernet", "write 1", "close", "open Ethernet"}));
+  EXPECT_EQ(counted, Calls{"copy 1"});
+}
+
+TEST_F(RecordedLinkTest, TheStatusExchangeWritesAndReadsFiveTimesOnOnePort) {
+  log_.replies = {ByteString(1, 0x12), ByteString(), ByteString(1, 0x1A)};
+  link_.SetStatusReplyWait([](TComPort&, Transfer&) {});
+  Transfer transfer;
+  EXPECT_EQ(HexDump(link_.ExchangeStatus(ChoiceOf("COM4"), Bytes({0x10, 0x04, 0x01}), transfer)), "12 1A");
+  Calls expected{"open COM4"};
+  for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {"write 3", "read 1"});
+  expected.push_back("close");
+  EXPECT_EQ(log_.calls, expected);
 }
 
 TEST(RateMeter, MeasuresOverItsWindowAndTellsTheTimeLeft) {

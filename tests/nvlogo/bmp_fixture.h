@@ -174,4 +174,25 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+struct DrawnFile {
+  const char* name;
+  Layout layout;
+  std::vector<std::string> drawing;
+};
+
+// Drawings in every depth and row order, for the decoder and its peers.
+inline std::vector<DrawnFile> DepthCases() {
+  return {
+      {"1-bit, 10 wide, bottom-up", {1}, {"#.#.#.#..#", "..........", "##......##"}},
+      {"1-bit, 16 wide, top-down", {1, true}, {"#..............#", ".##.##.##.##.##."}},
+      {"4-bit, 8 wide, top-down", {4, true}, {"#rbgG.#.", ".#.#.#.#", "rrrrbbbb", "gGgGgGgG"}},
+      {"4-bit, 5 wide", {4}, {"#r.bg", "Gg.r#"}},
+      {"8-bit, 3 wide, 9 high", {8}, {"#..", ".#.", "..#", "r..", ".b.", "..g", "G..", ".#.", "#.#"}},
+      {"24-bit, 9 wide (padded rows)", {24}, {"#.rbgG#.r", "Ggbr.#..#"}},
+      {"24-bit, top-down", {24, true}, {"#.rbgG#.r#.rbgG#.", "................."}},
+      {"32-bit", {32}, {"#rbgG", ".....", "G#.r."}},
+      {"8-bit, OS/2 core header", {8, false, 0, 12}, {"#.r.", "bG#g"}},
+  };
+}
+
 }  // namespace fixture

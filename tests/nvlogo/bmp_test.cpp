@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "nvlogo/geometry.h"
 #include "tests/nvlogo/bmp_fixture.h"
 
 using namespace printset;
 
 namespace {
+using fixture::DepthCases;
+using fixture::DrawnFile;
 using fixture::Encode;
 using fixture::File;
 using fixture::kInk;
@@ -28,26 +31,6 @@ void ExpectDrawing(const Picture& p, const std::vector<std::string>& d) {
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x)
       EXPECT_EQ(p.At(x, y), kInk.at(d[y][x])) << "pixel " << x << "," << y << " '" << d[y][x] << "'";
-}
-
-struct DrawnFile {
-  const char* name;
-  Layout layout;
-  std::vector<std::string> drawing;
-};
-
-std::vector<DrawnFile> DepthCases() {
-  return {
-      {"1-bit, 10 wide, bottom-up", {1}, {"#.#.#.#..#", "..........", "##......##"}},
-      {"1-bit, 16 wide, top-down", {1, true}, {"#..............#", ".##.##.##.##.##."}},
-      {"4-bit, 8 wide, top-down", {4, true}, {"#rbgG.#.", ".#.#.#.#", "rrrrbbbb", "gGgGgGgG"}},
-      {"4-bit, 5 wide", {4}, {"#r.bg", "Gg.r#"}},
-      {"8-bit, 3 wide, 9 high", {8}, {"#..", ".#.", "..#", "r..", ".b.", "..g", "G..", ".#.", "#.#"}},
-      {"24-bit, 9 wide (padded rows)", {24}, {"#.rbgG#.r", "Ggbr.#..#"}},
-      {"24-bit, top-down", {24, true}, {"#.rbgG#.r#.rbgG#.", "................."}},
-      {"32-bit", {32}, {"#rbgG", ".....", "G#.r."}},
-      {"8-bit, OS/2 core header", {8, false, 0, 12}, {"#.r.", "bG#g"}},
-  };
 }
 
 TEST(DecodeBmp, DepthsAndRowOrders) {
@@ -119,7 +102,8 @@ std::vector<DamagedFile> DamagedCases() {
       {"width 0", with(18, 0), "its width 0 is not a picture width"},
       {"negative width", with(18, static_cast<uint32_t>(-4)), "its width -4 is not a picture width"},
       {"height 0", with(22, 0), "its height 0 is not a picture height"},
-      {"huge", with(18, 100000), "its size 100000 x 2 is larger than this tool loads"},
+      // One pixel past 64 MiB of picture; the side alone does not count.
+      {"huge", with(18, 8388609), "its size 8388609 x 2 is larger than this tool loads"},
       {"top-down RLE", File(4, 2, {8, true, 1}, table, std::string("\x00\x01", 2)),
        "a top-down bitmap cannot be RLE compressed"},
       {"RLE without its end", File(4, 2, {8, false, 1}, table, std::string("\x04\x01\x00\x00\x04", 5)),
@@ -138,6 +122,18 @@ TEST(DecodeBmp, DamagedFilesSayWhy) {
       EXPECT_EQ(e.what(), std::string(c.reason)) << c.name;
     }
   }
+}
+
+// A strip 32768 dots long is a logo of 32 768 bytes, within the printer's
+// limit: a long side is no reason to refuse it.
+TEST(DecodeBmp, ALongThinStripLoads) {
+  std::vector<std::string> strip(1, std::string(32768, '.'));
+  strip[0][0] = strip[0][32767] = '#';
+  const Picture p = DecodeBmp(Encode(strip, {1}));
+  ASSERT_EQ(p.width, 32768);
+  ASSERT_EQ(p.height, 1);
+  EXPECT_EQ(p.At(32767, 0), 0u);
+  EXPECT_EQ(ComputeGeometry(p.width, p.height + 1).byteCount, 32768);
 }
 
 // The largest single allocation while a flag is up, to show what a file

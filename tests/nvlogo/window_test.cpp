@@ -14,6 +14,7 @@
 #include "link/devices.h"
 #include "nvlogo/listing.h"
 #include "nvlogo/nvlogo_window.h"
+#include "nvlogo/picture_reader.h"
 #include "nvlogo/raster.h"
 #include "nvlogo/scramble.h"
 #include "tests/nvlogo/bmp_fixture.h"
@@ -98,6 +99,10 @@ std::string Seen(QWidget* w) {
     text = S(button->text());
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     text = S(edit->text());
+  } else if (auto* box = qobject_cast<TComboBox*>(w)) {
+    text = box->Text();
+  } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+    text = std::to_string(spin->value());
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     text = S(label->text());
   }
@@ -155,6 +160,12 @@ TEST_F(NvWindow, ControlsAtStart) {
       {"Label7", "E6 [hidden]"},
       {"Label8", "E7 [hidden]"},
       {"Label9", "E8 [hidden]"},
+      {"fitToWidth", "适应纸宽 [shown]"},
+      {"fitDots", "576 [shown, disabled]"},
+      {"conversion", "颜色阈值(原有) [shown]"},
+      {"level", "128 [shown, disabled]"},
+      {"invert", "反色 [shown]"},
+      {"previewSize", "下载数据: 1176 字节 [shown]"},
   };
   for (const auto& [name, seen] : controls) {
     auto* control = f.findChild<QWidget*>(name);
@@ -164,13 +175,21 @@ TEST_F(NvWindow, ControlsAtStart) {
 
   EXPECT_EQ(Named<QLabel>(f, "Label1")->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(Named<PictureLabel>(f, "Image1")->geometry(), QRect(272, 40, 167, 49));
-  EXPECT_EQ(f.OpenDialog1.Filter, "位图文件(*.BMP)|*.BMP");
+  EXPECT_EQ(f.OpenDialog1.Filter, PictureFilter());
 
-  // Every control lies left of or above the area the picture may fill.
+  // Every control lies left of or above the area the picture may fill; the
+  // dots lie right of all that a conversion reads (the picture, its fill
+  // and the download's extra row), so that it still reads the background.
   for (QWidget* child : f.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child == Named<PictureLabel>(f, "Image1") || child->isHidden()) continue;
+    if (child == Named<PictureLabel>(f, "Image1") || child == Named<QWidget>(f, "preview") ||
+        child->isHidden())
+      continue;
     EXPECT_TRUE(child->geometry().right() < 272 || child->geometry().bottom() < 40) << S(child->objectName());
   }
+  const QWidget* preview = Named<QWidget>(f, "preview");
+  EXPECT_GT(preview->x(), 272 + 168 + 16);
+  EXPECT_EQ(preview->y(), 40);
+  EXPECT_LE(preview->geometry().right(), f.width());
 }
 
 // The shipped picture: 167 x 49, 8 bits, 236 colours, uncompressed, dark on white.
@@ -222,7 +241,7 @@ TEST_F(NvWindow, PictureShowsInItsOwnColours) {
 TEST_F(NvWindow, CancelledOpenStillRecomputesLabelAndSize) {
   nv().resize(900, 700);
   Named<QPushButton>(nv(), "BitBtn1")->click();
-  EXPECT_EQ(d.filters, std::vector<std::string>{"位图文件(*.BMP)|*.BMP"});
+  EXPECT_EQ(d.filters, std::vector<std::string>{PictureFilter()});
   EXPECT_EQ(S(Named<QLabel>(nv(), "Label1")->text()), "位图大小： 1176 字节");
   EXPECT_EQ(nv().size(), QSize(750, 539));
   EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit1")->text()), "168");
@@ -240,11 +259,15 @@ TEST_F(NvWindow, LoadingSizesTheWindowAndWarnsAtTheLimit) {
     const char* label;
     bool warned;
   } cases[] = {
-      {464, 49, {750, 539}, "位图大小： 3248 字节", false},       // xBytes 58
-      {465, 49, {758, 539}, "位图大小： 3304 字节", false},       // xBytes 59
-      {10, 465, {750, 547}, "位图大小： 944 字节", false},        // yBytes 59
-      {24, 16664, {750, 16739}, "位图大小： 49992 字节", false},  // 8 below the limit
-      {1000, 400, {1286, 539}, "位图大小： 50000 字节", true},
+      // The picture's own rule gives 750 x 539 up to 58 units, and grows by
+      // 8 a unit beyond. The dots beside it (the download's, one row deeper,
+      // and two lines of text below) widen the window where they need to:
+      // 272 + width + 24 + max(dots, 270) + 14 across, 40 + rows + 46 + 14 down.
+      {464, 49, {1238, 539}, "位图大小： 3248 字节", false},      // xBytes 58: rule 750
+      {465, 49, {1247, 539}, "位图大小： 3304 字节", false},      // xBytes 59: rule 758
+      {10, 465, {750, 572}, "位图大小： 944 字节", false},        // yBytes 59: rule 547
+      {24, 16664, {750, 16772}, "位图大小： 49992 字节", false},  // 8 below the limit: rule 16739
+      {1000, 400, {2310, 539}, "位图大小： 50000 字节", true},    // rule 1286
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -270,7 +293,7 @@ TEST_F(NvWindow, DamagedFileLeavesPictureLabelAndSize) {
   const QSize size = nv().size();
   const QString label = Named<QLabel>(nv(), "Label1")->text();
   const std::vector<uint32_t> pixels = nv().ImagePicture().pixels;
-  ASSERT_EQ(size, QSize(766, 539));
+  ASSERT_EQ(size, QSize(1270, 539));  // with the dots beside the picture
 
   const std::string good = Encode(Frame(100, 20), {24});
   Load(good.substr(0, good.size() - 100), "cut.bmp");

@@ -1,16 +1,7 @@
 // printset-printer run as its own process, as a user starts it: a captured
 // file decoded headless, and a TCP endpoint on 127.0.0.1 that keeps
 // running until it is told to stop.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <chrono>
@@ -20,88 +11,18 @@
 #include "commands/speed.h"
 #include "printer/app/hanzi_shapes.h"
 #include "printer/font.h"
+#include "tests/printer/printer_process.h"
+#include "tests/printer/printer_support.h"
 #include "tests/support/files.h"
-
-extern char** environ;
 
 using namespace printset;
 
 using namespace std::chrono_literals;
 using namespace printset::vprinter;
+using vptest::ConnectLoopback;
 namespace fs = std::filesystem;
 
-namespace {
-// The virtual printer with its standard output on a pipe.
-class PrinterProcess {
- public:
-  explicit PrinterProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), PRINTSET_PRINTER_BINARY);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-  }
-  ~PrinterProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-
-  // Reads standard output until `pattern` matches it or the limit passes.
-  std::smatch ReadUntil(const std::regex& pattern, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    std::smatch m;
-    while (!std::regex_search(text_, m, pattern)) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      pollfd p{out_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char buffer[4096];
-      const ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      text_.append(buffer, static_cast<size_t>(n));
-    }
-    return m;
-  }
-  const std::string& Text() const { return text_; }
-
-  void Stop() const { ::kill(pid_, SIGTERM); }
-  int Wait() {
-    int status = 0;
-    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string text_;
-};
-
-int ConnectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-}  // namespace
+using vptest::PrinterProcess;
 
 TEST(PrinterCommandLine, ADecodedCaptureGivesTheLogAndThePaper) {
   TempDir dir("printset-printer");

@@ -212,8 +212,8 @@ TEST(DecoderTest, ThePrintTestPageDecodesWithoutUnknownBytes) {
 
 TEST(DecoderTest, UnknownAndCutShortBytesAreReported) {
   const std::vector<Case> cases = {
-      {"a bell", Bytes({0x07}), {"unknown byte"}},
-      {"ESC and a byte it does not take", Bytes({0x1B, 0x07}), {"unknown byte", "unknown byte"}},
+      {"a DEL", Bytes({0x7F}), {"unknown byte"}},
+      {"ESC and a byte it does not take", Bytes({0x1B, 0x7F}), {"unknown byte", "unknown byte"}},
       {"a lone ESC at the end", Bytes({0x1B}), {"truncated: command cut short after 1 byte"}},
       {"raster data cut short",
        Bytes({0x1D, 0x76, 0x30, 0x30, 0x02, 0x00, 0x02, 0x00, 0xFF}),

@@ -1,5 +1,10 @@
 #pragma once
 // Decoding helpers for the virtual printer's tests.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +32,20 @@ inline std::vector<Decoded> Decode(const ByteString& bytes, size_t chunk = 0) {
   for (size_t at = 0; at < bytes.size(); at += chunk) d.Feed(std::string_view(bytes).substr(at, chunk), sink);
   d.Finish(sink);
   return out;
+}
+
+// A connection to a port of the test's own on 127.0.0.1; -1 when refused.
+inline int ConnectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 inline std::vector<std::string> Descriptions(const std::vector<Decoded>& events) {

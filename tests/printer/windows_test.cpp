@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/feature_panels.h"
 #include "link/comport.h"
+#include "link/ports.h"
 #include "link/printer_link.h"
 #include "link/transfer.h"
 #include "printer/app/png.h"
@@ -33,7 +34,8 @@ using namespace printset;
 using namespace vptest;
 
 namespace {
-constexpr int kCOM1 = 2, kCOM3 = 4, kEthernet = 10;
+constexpr int kCOM1 = PortPosition("COM1"), kCOM3 = PortPosition("COM3"),
+              kEthernet = PortPosition("Ethernet");
 constexpr int k2400 = 0, k9600 = 2;
 
 class PrinterWindowsTest : public ::testing::Test {
@@ -48,7 +50,7 @@ class PrinterWindowsTest : public ::testing::Test {
     Named<TComboBox>(*w.Form1, "sd")->SetItemIndex(k9600);
   }
   void UsePty(int port = kCOM3) {
-    w.devices.Set("COM" + std::to_string(port - 1), pty.Path());
+    w.devices.Set(std::string(kPorts[static_cast<size_t>(port)].text), pty.Path());
     Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(port);
   }
   // Only ever this machine, on the port the printer opened.
@@ -342,9 +344,17 @@ TEST_F(PrinterWindowsTest, StatusWindowShowsEachVerdict) {
     int family;
     const char* verdict;
   } cases[] = {
-      {PrinterState::Online, 2, "打印机 联机."},     {PrinterState::Offline, 2, "打印机 脱机!"},
-      {PrinterState::Silent, 2, "未检测到 打印机!"}, {PrinterState::Online, 3, "打印机 联机."},
-      {PrinterState::Offline, 3, "打印机 脱机!"},    {PrinterState::Silent, 3, "未检测到 打印机!"},
+      {PrinterState::Online, 2, "打印机 联机."},
+      {PrinterState::Offline, 2, "打印机 脱机!"},
+      {PrinterState::Silent, 2, "未检测到 打印机!"},
+      {PrinterState::Online, 3, "打印机 联机."},
+      {PrinterState::Offline, 3, "打印机 脱机!"},
+      {PrinterState::Silent, 3, "未检测到 打印机!"},
+      // The other states as the two queries see them: only what stops printing is offline.
+      {PrinterState::CoverOpen, 2, "打印机 脱机!"},
+      {PrinterState::PaperNearEnd, 2, "打印机 联机."},
+      {PrinterState::PaperNearEnd, 3, "打印机 联机."},
+      {PrinterState::PaperEnd, 3, "打印机 脱机!"},
   };
   w.Form2->show();
   for (const Case& c : cases) {
@@ -356,7 +366,7 @@ TEST_F(PrinterWindowsTest, StatusWindowShowsEachVerdict) {
     ASSERT_TRUE(boxes.errors.empty()) << boxes.errors.front();
     EXPECT_EQ(Named<QLabel>(*w.Form2, "Label2")->text().toStdString(), c.verdict);
   }
-  EXPECT_EQ(Read([](const Model& m) { return m.counters().statusQueries; }), 30);
+  EXPECT_EQ(Read([](const Model& m) { return m.counters().statusQueries; }), 50);
 }
 
 // A printer slower than the 30 ms the check gives it is no printer to the

@@ -1,0 +1,198 @@
+#include "link/connection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "link/comport.h"
+#include "link/devicefile.h"
+#include "link/devices.h"
+#include "link/transfer.h"
+#include "link/vovarid.h"
+
+namespace printset {
+
+namespace {
+std::string SentCount(uint64_t sent, uint64_t total) {
+  return std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
+}
+
+// A parallel port (or a file standing in for one) held open for the work.
+class DeviceFileConnection : public Connection {
+ public:
+  DeviceFileConnection(const std::string& portName, const DeviceMap& devices, bool readBack)
+      : Connection({"parallel", devices.PathFor(portName)}),
+        portName_(portName),
+        devices_(devices),
+        readBack_(readBack) {}
+
+  void Open(Transfer& transfer) override { file_.emplace(portName_, devices_, &transfer, readBack_); }
+  void Write(const ByteString& bytes, Transfer&) override { file_->Write(bytes); }
+  ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer&) override {
+    return file_ ? file_->Read(count, timeout) : ByteString();
+  }
+  // The descriptor is gone after a close, whether it fails or not.
+  void Close(Transfer&) override {
+    if (file_) file_->Close();
+  }
+  // What the device has taken is beyond reach; the rest was never written.
+  void Drop(Transfer&) noexcept override { file_.reset(); }
+
+ private:
+  std::string portName_;
+  const DeviceMap& devices_;
+  bool readBack_;
+  std::optional<HeldDeviceFile> file_;
+};
+
+// A serial port through the one serial component every window shares.
+class SerialConnection : public Connection {
+ public:
+  SerialConnection(TComPort& cp, const std::string& portName, int rate, const DeviceMap& devices)
+      : Connection({"serial", devices.PathFor(portName), rate}), cp_(cp), portName_(portName), rate_(rate) {}
+
+  void Open(Transfer&) override {
+    cp_.SetPort(portName_);
+    cp_.SetBaudRate(rate_);
+    cp_.Open();
+  }
+
+  void Write(const ByteString& bytes, Transfer& transfer) override {
+    const int written = cp_.WriteStr(bytes, &transfer);
+    if (written >= static_cast<int>(bytes.size())) return;
+    // The close drops what the driver still holds: that never went out.
+    const int queued = cp_.QueuedOutput();
+    throw AppError("Serial write timed out (the printer held the line): " +
+                   SentCount(written > queued ? written - queued : 0, bytes.size()));
+  }
+
+  ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) override {
+    ByteString reply;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      reply += cp_.ReadStr(static_cast<int>(count - reply.size()));
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (reply.size() >= count || left.count() <= 0 || !cp_.WaitForInput(left, &transfer)) break;
+    }
+    if (reply.size() < count) reply += cp_.ReadStr(static_cast<int>(count - reply.size()));
+    return reply;
+  }
+
+  // Output still queued is dropped by the close (held up by XOFF past its
+  // time-out): it never reaches the printer.
+  void Close(Transfer& transfer) override {
+    transfer.Uncount(static_cast<uint64_t>(cp_.QueuedOutput()));
+    cp_.Close();
+  }
+
+  // A pseudo-terminal keeps what its reader has not taken through a close,
+  // so the output is dropped on purpose: else a long send runs on.
+  void Drop(Transfer& transfer) noexcept override {
+    try {
+      transfer.Uncount(static_cast<uint64_t>(cp_.QueuedOutput()));
+      cp_.PurgeOutput();
+    } catch (const EComPort&) {
+      // The close below drops it all the same where it can.
+    }
+    try {
+      cp_.Close();
+    } catch (const EComPort&) {
+      // Closed all the same; the cancel is what the user hears of.
+    }
+  }
+
+ private:
+  TComPort& cp_;
+  std::string portName_;
+  int rate_;
+};
+
+// A TCP connection to the printer's print port through the network library.
+class NetworkConnection : public Connection {
+ public:
+  NetworkConnection(NetLibrary& net, const std::string& address, std::chrono::milliseconds afterSendWait,
+                    const DeviceMap& devices)
+      : Connection({"network", address + ":" + std::to_string(devices.NetPort())}),
+        net_(net),
+        address_(address),
+        afterSendWait_(afterSendWait) {}
+
+  void Open(Transfer& transfer) override {
+    if (net_.TZNetOpen(address_.c_str(), timeouts::kNetConnectSeconds, timeouts::kNetSendSeconds,
+                       &transfer) != 1)
+      throw EConnectFailed();
+    open_ = true;
+    transfer.Sleep(timeouts::kNetAfterConnect);
+  }
+
+  void Write(const ByteString& bytes, Transfer& transfer) override {
+    lastLength_ = bytes.size();
+    const int length = static_cast<int>(bytes.size());
+    if (net_.TZNetSend(bytes.data(), length, &transfer) == length) return;
+    open_ = false;
+    net_.TZNetClose();
+    StoppedShort();
+  }
+
+  ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) override {
+    ByteString reply(count, '\0');
+    const int n =
+        net_.TZNetRead(reply.data(), static_cast<int>(count), static_cast<int>(timeout.count()), &transfer);
+    reply.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return reply;
+  }
+
+  void Close(Transfer& transfer) override {
+    if (!open_) return;
+    transfer.Sleep(afterSendWait_);
+    open_ = false;
+    if (net_.TZNetClose() != 0) StoppedShort();
+  }
+
+  // The library resets a connection whose transfer was cancelled: what the
+  // printer has not acknowledged is dropped.
+  void Drop(Transfer&) noexcept override {
+    if (!std::exchange(open_, false)) return;
+    try {
+      net_.TZNetClose();
+    } catch (...) {
+      // The connection is gone either way.
+    }
+  }
+
+ private:
+  [[noreturn]] void StoppedShort() const {
+    const int err = net_.LastSendError();
+    const std::string count = SentCount(static_cast<uint64_t>(net_.BytesDelivered()), lastLength_);
+    if (err == ETIMEDOUT)
+      throw AppError("Network send stalled (the printer took no data for " +
+                     std::to_string(timeouts::kNetSendSeconds) + " s): " + count);
+    throw AppError(std::string("Network send failed (") + std::strerror(err) + "): " + count);
+  }
+
+  NetLibrary& net_;
+  std::string address_;
+  std::chrono::milliseconds afterSendWait_;
+  bool open_ = false;
+  uint64_t lastLength_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<Connection> MakeDeviceFileConnection(const std::string& portName, const DeviceMap& devices,
+                                                     bool readBack) {
+  return std::make_unique<DeviceFileConnection>(portName, devices, readBack);
+}
+
+std::unique_ptr<Connection> MakeSerialConnection(TComPort& cp, const std::string& portName, int rate,
+                                                 const DeviceMap& devices) {
+  return std::make_unique<SerialConnection>(cp, portName, rate, devices);
+}
+
+std::unique_ptr<Connection> MakeNetworkConnection(NetLibrary& net, const std::string& address,
+                                                  std::chrono::milliseconds afterSendWait,
+                                                  const DeviceMap& devices) {
+  return std::make_unique<NetworkConnection>(net, address, afterSendWait, devices);
+}
+
+}  // namespace printset

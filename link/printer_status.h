@@ -1,0 +1,105 @@
+#pragma once
+// What state the printer is in and which printer it is: the real-time
+// status queries DLE EOT 1 to 4 and the identity queries GS I, asked on the
+// connection a send uses, each reply decoded into named conditions. A
+// printer that does not answer within the named time-outs is "no answer",
+// never ready.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+
+namespace printset {
+
+class Connection;
+class Transfer;
+
+// The four real-time queries: printer, offline cause, error cause, paper sensor.
+inline constexpr int kStatusQueries = 4;
+ByteString StatusQuery(int n);  // DLE EOT n, n = 1 … 4
+
+enum class Condition {
+  Offline,
+  DrawerPinHigh,  // the drawer kick connector's pin 3
+  WaitingForOnlineRecovery,
+  FeedButtonPressed,
+  CoverOpen,
+  PaperFedByButton,
+  StoppedByPaperEnd,
+  ErrorOccurred,
+  CutterError,
+  UnrecoverableError,
+  AutoRecoverableError,
+  PaperNearEnd,
+  PaperEnd,
+};
+
+// One condition's place in the replies: the query and its bits (any of them
+// set: printers with two near-end sensors report each on a bit of its
+// own), its name for scripts and its text, and whether it keeps the printer
+// from printing (the drawer pin does not).
+struct ConditionBits {
+  Condition condition;
+  int query;
+  uint8_t mask;
+  const char* name;
+  const char* text;
+  bool notReady;
+};
+extern const std::array<ConditionBits, 13> kConditionBits;
+
+// A status reply has fixed bits: 0 and 7 clear, 1 and 4 set. Anything else
+// is not an answer to the query (noise, a late reply of something else).
+inline bool IsStatusReply(uint8_t reply) { return (reply & 0x93) == 0x12; }
+
+struct PrinterStatus {
+  // The reply to DLE EOT 1 … 4; none where the printer did not answer.
+  std::array<std::optional<uint8_t>, kStatusQueries> replies;
+
+  // Every query answered.
+  bool Answered() const;
+  // Set in an answered reply.
+  bool Has(Condition condition) const;
+  std::vector<Condition> Conditions() const;
+  // Answered, and nothing that keeps it from printing.
+  bool Ready() const;
+};
+
+const ConditionBits& BitsOf(Condition condition);
+
+struct StatusTimeouts {
+  std::chrono::milliseconds perQuery;
+  std::chrono::milliseconds total;
+};
+
+// Asks the four queries on an open connection that can be read. A query not
+// answered within its time-out (or once the total has run out) stays
+// unanswered; a cancel of the transfer ends it at once (ESendCancelled).
+PrinterStatus QueryStatus(Connection& connection, Transfer& transfer, const StatusTimeouts& timeouts);
+
+// GS I n: the one-byte ids and the text replies of GS I 65 … 69.
+struct PrinterIdentity {
+  std::optional<uint8_t> modelId;       // GS I 1
+  std::optional<uint8_t> typeId;        // GS I 2
+  std::optional<uint8_t> firmwareId;    // GS I 3
+  std::optional<std::string> firmware;  // GS I 65
+  std::optional<std::string> maker;     // GS I 66
+  std::optional<std::string> model;     // GS I 67
+  std::optional<std::string> serial;    // GS I 68
+  std::optional<std::string> fonts;     // GS I 69: the multi-byte fonts
+
+  // Bits of the type id, where it was answered.
+  std::optional<bool> TwoByteCharacters() const;
+  std::optional<bool> Cutter() const;
+  std::optional<bool> BlackMarkSensor() const;
+};
+
+ByteString IdentityQuery(int n);  // GS I n
+
+PrinterIdentity QueryIdentity(Connection& connection, Transfer& transfer, const StatusTimeouts& timeouts);
+
+}  // namespace printset

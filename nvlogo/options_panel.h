@@ -1,0 +1,33 @@
+#pragma once
+// The NV logo window's picture options, in the order they apply: fit to
+// the paper's width, the conversion into dots, invert. Each starts off.
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QWidget>
+
+#include "nvlogo/picture_prep.h"
+#include "widgets/combobox.h"
+
+namespace printset {
+
+class OptionsPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OptionsPanel(QWidget* parent);
+
+  // The options as set. Raises the number conversion error for a fit width
+  // that is not a number, EPrepareError for one out of range.
+  PictureOptions Options() const;
+
+  QCheckBox* fitToWidth;  // scale the picture to the width of fitDots
+  TComboBox* fitDots;     // 384, 512, 576 dots, or a number typed in
+  TComboBox* conversion;  // the colour threshold, brightness, or a dithering
+  QSpinBox* level;        // the brightness threshold's level, 0-255
+  QCheckBox* invert;      // dots become blanks and blanks dots
+
+ signals:
+  // Any option changed, by the user or by a script.
+  void changed();
+};
+
+}  // namespace printset

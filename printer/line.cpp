@@ -1,0 +1,189 @@
+// The print line: characters and items are set side by side in the print
+// area, and the whole line goes onto the paper at LF, a full line or a
+// command that prints.
+#include <algorithm>
+#include <cstring>
+
+#include "printer/font.h"
+#include "printer/model.h"
+
+namespace printset::vprinter {
+
+void Paper::Drop(int rows) {
+  rows = std::clamp(rows, 0, roll_.Height());
+  if (rows == 0) return;
+  roll_ = roll_.Rows(rows, roll_.Height());
+  for (int& c : cuts_) c -= rows;
+  cuts_.erase(std::remove_if(cuts_.begin(), cuts_.end(), [](int c) { return c < 0; }), cuts_.end());
+  dropped_ += rows;
+}
+
+void Model::Text(std::string_view bytes) {
+  for (const char ch : bytes) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    if (lead_) {
+      const uint8_t lead = *lead_;
+      lead_.reset();
+      if (IsGbkTrail(b)) {
+        const int sx = modes_.hanziDoubleWidth ? 2 : 1, sy = modes_.hanziDoubleHeight ? 2 : 1;
+        const int left = modes_.hanziLeft, right = modes_.hanziRight;
+        const int underline = modes_.hanziUnderline ? std::max(1, std_.hanziUnderline) : std_.hanziUnderline;
+        const uint16_t code = static_cast<uint16_t>(lead << 8 | b);
+        Bitmap shape(kHanziSize, kHanziSize);
+        const bool shaped = hanziShapes_ && hanziShapes_(code, shape);
+        const int w = (left + kHanziSize + right) * sx, h = kHanziSize * sy;
+        AddGlyph(w, h, [&](Bitmap& t, int x, int y) {
+          if (shaped)
+            t.Draw(sx == 1 && sy == 1 ? shape : shape.Scaled(sx, sy), x + left * sx, y);
+          else
+            DrawHanziBox(t, x + left * sx, y, code, sx, sy);
+          if (underline) t.FillRect(x, y + h - underline, w, underline);
+        });
+        continue;
+      }
+      SingleByteChar(lead);
+    }
+    if (modes_.chinese && IsGbkLead(b)) {
+      lead_ = b;
+      continue;
+    }
+    SingleByteChar(b);
+  }
+}
+
+void Model::SingleByteChar(uint8_t b) {
+  const bool fontB = modes_.fontB || settings_.smallFont == 1;
+  const int sx = std_.widthMul, sy = std_.heightMul;
+  const int cw = fontB ? kFontBWidth : kFontAWidth, ch = fontB ? kFontBHeight : kFontAHeight;
+  const int w = cw * sx, h = ch * sy, space = std_.charSpacing * sx;
+  const bool bold = modes_.emphasised || std_.doubleStrike;
+  const int underline = std_.underline;
+  const char32_t code = CodePoint(b);
+  Bitmap shape;
+  const bool shaped = code >= 0x80 && glyphShapes_ && glyphShapes_(code, cw, ch, shape);
+  auto draw = [&](Bitmap& t, int x, int y) {
+    if (code > 0 && code < 0x80) {
+      DrawAscii(t, x, y, static_cast<uint8_t>(code), fontB, sx, sy, bold);
+    } else if (shaped) {
+      const Bitmap scaled = sx == 1 && sy == 1 ? shape : shape.Scaled(sx, sy);
+      t.Draw(scaled, x, y);
+      if (bold) t.Draw(scaled, x + sx, y);
+    } else {
+      DrawCodePageBox(t, x, y, b, sx, sy);
+    }
+    if (underline) t.FillRect(x, y + h - underline, w + space, underline);
+  };
+  if (!std_.reverse && !std_.italic && !std_.rotate90) {
+    AddGlyph(w + space, h, draw);
+    return;
+  }
+  Bitmap cell(w + space, h);
+  draw(cell, 0, 0);
+  AddToLine(StyledCell(cell));
+}
+
+Bitmap Model::StyledCell(const Bitmap& cell) const {
+  Bitmap out = cell;
+  if (std_.italic) {
+    // Slanted: the top leans right by a quarter of the height.
+    out = Bitmap(cell.Width(), cell.Height());
+    for (int y = 0; y < cell.Height(); ++y)
+      for (int x = 0; x < cell.Width(); ++x)
+        if (cell.Get(x, y)) out.Set(x + (cell.Height() - 1 - y) * std_.widthMul / (4 * std_.heightMul), y);
+  }
+  if (std_.rotate90) {
+    // A quarter turn clockwise.
+    Bitmap turned(out.Height(), out.Width());
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x)
+        if (out.Get(x, y)) turned.Set(out.Height() - 1 - y, x);
+    out = std::move(turned);
+  }
+  if (std_.reverse) {
+    Bitmap inverted(out.Width(), out.Height());
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x)
+        if (!out.Get(x, y)) inverted.Set(x, y);
+    out = std::move(inverted);
+  }
+  return out;
+}
+
+void Model::EndText() {
+  if (!lead_) return;
+  const uint8_t lead = *lead_;
+  lead_.reset();
+  SingleByteChar(lead);
+}
+
+void Model::AddToLine(const Bitmap& item) {
+  AddGlyph(item.Width(), item.Height(), [&](Bitmap& t, int x, int y) { t.Draw(item, x, y); });
+}
+
+void Model::AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw) {
+  h = std::min(h, kLineRows);
+  if (lineX_ > 0 && lineX_ + w > AreaWidth()) PrintLine();
+  draw(line_, lineX_, kLineRows - h);
+  lineX_ += w;
+  lineRight_ = std::max(lineRight_, lineX_);
+  lineHeight_ = std::max(lineHeight_, h);
+}
+
+void Model::MoveTo(int x) { lineX_ = std::clamp(x, 0, AreaWidth()); }
+
+void Model::PrintLine(bool feedEmpty, int spacing) {
+  const int advance = spacing < 0 ? modes_.lineSpacing : spacing;
+  if (lineX_ == 0 && lineHeight_ == 0) {
+    if (feedEmpty) paper_.Feed(advance);
+    return;
+  }
+  const int h = lineHeight_;
+  // Only the part of the line that holds something is copied and drawn.
+  const int used = std::min(lineX_, AreaWidth());
+  const Bitmap rows = line_.Crop(std::max(used, lineRight_), kLineRows - h, kLineRows);
+  const int x = AreaLeft() + Shift(used);
+  if (modes_.upsideDown) {
+    Bitmap out(width_, h);
+    out.Draw(rows, x, 0);
+    paper_.Print(out.Rotated180(), 0);
+  } else {
+    paper_.Print(rows, x);
+  }
+  paper_.Feed(advance - h);
+  if (h > 0) std::memset(line_.Row(kLineRows - h), 0, static_cast<size_t>(line_.Stride()) * h);
+  lineX_ = lineHeight_ = lineRight_ = 0;
+}
+
+void Model::PrintImage(const Bitmap& image) {
+  PrintLine(false);
+  paper_.Print(image, AreaLeft() + Shift(image.Width()));
+}
+
+void Model::Initialise() {
+  if (std_.page.on) EndPage(false);
+  modes_ = PrintModes{};
+  std_ = StandardModes{};
+  // What was in the print buffer is dropped.
+  line_ = Bitmap(width_, kLineRows);
+  lineX_ = lineHeight_ = lineRight_ = 0;
+  lead_.reset();
+}
+
+int Model::AreaLeft() const {
+  const int left = std_.page.on ? std_.page.x : std_.leftMargin;
+  return std::clamp(left, 0, width_ - 1);
+}
+
+int Model::AreaWidth() const {
+  const int rest = width_ - AreaLeft();
+  const int w = std_.page.on ? std_.page.width : std_.areaWidth;
+  return std::max(1, w > 0 ? std::min(w, rest) : rest);
+}
+
+int Model::Shift(int width) const {
+  if (modes_.justification == 1) return std::max(0, (AreaWidth() - width) / 2);
+  if (modes_.justification == 2) return std::max(0, AreaWidth() - width);
+  return 0;
+}
+
+}  // namespace printset::vprinter
