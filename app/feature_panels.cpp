@@ -334,7 +334,7 @@ void FeaturePanels::WireActions() {
         std::pair{nvLogoWindowButton_, "nv-logo-window"}, std::pair{statusWindowButton_, "status-window"},
         std::pair{ledWindowButton_, "led-window"}}) {
     DescribeControl(button, *FindAction(id));
-    OnClick(button, [this, id] { OpenWindow(id); });
+    OnClick(button, [this, action = id] { OpenWindow(action); });
   }
   OnClick(loadBitmapButton_, [this] { bbnClick(); });
   OnClick(exitButton_, [this] { form_.close(); });

@@ -81,7 +81,7 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   for (auto [button, action] : {std::pair{printStartDemoButton_, "black-mark-demo-start"},
                                 std::pair{cutDemoButton_, "black-mark-demo-cut"}}) {
     DescribeControl(button, *FindAction(action));
-    OnClick(button, [this, action] { InvokeAction(link_, this, action, [] { return Values(); }); });
+    OnClick(button, [this, id = action] { InvokeAction(link_, this, id, [] { return Values(); }); });
   }
 }
 

@@ -13,6 +13,19 @@
 using namespace vptest;
 using namespace std::chrono_literals;
 
+// AddressSanitizer's quarantine keeps freed memory resident, so there the
+// resident size says nothing about the roll; its own bound is still checked.
+#if defined(__SANITIZE_ADDRESS__)
+#define PRINTSET_RESIDENT_MEANINGFUL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRINTSET_RESIDENT_MEANINGFUL 0
+#endif
+#endif
+#ifndef PRINTSET_RESIDENT_MEANINGFUL
+#define PRINTSET_RESIDENT_MEANINGFUL 1
+#endif
+
 namespace {
 // Resident memory of this process, in bytes.
 long long Resident() {
@@ -63,7 +76,7 @@ TEST(LongRunTest, TwentyThousandLinesWithoutACutKeepTheRollBounded) {
   EXPECT_EQ(written, total);
   EXPECT_GT(parts, 1);
   // The whole roll would take 43 MB; the kept part and the log take less than half.
-  EXPECT_LT(grown, 20LL << 20) << grown;
+  if (PRINTSET_RESIDENT_MEANINGFUL) EXPECT_LT(grown, 20LL << 20) << grown;
 }
 
 TEST(LongRunTest, AnIdleClientIsDroppedAndTheNextJobPrints) {
