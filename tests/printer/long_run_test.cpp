@@ -76,7 +76,9 @@ TEST(LongRunTest, TwentyThousandLinesWithoutACutKeepTheRollBounded) {
   EXPECT_EQ(written, total);
   EXPECT_GT(parts, 1);
   // The whole roll would take 43 MB; the kept part and the log take less than half.
-  if (PRINTSET_RESIDENT_MEANINGFUL) EXPECT_LT(grown, 20LL << 20) << grown;
+  if (PRINTSET_RESIDENT_MEANINGFUL) {
+    EXPECT_LT(grown, 20LL << 20) << grown;
+  }
 }
 
 TEST(LongRunTest, AnIdleClientIsDroppedAndTheNextJobPrints) {
