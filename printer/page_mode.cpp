@@ -54,14 +54,20 @@ std::string Describe(const Event& e) {
 // A quarter turn: clockwise, or the other way.
 Bitmap Turned(const Bitmap& b, bool clockwise) {
   Bitmap out(b.Height(), b.Width());
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x)
-      if (b.Get(x, y)) {
+  // A page is mostly blank: whole blank bytes are passed over.
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint8_t* row = b.Row(y);
+    for (int bx = 0; bx < b.Stride(); ++bx) {
+      if (!row[bx]) continue;
+      for (int x = bx * 8; x < std::min(bx * 8 + 8, b.Width()); ++x) {
+        if (!b.Get(x, y)) continue;
         if (clockwise)
           out.Set(b.Height() - 1 - y, x);
         else
           out.Set(y, b.Width() - 1 - x);
       }
+    }
+  }
   return out;
 }
 }  // namespace
