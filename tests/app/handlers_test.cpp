@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "core/bytes.h"
 #include "link/devices.h"
+#include "link/ports.h"
 #include "nvlogo/picture_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
@@ -29,7 +30,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLPT1 = 0, kCOM2 = 3, kEthernet = 10;
+constexpr int kLPT1 = PortPosition("LPT1"), kCOM2 = PortPosition("COM2"),
+              kEthernet = PortPosition("Ethernet");
 const char* const kNotice = "NOTICE:Please select the correct communication port!";
 
 class HandlersTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/application.h"
+#include "link/ports.h"
 #include "nvlogo/nvlogo_window.h"
 #include "nvlogo/picture_image.h"
 #include "nvlogo/picture_reader.h"
@@ -20,7 +21,7 @@ using namespace printset;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLPT1 = 0;
+constexpr int kLPT1 = PortPosition("LPT1");
 const std::string kUntouched = "untouched";
 
 std::string S(const QString& q) { return q.toStdString(); }
