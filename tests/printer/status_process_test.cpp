@@ -142,6 +142,19 @@ TEST(StatusCommand, JsonReportHoldsEveryConditionAndTheRawReplies) {
       << run.out;
 }
 
+TEST(StatusCommand, ABadCommandLineAsksNothing) {
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"status", "now"},
+                                             {"status", "--watch=yes"},
+                                             {"identify", "--watch"},
+                                             {"status", "--port", "COM9"}}) {
+    SCOPED_TRACE(words[1]);
+    const Printset run = RunPrintset(words, {}, {});
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 // A regular file in place of the parallel port takes the queries and never answers.
 TEST(StatusCommand, AFileThatNeverAnswersIsNoAnswerWithinTheTimeOut) {
   TempDir temp("printset-status");
