@@ -83,6 +83,7 @@ const std::vector<Action>& AllActions() {
   static const std::vector<Action> all = [] {
     std::vector<Action> rows = MainWindowActions();
     for (Action& a : ToolWindowActions()) rows.push_back(std::move(a));
+    for (Action& a : StatusActions()) rows.push_back(std::move(a));
     return rows;
   }();
   return all;

@@ -75,6 +75,8 @@ enum class Delivery {
   NvLogoDownload,  // a longer wait after sending; on Ethernet a success note
   Copies,          // the value "copies" numbered copies on one open port
   StatusExchange,  // asks five times and reads the replies: a verdict
+  ReadStatus,      // DLE EOT 1 … 4 on any port: the named conditions
+  ReadIdentity,    // GS I on any port: model, type, firmware and texts
   OpenWindow,      // opens a window; nothing is sent
 };
 

@@ -8,6 +8,8 @@ namespace printset {
 
 std::vector<Action> MainWindowActions();
 std::vector<Action> ToolWindowActions();
+// The readings of any port: status and identity.
+std::vector<Action> StatusActions();
 
 // Parameter rows the tables share.
 Parameter OnOffParameter(const char* name, const char* description, const char* onCaption,

@@ -184,11 +184,11 @@ std::vector<Action> ToolWindowActions() {
                  {"w6", "TZ-W6XXX系列", 2},
                  {"r22", "TZ-R22III/TZ-R25XIII系列", 3}};
   model.defaultValue = "w6";
-  rows.push_back(
-      Row("status", "Ask a serial printer for its status: online, offline or not detected", "Form2.Button2",
-          "打印机状态检测",
-          [](const Values& v) { return StatusFamilyOfIndex(FindAction("status")->Code(v, "model")).query; },
-          {model}));
+  rows.push_back(Row(
+      "status-check", "Ask a serial printer for its status: online, offline or not detected", "Form2.Button2",
+      "打印机状态检测",
+      [](const Values& v) { return StatusFamilyOfIndex(FindAction("status-check")->Code(v, "model")).query; },
+      {model}));
   rows.back().channel = ChannelRule::SerialOnly;
   rows.back().delivery = Delivery::StatusExchange;
   return rows;

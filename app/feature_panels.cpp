@@ -256,6 +256,8 @@ void FeaturePanels::CreateControls() {
   lastRowEdit_ = MakeEdit(this, "Edit3", "400", {612, 540, 60, 26});
 
   autoDisconnectOffButton_ = MakeButton(this, "Button5", "Auto disconnect mode OFF", {8, 580, 240, 30});
+  statusButton_ = MakeButton(this, "StatusButton", "Printer status", {256, 580, 140, 30});
+  identifyButton_ = MakeButton(this, "IdentifyButton", "Identify printer", {404, 580, 140, 30});
   SetTextColor(autoDisconnectOffButton_, Qt::red);
 
   unusedContentLabel_ = MakeLabel(this, "Label2", "请输入要打印的内容：", {8, 620, 180, 22});
@@ -329,6 +331,8 @@ void FeaturePanels::WireActions() {
                    {"image-mode", text(codePageEdit_)}});
   });
   wire(autoDisconnectOffButton_, "auto-disconnect-off");
+  wire(statusButton_, "status");
+  wire(identifyButton_, "identify");
   for (auto [button, id] :
        {std::pair{blackMarkWindowButton_, "black-mark-window"},
         std::pair{nvLogoWindowButton_, "nv-logo-window"}, std::pair{statusWindowButton_, "status-window"},

@@ -148,6 +148,9 @@ class FeaturePanels : public QWidget {
   QLabel* lastRowLabel_;                  // "end" caption
   QLineEdit* lastRowEdit_;                // last character of the range
   QPushButton* autoDisconnectOffButton_;  // turns the printer's auto disconnect mode off
+  // Readings of any port.
+  QPushButton* statusButton_;    // asks the printer's status and shows every condition
+  QPushButton* identifyButton_;  // asks which printer it is
   // Controls no handler reads; kept because scripts may name them.
   QLabel* unusedContentLabel_;
   QLabel* unusedLabel3_;

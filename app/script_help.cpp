@@ -56,6 +56,7 @@ being Form1, bmf, ledf, nvf and Form2:
   spin Form1.UpDown1 7     set a spinner's position
   do density dark          run an action (printset actions lists them) with
                            the main window's channel, as its button would
+                           (do status: the status window's exchange)
   file PATH | file cancel  the answer of the next file dialog
   print Form2.Label2       print the control's text (Form2.Label2: and its
                            colour as #RRGGBB)

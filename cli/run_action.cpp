@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/json_lines.h"
+#include "cli/status_command.h"
 #include "core/bytes.h"
 #include "core/errors.h"
 #include "demos/status.h"
@@ -84,18 +85,6 @@ class Reporter {
   const ActionCommand& c_;
   std::ostream& out_;
 };
-
-ChannelChoice ChoiceOf(const ActionCommand& c) {
-  ChannelChoice choice;
-  const auto& ports = PortNames();
-  for (size_t i = 0; i < ports.size(); ++i)
-    if (ports[i] == c.port) choice.portIndex = static_cast<int>(i);
-  choice.portText = c.port;
-  choice.portName = c.port;
-  choice.rateText = c.baud;
-  choice.address = c.ip;
-  return choice;
-}
 
 // The bytes of each send the action makes.
 std::vector<ByteString> Sends(const ActionCommand& c, const ByteString& bytes) {
@@ -210,6 +199,7 @@ int RunActionCommandLine(const std::vector<std::string>& words, std::ostream& ou
   }
   Reporter report(*command, out);
   try {
+    if (IsReading(*command->action) && !command->dryRun) return RunReading(*command, out);
     return Execute(*command, report);
   } catch (const std::exception& e) {
     report.Box("error", ErrorBoxText(e.what()));

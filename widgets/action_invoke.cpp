@@ -5,6 +5,7 @@
 
 #include "core/dialogs.h"
 #include "demos/status.h"
+#include "link/status_text.h"
 #include "nvlogo/nvcommands.h"
 #include "widgets/live_link.h"
 
@@ -15,6 +16,11 @@ const Action& Row(const std::string& id) {
   const Action* action = FindAction(id);
   if (!action) throw std::logic_error("no action " + id);
   return *action;
+}
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 }  // namespace
 
@@ -77,6 +83,20 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
           owner, bytes.size() * 5, {choice, {}},
           [&](PrinterLink& l, Transfer& t) { return l.ExchangeStatus(choice, bytes, t); });
       return {JudgeReply(ReplyDigits(replies, family.mask), family.offlinePattern).text};
+    }
+    case Delivery::ReadStatus: {
+      const PrinterStatus status =
+          link.Run<PrinterStatus>(owner, bytes.size(), {choice, {}},
+                                  [&](PrinterLink& l, Transfer& t) { return l.ReadStatus(choice, t); });
+      dialogs().ShowMessage(Joined(StatusLines(status)));
+      return {StatusSummary(status)};
+    }
+    case Delivery::ReadIdentity: {
+      const PrinterIdentity identity =
+          link.Run<PrinterIdentity>(owner, bytes.size(), {choice, {}},
+                                    [&](PrinterLink& l, Transfer& t) { return l.ReadIdentity(choice, t); });
+      dialogs().ShowMessage(Joined(IdentityLines(identity)));
+      return {};
     }
   }
   return {};

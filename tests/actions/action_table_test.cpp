@@ -56,7 +56,9 @@ TEST(ActionTable, IdsAreUniqueKebabCaseAndEveryRowIsComplete) {
                          "bit-image-print",
                          "test-page",
                          "send-file",
-                         "status"})
+                         "status-check",
+                         "status",
+                         "identify"})
     EXPECT_TRUE(FindAction(id)) << id;
   EXPECT_EQ(FindAction("no-such-action"), nullptr);
 }

@@ -200,10 +200,13 @@ TEST_F(WindowEquivalence, EveryActionSendsTheBytesOfItsWindow) {
       EXPECT_EQ(HexDump(clicked[i]), HexDump(dry[i])) << words << ", send " << i;
     covered.insert(Words(c.words)[0]);
   }
-  // Every action that sends bytes has its cases; the status check answers
-  // with a verdict and is checked against a printer of its own.
+  // Every action that sends bytes has its cases; the status check and the
+  // readings answer with what the printer says and are checked against a
+  // printer of their own.
   for (const Action& a : AllActions()) {
-    if (a.delivery == Delivery::OpenWindow || a.delivery == Delivery::StatusExchange) continue;
+    if (a.delivery == Delivery::OpenWindow || a.delivery == Delivery::StatusExchange ||
+        a.delivery == Delivery::ReadStatus || a.delivery == Delivery::ReadIdentity)
+      continue;
     EXPECT_TRUE(covered.count(a.id)) << a.id << " has no case";
   }
 }

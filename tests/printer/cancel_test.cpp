@@ -18,6 +18,7 @@
 #include "printer/virtual_printer.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
+#include "tests/support/progress_cancel.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 
@@ -59,17 +60,11 @@ TEST(CancelAgainstThePacedPrinter, TheBytesStopAtOnceAndTheNextSendArrivesAlone)
   while (text.size() < 87000) text += "The quick brown fox jumps over the lazy dog 0123456789.\n";
 
   std::optional<Clock::time_point> pressed;
-  QTimer presser;
-  QObject::connect(&presser, &QTimer::timeout, [&] {
-    auto* progress = f.findChild<QDialog*>("sendProgress");
-    if (!pressed && progress && progress->isVisible()) {
-      pressed = Clock::now();
-      progress->findChild<QPushButton*>("cancel")->click();
-    }
-  });
-  presser.start(10);
-  Guarded([&] { f.Link().Send(&f, text, NameSource::SelectedEntry); });
-  presser.stop();
+  {
+    CancelWhenProgressShows presser(f);
+    Guarded([&] { f.Link().Send(&f, text, NameSource::SelectedEntry); });
+    pressed = presser.pressed;
+  }
   ASSERT_TRUE(pressed) << "the progress dialog never showed";
   ASSERT_TRUE(boxes.errors.empty()) << boxes.errors.front();
   ASSERT_EQ(boxes.messages.size(), 1u);

@@ -25,11 +25,19 @@ extern char** environ;
 namespace vptest {
 using namespace std::chrono_literals;
 
-// The virtual printer with its standard input and output on pipes.
+// The virtual printer (or another program of the build) with its standard
+// input and output on pipes. The child gets `env` and none of this
+// process's PRINTSET_ variables, so no port leads where the test did not say.
 class PrinterProcess {
  public:
-  explicit PrinterProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), PRINTSET_PRINTER_BINARY);
+  explicit PrinterProcess(std::vector<std::string> args, std::vector<std::string> env = {},
+                          std::string program = PRINTSET_PRINTER_BINARY) {
+    args.insert(args.begin(), program);
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("PRINTSET_", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -40,7 +48,7 @@ class PrinterProcess {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(in[0]);
@@ -73,11 +81,16 @@ class PrinterProcess {
     return m;
   }
   const std::string& Text() const { return text_; }
+  // Reads standard output until it closes or the limit passes.
+  const std::string& ReadToEnd(std::chrono::milliseconds limit = 60s) {
+    ReadUntil(std::regex("[^\\s\\S]"), limit);
+    return text_;
+  }
 
   // A control line on its standard input.
   void Say(const std::string& line) const { (void)!::write(in_, (line + "\n").data(), line.size() + 1); }
 
-  void Stop() const { ::kill(pid_, SIGTERM); }
+  void Stop(int signal = SIGTERM) const { ::kill(pid_, signal); }
   int Wait() {
     int status = 0;
     if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;

@@ -1,0 +1,24 @@
+#pragma once
+// The status and identity as people read them: one line per condition or
+// value, and a one-line summary of the status.
+#include <string>
+#include <vector>
+
+#include "link/printer_status.h"
+
+namespace printset {
+
+inline constexpr const char* kNoAnswer = "no answer";
+inline constexpr const char* kReadyToPrint = "ready to print";
+
+// "ready to print", "not ready: cover open, paper end" or "no answer".
+std::string StatusSummary(const PrinterStatus& status);
+// "cover open: yes" for each condition ("no answer" where its query went
+// unanswered), then the summary.
+std::vector<std::string> StatusLines(const PrinterStatus& status);
+// "model id: 66" … "serial number: S-77"; "no answer" for a query unanswered.
+std::vector<std::string> IdentityLines(const PrinterIdentity& identity);
+// Any identity query answered.
+bool AnyAnswer(const PrinterIdentity& identity);
+
+}  // namespace printset
