@@ -35,6 +35,8 @@ std::vector<Parameter> PictureOptionParameters() {
   level.min = 0;
   level.max = 255;
   level.defaultValue = std::to_string(kDefaultLevel);
+  level.onlyWithName = "dither";
+  level.onlyWithValue = ConversionName(Conversion::Brightness);
 
   Parameter invert{"invert", ParamKind::Flag, "dots become blanks and blanks dots"};
   invert.defaultValue = "off";

@@ -160,6 +160,14 @@ std::optional<Values> ParseValues(const Action& action, const std::vector<std::s
     if (!checked) return std::nullopt;
     values.Set(p.name, *checked);
   }
+  for (const Parameter& p : action.parameters) {
+    const bool given =
+        std::any_of(named.begin(), named.end(), [&](const auto& n) { return n.first == p.name; });
+    if (given && !p.onlyWithName.empty() && values.Text(p.onlyWithName) != p.onlyWithValue) {
+      error = "--" + p.name + " applies only with --" + p.onlyWithName + " " + p.onlyWithValue;
+      return std::nullopt;
+    }
+  }
   if (next < positional.size()) {
     error = "too many values for " + action.id + ": '" + positional[next] + "'; usage: " + Usage(action);
     return std::nullopt;
