@@ -29,6 +29,8 @@ class Preview : public ::testing::Test {
     for (int y = 0; y < ramp.height(); ++y)
       for (int x = 0; x < ramp.width(); ++x) ramp.setPixel(x, y, qRgb(x * 2, x * 2, y * 8));
     fixture::WriteFile(photo_, fixture::Saved(ramp, "png"));
+    fixture::WriteFile(jpeg_, fixture::Saved(ramp, "jpg", 90));
+    fixture::WriteFile(gif_, fixture::Gif({{"#..#....##", ".##..##...", "#.#.#.#.#."}}));
     fixture::WriteFile(bitmap_, fixture::Encode(fixture::Frame(60, 20), {24}));
   }
 
@@ -62,6 +64,10 @@ class Preview : public ::testing::Test {
   fs::path lpt1_ = temp_.Path() / "lpt1";
   std::string photo_ = (temp_.Path() / "ramp.png").string();
   std::string bitmap_ = (temp_.Path() / "logo.bmp").string();
+  // Read by the toolkit's plugins, in a process without an application
+  // object.
+  std::string jpeg_ = (temp_.Path() / "ramp.jpg").string();
+  std::string gif_ = (temp_.Path() / "dots.gif").string();
   std::string dots_ = (temp_.Path() / "dots.png").string();
 };
 }  // namespace
@@ -75,7 +81,7 @@ TEST_F(Preview, ThePngHoldsTheDotsTheStoreSends) {
       {"--dither", "bayer4"},
       {"--fit=512", "--dither=bayer8"},
   };
-  for (const std::string& picture : {photo_, bitmap_})
+  for (const std::string& picture : {photo_, bitmap_, jpeg_, gif_})
     for (const auto& o : options) {
       const std::string what = picture + " " + ::testing::PrintToString(o);
       fs::remove(dots_);
