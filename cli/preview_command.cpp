@@ -2,7 +2,9 @@
 
 #include <QImageWriter>
 #include <QJsonObject>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "actions/picture_files.h"
 #include "cli/command_line.h"
@@ -77,6 +79,10 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
   if (!values.Has("out")) return BadCommandLine("preview needs --out FILE.png", words, out, err);
 
   const std::string target = values.Text("out");
+  std::error_code ignored;
+  if (std::filesystem::equivalent(values.Text("file"), target, ignored))
+    return BadCommandLine("--out " + target + " is the picture itself, which the dots would replace", words,
+                          out, err);
   try {
     const DotsPreview p = PreviewDots(PreparedPictureOf(values));
     QImageWriter writer(Q(target), "png");

@@ -138,6 +138,7 @@ TEST_F(Preview, ABadCommandLineExitsWithTwoAndWritesNothing) {
       {{"preview", photo_}, "preview needs --out FILE.png"},
       {{"preview", "--out", dots_}, "preview needs FILE"},
       {{"preview", photo_, "--out"}, "--out needs a value"},
+      {{"preview", photo_, "--out", (temp_.Path() / "." / "ramp.png").string()}, "is the picture itself"},
       {{"preview", photo_, "--out", dots_, "--port", "COM3"}, "preview sends nothing and takes no --port"},
       {{"preview", photo_, "--out", dots_, "384"}, "too many values for preview"},
       {{"preview", photo_, "--out", dots_, "--level", "90"}, "--level applies only with --dither brightness"},
@@ -154,6 +155,7 @@ TEST_F(Preview, ABadCommandLineExitsWithTwoAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dots_));
     EXPECT_TRUE(NothingSent());
   }
+  EXPECT_FALSE(QImage(QString::fromStdString(photo_)).isNull());
   const ProcessRun help = Run({"preview", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: printset preview FILE [--fit DOTS]"), std::string::npos) << help.out;
