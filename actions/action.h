@@ -46,6 +46,12 @@ struct Parameter {
   int maxLength = 0;  // Text without items: the most characters, 0 for any
   std::string defaultValue;
   std::string unit;
+  // Given only as --name VALUE, never by position; without a default it may
+  // be left out, and the values then hold nothing for it.
+  bool optionOnly = false;
+  // Given only beside this value of another parameter ("dither",
+  // "brightness"); anywhere else it would be quietly ignored.
+  std::string onlyWithName, onlyWithValue;
 
   // "light|normal|dark", "0 to 255 dots", "text of at most 9 characters".
   std::string Allowed() const;

@@ -1,4 +1,5 @@
 // The buttons of the black-mark, LED display, NV logo and status windows.
+#include "actions/picture_files.h"
 #include "actions/table.h"
 #include "core/file_bytes.h"
 #include "demos/blackmark.h"
@@ -31,7 +32,7 @@ struct Converted {
   }
 };
 Converted Convert(const Values& v, RasterPath path) {
-  Converted c{LoadBmpFile(v.Text("file")), {}};
+  Converted c{PreparedPictureOf(v), {}};
   c.geometry = ConversionGeometry(path, c.picture.width, c.picture.height, 0);
   return c;
 }
@@ -39,6 +40,13 @@ Converted Convert(const Values& v, RasterPath path) {
 Parameter FileParameter(const char* description) {
   Parameter p{"file", ParamKind::File, description};
   return p;
+}
+
+// The picture file and the options that prepare it.
+constexpr const char* kPictureFile = "a picture: BMP, PNG, JPEG, GIF or another format the machine reads";
+std::vector<Parameter> PictureParameters(std::vector<Parameter> before) {
+  for (Parameter& p : PictureOptionParameters()) before.push_back(std::move(p));
+  return before;
 }
 
 Action Row(const char* id, const char* description, const char* control, const char* caption,
@@ -115,14 +123,14 @@ std::vector<Action> ToolWindowActions() {
   rows.push_back(Row("led-init", "Initialise the customer display", "ledf.Button7", "初始化 LED",
                      [](const Values&) { return InitialiseLed(); }));
 
-  rows.push_back(Row("nv-logo-store", "Store a bitmap in the printer as its NV logo", "nvf.Button2",
-                     "下载NV Logo",
-                     [](const Values& v) {
-                       const Converted c = Convert(v, RasterPath::NvLogoDownload);
-                       if (c.geometry.byteCount >= kByteCountLimit) throw ENotice(kNvLogoTooLarge);
-                       return NvLogoDownload(c.geometry, c.Raster(RasterPath::NvLogoDownload));
-                     },
-                     {FileParameter("a Windows bitmap (.bmp)")}));
+  rows.push_back(Row(
+      "nv-logo-store", "Store a picture in the printer as its NV logo", "nvf.Button2", "下载NV Logo",
+      [](const Values& v) {
+        const Converted c = Convert(v, RasterPath::NvLogoDownload);
+        if (c.geometry.byteCount >= kByteCountLimit) throw ENotice(kNvLogoTooLarge);
+        return NvLogoDownload(c.geometry, c.Raster(RasterPath::NvLogoDownload));
+      },
+      PictureParameters({FileParameter(kPictureFile)})));
   rows.back().delivery = Delivery::NvLogoDownload;
 
   Parameter size{"size", ParamKind::Choice, "print size"};
@@ -140,32 +148,34 @@ std::vector<Action> ToolWindowActions() {
   rows.push_back(Row("nv-logo-clear", "Replace the stored NV logo with a blank one", "nvf.Button5",
                      "清除NV Logo", [](const Values&) { return NvLogoClear(); }));
 
-  rows.push_back(Row("bit-image-define", "Define a bitmap as the printer's downloaded bit image",
-                     "nvf.Button8", "定义下载位图",
-                     [](const Values& v) {
-                       const Converted c = Convert(v, RasterPath::DefineBitmap);
-                       const DownloadSize s = LimitDownloadSize(c.geometry.xBytes, c.geometry.yBytes);
-                       return DefineBitmapTextLine(s) + DefineBitmap(s, c.Raster(RasterPath::DefineBitmap));
-                     },
-                     {FileParameter("a Windows bitmap (.bmp)")}));
+  rows.push_back(Row(
+      "bit-image-define", "Define a picture as the printer's downloaded bit image", "nvf.Button8",
+      "定义下载位图",
+      [](const Values& v) {
+        const Converted c = Convert(v, RasterPath::DefineBitmap);
+        const DownloadSize s = LimitDownloadSize(c.geometry.xBytes, c.geometry.yBytes);
+        return DefineBitmapTextLine(s) + DefineBitmap(s, c.Raster(RasterPath::DefineBitmap));
+      },
+      PictureParameters({FileParameter(kPictureFile)})));
   rows.push_back(Row("bit-image-print", "Print the downloaded bit image in its four sizes", "nvf.Button9",
                      "Button9", [](const Values&) { return PrintDownloadedFourWays(); }));
   rows.push_back(Row("bit-image-print-named", "Print the downloaded bit image with a name line",
                      "nvf.Button10", "打印下载位图",
                      [](const Values&) { return PrintDownloadedWithName(); }));
 
-  rows.push_back(Row("test-page", "Print the logo test page ending in a cut, as many copies as asked",
-                     "nvf.Button4", "80切切刀测试",
-                     [](const Values& v) {
-                       const int zeroRun = v.Int("zero-run");
-                       const Converted c = Convert(v, RasterPath::TestPage);
-                       const ByteString image = TestPageImagePart(c.geometry.xBytes, c.picture.height,
-                                                                  c.Raster(RasterPath::TestPage));
-                       return TestPage(image, zeroRun);
-                     },
-                     {FileParameter("a Windows bitmap (.bmp)"),
-                      IntegerParameter("copies", "copies of the page", 0, 100, "1"),
-                      IntegerParameter("zero-run", "zero bytes after the logo", 0, 10000, "1")}));
+  rows.push_back(Row(
+      "test-page", "Print the logo test page ending in a cut, as many copies as asked", "nvf.Button4",
+      "80切切刀测试",
+      [](const Values& v) {
+        const int zeroRun = v.Int("zero-run");
+        const Converted c = Convert(v, RasterPath::TestPage);
+        const ByteString image =
+            TestPageImagePart(c.geometry.xBytes, c.picture.height, c.Raster(RasterPath::TestPage));
+        return TestPage(image, zeroRun);
+      },
+      PictureParameters({FileParameter(kPictureFile),
+                         IntegerParameter("copies", "copies of the page", 0, 100, "1"),
+                         IntegerParameter("zero-run", "zero bytes after the logo", 0, 10000, "1")})));
   rows.back().delivery = Delivery::Copies;
 
   rows.push_back(Row("send-file", "Send a file's bytes to the printer unchanged", "nvf.Button11", "Button11",

@@ -7,6 +7,8 @@ std::string ScriptHelp() {
   return R"(Usage: printset ACTION [VALUES...] [--port LPT1|LPT2|COM1...COM8|Ethernet]
                        [--baud N] [--ip ADDRESS] [--dry-run] [--report json]
        printset actions | printset ACTION --help
+       printset preview PICTURE [--fit DOTS] [--dither NAME] [--level N]
+                        [--invert] --out FILE.png
        printset [--service]
        printset --script FILE [--stop-on-error] [--report json]
        printset --ports
@@ -24,6 +26,11 @@ every panel shown.
                    nothing. Exit status 0 sent, 1 a notice or an error, 2 a
                    bad command line (nothing is sent).
   actions          List every action with its values and what it does.
+  preview          Write the dots nv-logo-store would send for a picture as
+                   a PNG, with their size in bytes; sends nothing. The
+                   picture actions take the same --fit, --dither, --level
+                   and --invert, for example
+                   printset preview logo.png --fit 384 --dither atkinson --out dots.png
 
   --script FILE    Run FILE ('-' reads standard input) against the windows,
                    which are created but not shown, and exit. Every line sends

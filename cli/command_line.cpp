@@ -26,13 +26,11 @@ std::string Joined(const std::vector<std::string>& words, const char* between) {
   return out;
 }
 
-std::string Placeholder(const Parameter& p) { return Upper(p.name); }
-
-std::string Usage(const Action& action) {
-  std::string usage = "printset " + action.id;
-  for (const Parameter& p : action.parameters)
-    usage += p.kind == ParamKind::Flag ? " [--" + p.name + "]" : " [" + Placeholder(p) + "]";
-  return usage;
+// An option's unit names its value: "--fit DOTS", "--out FILE.png".
+std::string Placeholder(const Parameter& p) {
+  if (!p.optionOnly || p.unit.empty()) return Upper(p.name);
+  const size_t dot = std::min(p.unit.find('.'), p.unit.size());
+  return Upper(p.unit.substr(0, dot)) + p.unit.substr(dot);
 }
 
 std::string ChannelText(const Action& action) {
@@ -44,12 +42,6 @@ std::string ChannelText(const Action& action) {
     default:
       return "any port";
   }
-}
-
-std::string ParameterLine(const Parameter& p) {
-  std::string line = "    " + p.name + ": " + p.Allowed();
-  if (!p.defaultValue.empty() && p.kind != ParamKind::Flag) line += " (default " + p.defaultValue + ")";
-  return line + " - " + p.description + "\n";
 }
 
 std::string AllowedOptions(const Action& action) {
@@ -99,6 +91,25 @@ std::optional<std::string> Checked(const Parameter& p, const std::string& value,
 }
 }  // namespace
 
+std::string Usage(const Action& action) {
+  std::string usage = "printset " + action.id;
+  for (const Parameter& p : action.parameters) {
+    if (p.kind == ParamKind::Flag)
+      usage += " [--" + p.name + "]";
+    else if (p.optionOnly)
+      usage += " [--" + p.name + " " + Placeholder(p) + "]";
+    else
+      usage += " [" + Placeholder(p) + "]";
+  }
+  return usage;
+}
+
+std::string ParameterLine(const Parameter& p) {
+  std::string line = "    " + p.name + ": " + p.Allowed();
+  if (!p.defaultValue.empty() && p.kind != ParamKind::Flag) line += " (default " + p.defaultValue + ")";
+  return line + " - " + p.description + "\n";
+}
+
 const std::vector<std::string>& PortNames() {
   static const std::vector<std::string> names = {"LPT1", "LPT2", "COM1", "COM2", "COM3",    "COM4",
                                                  "COM5", "COM6", "COM7", "COM8", "Ethernet"};
@@ -135,8 +146,10 @@ std::optional<Values> ParseValues(const Action& action, const std::vector<std::s
     std::optional<std::string> given;
     for (const auto& [name, value] : named)
       if (name == p.name) given = value;
-    if (!given && p.kind != ParamKind::Flag && next < positional.size()) given = positional[next++];
+    if (!given && p.kind != ParamKind::Flag && !p.optionOnly && next < positional.size())
+      given = positional[next++];
     if (!given) {
+      if (p.defaultValue.empty() && p.optionOnly) continue;
       if (p.defaultValue.empty()) {
         error = action.id + " needs " + Placeholder(p) + " (" + p.Allowed() + ")";
         return std::nullopt;
@@ -146,6 +159,14 @@ std::optional<Values> ParseValues(const Action& action, const std::vector<std::s
     const auto checked = Checked(p, *given, error);
     if (!checked) return std::nullopt;
     values.Set(p.name, *checked);
+  }
+  for (const Parameter& p : action.parameters) {
+    const bool given =
+        std::any_of(named.begin(), named.end(), [&](const auto& n) { return n.first == p.name; });
+    if (given && !p.onlyWithName.empty() && values.Text(p.onlyWithName) != p.onlyWithValue) {
+      error = "--" + p.name + " applies only with --" + p.onlyWithName + " " + p.onlyWithValue;
+      return std::nullopt;
+    }
   }
   if (next < positional.size()) {
     error = "too many values for " + action.id + ": '" + positional[next] + "'; usage: " + Usage(action);
@@ -159,13 +180,18 @@ bool IsActionCommandLine(const std::vector<std::string>& words) {
 }
 
 std::optional<ActionCommand> ParseActionCommand(const std::vector<std::string>& words, std::string& error) {
-  ActionCommand c;
-  c.action = FindAction(words.at(0));
-  if (!c.action) {
+  const Action* action = FindAction(words.at(0));
+  if (!action) {
     error = "unknown action '" + words[0] + "'; the actions are: " + Joined(ActionIds(), ", ");
     return std::nullopt;
   }
-  const Action& action = *c.action;
+  return ParseActionCommand(*action, words, error);
+}
+
+std::optional<ActionCommand> ParseActionCommand(const Action& action, const std::vector<std::string>& words,
+                                                std::string& error) {
+  ActionCommand c;
+  c.action = &action;
   std::vector<std::string> positional;
   std::vector<std::pair<std::string, std::string>> named;
   for (size_t i = 1; i < words.size(); ++i) {

@@ -39,6 +39,16 @@ struct ActionCommand {
 // with the allowed values, in `error`.
 std::optional<ActionCommand> ParseActionCommand(const std::vector<std::string>& words, std::string& error);
 
+// The same for words whose first names `action`, which need not be a row
+// of the table.
+std::optional<ActionCommand> ParseActionCommand(const Action& action, const std::vector<std::string>& words,
+                                                std::string& error);
+
+// "printset ID [VALUE]… [--NAME VALUE]… [--FLAG]", and the help line of one
+// parameter: what it allows, its default and description.
+std::string Usage(const Action& action);
+std::string ParameterLine(const Parameter& p);
+
 // The values of `action` from positional words and --name options: each
 // checked against its parameter, defaults filled in. An empty result with
 // `error` set when a value is not allowed.

@@ -4,8 +4,10 @@
 #include <QJsonObject>
 #include <ostream>
 
+#include "actions/picture_files.h"
 #include "cli/command_line.h"
 #include "cli/json_lines.h"
+#include "cli/preview_command.h"
 #include "cli/status_command.h"
 #include "core/bytes.h"
 #include "core/errors.h"
@@ -16,6 +18,7 @@
 #include "link/transfer.h"
 #include "link/vovarid.h"
 #include "nvlogo/nvcommands.h"
+#include "nvlogo/picture_reader.h"
 
 namespace printset {
 
@@ -171,6 +174,9 @@ int Execute(const ActionCommand& c, Reporter& report) {
 }  // namespace
 
 int RunActionCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  // Pictures of every format the machine reads, not just bitmaps.
+  SetPictureFileReader(&LoadPictureFile);
+  if (words.at(0) == kPreviewCommand) return RunPreviewCommand(words, out, err);
   if (words.at(0) == "actions") {
     if (words.size() > 1) {
       err << "printset: actions takes no values\n";

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "nvlogo/picture_image.h"
 #include "widgets/vcl.h"
 
 namespace printset {
@@ -17,14 +16,6 @@ constexpr int kLineWidth = 270;
 // for the screen.
 constexpr int kPaintBand = 64;
 }  // namespace
-
-DotsPreview PreviewDots(const Picture& prepared, int crop, int32_t threshold, const ClientArea& area) {
-  DotsPreview p;
-  p.geometry = ConversionGeometry(RasterPath::NvLogoDownload, prepared.width, prepared.height, crop);
-  p.raster = ConvertPicture(prepared, area, RasterPath::NvLogoDownload, crop, threshold);
-  p.dots = RasterImage(p.raster, RasterLayout::Columns, p.geometry.xBytes * 8, p.geometry.yBytes * 8);
-  return p;
-}
 
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
   setObjectName("preview");

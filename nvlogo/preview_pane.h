@@ -8,25 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/bytes.h"
-#include "nvlogo/conversion.h"
-#include "nvlogo/geometry.h"
+#include "nvlogo/picture_dots.h"
 
 namespace printset {
-
-// The NV logo download's geometry and raster bytes for a prepared picture,
-// and the dots those bytes make.
-struct DotsPreview {
-  RasterGeometry geometry;
-  ByteString raster;
-  QImage dots;
-};
-
-// The window's client area with the picture where the window places it.
-inline constexpr ClientArea kDefaultArea = {750, 539, 272, 40};
-
-DotsPreview PreviewDots(const Picture& prepared, int crop = 0, int32_t threshold = kDefaultThreshold,
-                        const ClientArea& area = kDefaultArea);
 
 // The dots at their own size above a line that gives the byte count, in red
 // with the download's refusal when they are over the limit.

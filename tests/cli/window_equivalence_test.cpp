@@ -3,6 +3,7 @@
 // driven by script lines, sending to a listener on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonDocument>
 #include <chrono>
 #include <set>
@@ -14,7 +15,9 @@
 #include "core/bytes.h"
 #include "core/dialogs.h"
 #include "tests/nvlogo/bmp_fixture.h"
+#include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/hex.h"
 #include "tests/support/tcp_listener.h"
 
 using namespace printset;
@@ -22,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 struct Case {
-  std::string words;   // the command line after "printset"; FILE stands for the bitmap
+  std::string words;   // the command line after "printset"; FILE stands for the bitmap, PHOTO for a PNG
   std::string script;  // the same choice in the windows
 };
 
@@ -118,13 +121,63 @@ const std::vector<Case>& Cases() {
       {"test-page FILE 100 0",
        "file FILE\nclick nvf.BitBtn1\ntype nvf.Edit2 0\ntype nvf.Edit3 100\nclick nvf.Button4"},
       {"send-file FILE", "type nvf.Edit9 FILE\nclick nvf.Button11"},
+      // A PNG of greys, colours and see-through parts, prepared as the
+      // options panel prepares it.
+      {"nv-logo-store PHOTO", "file PHOTO\nclick nvf.BitBtn1\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --fit 384",
+       "file PHOTO\nclick nvf.BitBtn1\ntick nvf.fitToWidth\nselect nvf.fitDots 384\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --fit=77",
+       "file PHOTO\nclick nvf.BitBtn1\ntick nvf.fitToWidth\ntype nvf.fitDots 77\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --dither brightness",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion 亮度阈值\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --dither brightness --level 0",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion 亮度阈值\nspin nvf.level 0\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --dither brightness --level 200",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion 亮度阈值\nspin nvf.level 200\nclick "
+       "nvf.Button2"},
+      {"nv-logo-store PHOTO --dither floyd-steinberg",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion Floyd-Steinberg\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --dither atkinson",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion Atkinson\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --dither bayer4",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion Bayer 4x4\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --dither bayer8",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion Bayer 8x8\nclick nvf.Button2"},
+      {"nv-logo-store PHOTO --invert", "file PHOTO\nclick nvf.BitBtn1\ntick nvf.invert\nclick nvf.Button2"},
+      {"nv-logo-store FILE --fit 576 --dither none --invert",
+       "file FILE\nclick nvf.BitBtn1\ntick nvf.fitToWidth\nselect nvf.fitDots 576\ntick nvf.invert\n"
+       "click nvf.Button2"},
+      {"bit-image-define PHOTO --fit 512 --dither atkinson --invert",
+       "file PHOTO\nclick nvf.BitBtn1\ntick nvf.fitToWidth\nselect nvf.fitDots 512\n"
+       "select nvf.conversion Atkinson\ntick nvf.invert\nclick nvf.Button8"},
+      {"bit-image-define PHOTO --dither brightness --level 60",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion 亮度阈值\nspin nvf.level 60\nclick nvf.Button8"},
+      {"test-page PHOTO 2 3 --fit 384 --dither bayer8",
+       "file PHOTO\nclick nvf.BitBtn1\ntick nvf.fitToWidth\nselect nvf.fitDots 384\n"
+       "select nvf.conversion Bayer 8x8\ntype nvf.Edit2 3\ntype nvf.Edit3 2\nclick nvf.Button4"},
+      {"test-page PHOTO --invert --dither floyd-steinberg",
+       "file PHOTO\nclick nvf.BitBtn1\nselect nvf.conversion Floyd-Steinberg\ntick nvf.invert\n"
+       "type nvf.Edit2 1\ntype nvf.Edit3 1\nclick nvf.Button4"},
   };
   return cases;
 }
 
-std::string Replaced(std::string text, const std::string& file) {
-  for (size_t at; (at = text.find("FILE")) != std::string::npos;) text.replace(at, 4, file);
+std::string Replaced(std::string text, const std::string& placeholder, const std::string& file) {
+  for (size_t at; (at = text.find(placeholder)) != std::string::npos;)
+    text.replace(at, placeholder.size(), file);
   return text;
+}
+
+// Greys across, colours down, and a see-through corner.
+QImage Photo() {
+  QImage image(150, 45, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = x * 255 / (image.width() - 1);
+      const int alpha = x < 20 && y < 10 ? 0 : 255;
+      image.setPixel(x, y, y < 30 ? qRgba(grey, grey, grey, alpha) : qRgba(grey, 255 - grey, y * 5, alpha));
+    }
+  return image;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -171,15 +224,8 @@ class WindowEquivalence : public ::testing::Test {
     EXPECT_EQ(RunActionCommandLine(args, out, err), 0) << words << ": " << err.str();
     std::vector<std::string> sends;
     std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) sends.push_back(FromHex(line));
+    for (std::string line; std::getline(lines, line);) sends.push_back(BytesOfHex(line));
     return sends;
-  }
-
-  static std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    std::istringstream in(hex);
-    for (std::string pair; in >> pair;) bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    return bytes;
   }
 
   TempDir temp_{"printset-equivalence"};
@@ -189,17 +235,27 @@ class WindowEquivalence : public ::testing::Test {
 TEST_F(WindowEquivalence, EveryActionSendsTheBytesOfItsWindow) {
   const std::string file = (temp_.Path() / "logo.bmp").string();
   fixture::WriteFile(file, fixture::Encode(fixture::Frame(60, 20), {24}));
+  const std::string photo = (temp_.Path() / "photo.png").string();
+  fixture::WriteFile(photo, fixture::Saved(Photo(), "png"));
   std::set<std::string> covered;
+  // Each option changes the bytes: none is quietly left out on both sides.
+  std::set<std::string> photoStores;
+  size_t photoStoreCases = 0;
   for (const Case& c : Cases()) {
-    const std::string words = Replaced(c.words, file);
-    const std::string script = Replaced(c.script, file);
+    const std::string words = Replaced(Replaced(c.words, "FILE", file), "PHOTO", photo);
+    const std::string script = Replaced(Replaced(c.script, "FILE", file), "PHOTO", photo);
     const auto dry = DryRun(words);
     const auto clicked = Clicked(script, dry.size());
     EXPECT_EQ(clicked.size(), dry.size()) << words;
     for (size_t i = 0; i < std::min(clicked.size(), dry.size()); ++i)
       EXPECT_EQ(HexDump(clicked[i]), HexDump(dry[i])) << words << ", send " << i;
     covered.insert(Words(c.words)[0]);
+    if (c.words.rfind("nv-logo-store PHOTO", 0) == 0 && !dry.empty()) {
+      photoStores.insert(dry[0]);
+      ++photoStoreCases;
+    }
   }
+  EXPECT_EQ(photoStores.size(), photoStoreCases);
   // Every action that sends bytes has its cases; the status check and the
   // readings answer with what the printer says and are checked against a
   // printer of their own.

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/application.h"
@@ -58,5 +59,17 @@ TEST(PictureScript, OptionsReachTheDownloadAndListShowsThem) {
   EXPECT_EQ(Named<PreviewPane>(*w.nvf, "preview")->Shown().raster, sent.substr(11, 400));
   EXPECT_EQ(static_cast<uint8_t>(sent[11]), 0x00);           // the dark left column, inverted
   EXPECT_EQ(static_cast<uint8_t>(sent[11 + 79 * 5]), 0xFF);  // the light right column
+
+  // The row itself, with the command line's options, reads the PNG too and
+  // sends the same bytes.
+  std::ofstream(lpt.Path(), std::ios::trunc).flush();
+  std::ostringstream doOut, doErr;
+  ScriptDialogs doDialogs(doOut);
+  previous = SetDialogs(&doDialogs);
+  std::istringstream doLine("do nv-logo-store " + png.string() +
+                            " --fit 80 --dither brightness --level 100 --invert\n");
+  EXPECT_EQ(ScriptRunner(w, doDialogs, doOut, doErr, {}).Run(doLine), 0) << doErr.str() << doOut.str();
+  SetDialogs(previous);
+  EXPECT_EQ(ReadFile(lpt.Path()), sent);
 }
 }  // namespace

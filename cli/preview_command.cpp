@@ -1,0 +1,121 @@
+#include "cli/preview_command.h"
+
+#include <QImageWriter>
+#include <QJsonObject>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "actions/picture_files.h"
+#include "cli/command_line.h"
+#include "cli/json_lines.h"
+#include "core/errors.h"
+#include "nvlogo/geometry.h"
+#include "nvlogo/picture_dots.h"
+
+namespace printset {
+
+namespace {
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The command as a row of its own, so that its values are checked as the
+// store's are and its help lists the same options.
+const Action& PreviewAction() {
+  static const Action action = [] {
+    Parameter file{"file", ParamKind::File,
+                   "a picture: BMP, PNG, JPEG, GIF or another format the machine reads"};
+    std::vector<Parameter> parameters = {file};
+    for (Parameter& p : PictureOptionParameters()) parameters.push_back(std::move(p));
+    Parameter target{"out", ParamKind::File, "the PNG file to write the dots to"};
+    target.optionOnly = true;
+    target.unit = "file.png";
+    parameters.push_back(target);
+    return Action{kPreviewCommand, "Draw the dots nv-logo-store would send into a PNG file", "", "",
+                  parameters};
+  }();
+  return action;
+}
+
+bool Json(const std::vector<std::string>& words) {
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == "--report" && words[i + 1] == "json") return true;
+  return false;
+}
+
+int BadCommandLine(const std::string& why, const std::vector<std::string>& words, std::ostream& out,
+                   std::ostream& err) {
+  err << "printset: " << why << std::endl;
+  if (Json(words)) WriteJsonLine(out, {{"type", "bad command line"}, {"reason", Q(why)}});
+  return 2;
+}
+}  // namespace
+
+std::string PreviewHelp() {
+  const Action& a = PreviewAction();
+  std::string text =
+      "Usage: printset preview FILE [--fit DOTS] [--dither DITHER] [--level LEVEL] [--invert]\n"
+      "         --out FILE.png [--report json]\n\n" +
+      a.description +
+      ", and say how many bytes they make.\nNothing is sent. The file shows the dots "
+      "the printer would make, one pixel a dot, black on white.\n\nValues:\n";
+  for (const Parameter& p : a.parameters) text += ParameterLine(p);
+  return text + "\nExample: printset preview logo.png --fit 384 --dither floyd-steinberg --out dots.png\n";
+}
+
+int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  // A preview goes to a file: a port would mean the user meant another command.
+  for (const std::string& w : words)
+    for (const char* option : {"--port", "--baud", "--ip", "--dry-run"})
+      if (w == option || w.rfind(std::string(option) + "=", 0) == 0)
+        return BadCommandLine("preview sends nothing and takes no " + std::string(option), words, out, err);
+  std::string error;
+  const auto command = ParseActionCommand(PreviewAction(), words, error);
+  if (!command) return BadCommandLine(error, words, out, err);
+  if (command->help) {
+    out << PreviewHelp();
+    return 0;
+  }
+  const Values& values = command->values;
+  if (!values.Has("out")) return BadCommandLine("preview needs --out FILE.png", words, out, err);
+
+  const std::string target = values.Text("out");
+  std::error_code ignored;
+  if (std::filesystem::equivalent(values.Text("file"), target, ignored))
+    return BadCommandLine("--out " + target + " is the picture itself, which the dots would replace", words,
+                          out, err);
+  try {
+    const DotsPreview p = PreviewDots(PreparedPictureOf(values));
+    QImageWriter writer(Q(target), "png");
+    if (!writer.write(p.dots))
+      throw AppError("Cannot write " + target + ": " + writer.errorString().toStdString());
+    const int bytes = p.geometry.byteCount;
+    const bool over = bytes >= kByteCountLimit;
+    if (command->json) {
+      WriteJsonLine(out, {{"type", "preview"},
+                          {"file", Q(target)},
+                          {"width", p.dots.width()},
+                          {"height", p.dots.height()},
+                          {"bytes", bytes},
+                          {"limit", kByteCountLimit},
+                          {"over limit", over}});
+    } else {
+      out << "preview: " << p.dots.width() << " x " << p.dots.height() << " dots, " << bytes
+          << " bytes, written to " << target << std::endl;
+      if (over)
+        out << "over the size limit: nv-logo-store takes less than " << kByteCountLimit
+            << " bytes and would refuse it (" << kCannotDownload << ")" << std::endl;
+    }
+  } catch (const std::exception& e) {
+    if (command->json)
+      WriteJsonLine(out, {{"type", "box"},
+                          {"kind", "error"},
+                          {"text", Q(ErrorBoxText(e.what()))},
+                          {"action", kPreviewCommand}});
+    else
+      out << "error: " << ErrorBoxText(e.what()) << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace printset
