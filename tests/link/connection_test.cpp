@@ -79,28 +79,32 @@ TEST_F(ConnectionTest, EachChannelFailsWithTheTextsOfItsLayer) {
       << text;
 }
 
+// A network library that only records its calls: no address given to it is
+// ever reached.
+struct NetCalls : NetLibrary {
+  std::vector<std::string> calls;
+  unsigned char openResult = 0;
+  unsigned char TZNetOpen(const char* address, int connect, int send, Transfer*) override {
+    calls.push_back(std::string("open ") + address + " " + std::to_string(connect) + " " +
+                    std::to_string(send));
+    return openResult;
+  }
+  int TZNetSend(const char*, int length, Transfer*) override {
+    calls.push_back("send " + std::to_string(length));
+    return length;
+  }
+  int TZNetClose() override {
+    calls.push_back("close");
+    return 0;
+  }
+  int LastSendError() const override { return 0; }
+  int BytesDelivered() const override { return 0; }
+};
+
 // The network library is called as the printer's maker prescribes: send and
 // close only after an open that returned 1, and then both.
 TEST_F(ConnectionTest, TheNetworkLibraryIsCalledInItsOrder) {
-  struct NetCalls : NetLibrary {
-    std::vector<std::string> calls;
-    unsigned char openResult = 0;
-    unsigned char TZNetOpen(const char* address, int connect, int send, Transfer*) override {
-      calls.push_back(std::string("open ") + address + " " + std::to_string(connect) + " " +
-                      std::to_string(send));
-      return openResult;
-    }
-    int TZNetSend(const char*, int length, Transfer*) override {
-      calls.push_back("send " + std::to_string(length));
-      return length;
-    }
-    int TZNetClose() override {
-      calls.push_back("close");
-      return 0;
-    }
-    int LastSendError() const override { return 0; }
-    int BytesDelivered() const override { return 0; }
-  } net;
+  NetCalls net;
   Transfer transfer;
   for (unsigned char refused : {0, 2, 255}) {
     net.openResult = refused;
@@ -133,6 +137,7 @@ TEST_F(ConnectionTest, DescriptionsNameTheDeviceTheRateAndThePeer) {
   devices_.Set("COM5", "/dev/ttyUSB7");
   devices_.Set("LPT2", "/dev/usb/lp1");
   devices_.SetNetPort(9101);
+  NetCalls net;
   const struct {
     std::unique_ptr<Connection> connection;
     const char* channel;
@@ -140,7 +145,7 @@ TEST_F(ConnectionTest, DescriptionsNameTheDeviceTheRateAndThePeer) {
     int rate;
   } cases[] = {{MakeDeviceFileConnection("LPT2", devices_), "parallel", "/dev/usb/lp1", 0},
                {MakeSerialConnection(cp_, "COM5", 38400, devices_), "serial", "/dev/ttyUSB7", 38400},
-               {MakeNetworkConnection(net_, "10.1.2.3", 5ms, devices_), "network", "10.1.2.3:9101", 0}};
+               {MakeNetworkConnection(net, "10.1.2.3", 5ms, devices_), "network", "10.1.2.3:9101", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.connection->Description().channel, c.channel);
     EXPECT_EQ(c.connection->Description().target, c.target);
