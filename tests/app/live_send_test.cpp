@@ -24,6 +24,7 @@
 #include "core/guard.h"
 #include "link/ports.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
@@ -38,8 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr int kLPT1 = PortPosition("LPT1"), kCOM3 = PortPosition("COM3"),
-              kEthernet = PortPosition("Ethernet");
+constexpr int kLPT1 = PortPosition("LPT1"), kCOM3 = PortPosition("COM3");
 
 ByteString Pattern(size_t size) {
   ByteString out(size, '\0');
@@ -131,11 +131,7 @@ class LiveSendTest : public ::testing::Test {
     return sent;
   }
 
-  void UseListener(int port) {
-    Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
-    w.devices.SetNetPort(port);
-    Named<TComboBox>(f, "dk")->PickItem(kEthernet);
-  }
+  void UseListener(int port) { UseLoopback(w, port); }
 
   RecordingDialogs boxes;
   Windows w{TestDevices()};

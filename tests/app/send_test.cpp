@@ -15,6 +15,7 @@
 #include "link/devices.h"
 #include "link/ports.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_connection.h"
@@ -35,12 +36,7 @@ const char* const kSpeed250 = "1F 1B 1F 96 01 02 03 11 12 13 55 0D";
 
 class SendTest : public ::testing::Test {
  protected:
-  // Only ever an address of this machine, on a port the test opened.
-  void UseListener(TForm1& f, int port) {
-    Named<TIPEdit>(f, "IPE")->SetIPString("127.0.0.1");
-    w.devices.SetNetPort(port);
-    Named<TComboBox>(f, "dk")->PickItem(kEthernet);
-  }
+  void UseListener(int port) { UseLoopback(w, port); }
 
   RecordingDialogs boxes;
   Windows w{TestDevices()};
@@ -118,7 +114,7 @@ TEST_F(SendTest, MainWindowSendsAtTheSelectedRateAndA_TypedRateGives9600) {
 TEST_F(SendTest, BufferWithZeroBytesReachesATcpListenerWhole) {
   TcpListener printer;
   TForm1& f = *w.Form1;
-  UseListener(f, printer.Port());
+  UseListener(printer.Port());
   const ByteString data = Bytes({0x1B, 0x40, 0x00, 0x00, 0x41, 0x00});
   EXPECT_EQ(f.Link().Send(&f, data, NameSource::SelectedEntry), SendOutcome::SentNetwork);
   ASSERT_TRUE(printer.WaitForClosed(1, 3000ms));
@@ -133,7 +129,7 @@ TEST_F(SendTest, BufferWithZeroBytesReachesATcpListenerWhole) {
 
 TEST_F(SendTest, RefusedConnectionShowsConnectErrorAndTheNextClickTriesAgain) {
   TForm1& f = *w.Form1;
-  UseListener(f, TcpListener::RefusedPort());
+  UseListener(TcpListener::RefusedPort());
   Named<QPushButton>(f, "Button6")->click();
   EXPECT_EQ(boxes.messages, std::vector<std::string>{"Connect error"});
 
@@ -212,7 +208,7 @@ TEST_F(SendTest, EveryWindowServesEveryChannel) {
   EXPECT_EQ(HexDump(printer.Read(2000ms, 1)), "0C");
 
   TcpListener net;
-  UseListener(f, net.Port());
+  UseListener(net.Port());
   Named<QPushButton>(f, "Button2")->click();
   ASSERT_TRUE(net.WaitForClosed(1, 3000ms));
   EXPECT_EQ(net.AllReceived().size(), 23463u);  // the default range, 0 to 400

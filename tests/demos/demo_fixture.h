@@ -12,6 +12,7 @@
 #include "link/devices.h"
 #include "link/ports.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback.h"
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
@@ -41,12 +42,7 @@ class DemoWindowTest : public ::testing::Test {
   void SetUp() override { Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kLPT1); }
   // What the last parallel send wrote (each send empties the file first).
   std::string Sent() const { return ReadFile(lpt1_); }
-  // Only ever an address of this machine, on a port the test opened.
-  void UseListener(int port) {
-    Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
-    w.devices.SetNetPort(port);
-    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kEthernet);
-  }
+  void UseListener(int port) { UseLoopback(w, port); }
 
   RecordingDialogs boxes;
   Windows w{TestDevices()};

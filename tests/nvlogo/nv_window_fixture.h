@@ -20,6 +20,7 @@
 #include "nvlogo/scramble.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
@@ -72,12 +73,7 @@ class NvWindow : public ::testing::Test {
     d.fileAnswers.push_back(path.string());
     Named<QPushButton>(nv(), "BitBtn1")->click();
   }
-  // Only ever an address of this machine, on a port the test opened.
-  void UseListener(int port) {
-    Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
-    w.devices.SetNetPort(port);
-    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kEthernet);
-  }
+  void UseListener(int port) { UseLoopback(w, port); }
 
   RecordingDialogs d;
   Windows w{TestDevices()};

@@ -23,6 +23,7 @@
 #include "printer/endpoints.h"
 #include "tests/printer/printer_support.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback.h"
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
@@ -34,8 +35,7 @@ using namespace printset;
 using namespace vptest;
 
 namespace {
-constexpr int kCOM1 = PortPosition("COM1"), kCOM3 = PortPosition("COM3"),
-              kEthernet = PortPosition("Ethernet");
+constexpr int kCOM1 = PortPosition("COM1"), kCOM3 = PortPosition("COM3");
 constexpr int k2400 = 0, k9600 = 2;
 
 class PrinterWindowsTest : public ::testing::Test {
@@ -53,12 +53,7 @@ class PrinterWindowsTest : public ::testing::Test {
     w.devices.Set(std::string(kPorts[static_cast<size_t>(port)].text), pty.Path());
     Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(port);
   }
-  // Only ever this machine, on the port the printer opened.
-  void UseTcp() {
-    Named<TIPEdit>(*w.Form1, "IPE")->SetIPString("127.0.0.1");
-    w.devices.SetNetPort(tcp.Port());
-    Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(kEthernet);
-  }
+  void UseTcp() { UseLoopback(w, tcp.Port()); }
   // A feature panel's button, pressed as a user does: its check box first.
   static void Press(QCheckBox* panel, QPushButton* button) {
     if (!panel->isChecked()) panel->click();
