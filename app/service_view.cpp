@@ -6,12 +6,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "actions/action.h"
 #include "app/feature_panels.h"
+#include "app/panel_controls.h"
 #include "widgets/action_invoke.h"
 #include "widgets/vcl.h"
 
@@ -59,49 +58,25 @@ const ServiceGroup kGroups[] = {
       {{"CheckBox7", "Button3"}, "status-window"}}},
 };
 
-// What an input or a picture holds, for those who cannot see it.
-const std::map<std::string, const char*> kInputNames = {
-    {"cbs", "parameter T"},
-    {"cs", "parameter m"},
-    {"UpDown3", "parameter m"},
-    {"cst", "code page number t"},
-    {"tc", "new serial rate"},
-    {"dc", "print density"},
-    {"crc", "automatic line feed"},
-    {"bc", "buzzer"},
-    {"cdc", "reprint"},
-    {"msc", "emulation mode"},
-    {"fontc", "small font"},
-    {"bpe1", "number of beeps"},
-    {"UpDown1", "number of beeps"},
-    {"bpe2", "beep length"},
-    {"UpDown2", "beep length"},
-    {"ComboBox1", "command form"},
-    {"Edit1", "test lines"},
-    {"Edit2", "first row"},
-    {"Edit3", "last row"},
-    {"Image1", "loaded bitmap"},
-};
-
-// The check boxes that enable a panel.
-const std::set<std::string> kPanelBoxes = {"szt",       "szt0",      "dcb",       "tcb",       "lcb",
-                                           "nvcb",      "bpck",      "CheckBox1", "CheckBox2", "CheckBox3",
-                                           "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"};
-
-// The controls that the panels keep but no handler reads stay out of sight.
-const char* const kNeverShown[] = {"Label2", "Label3", "Label6", "Label10", "Image2", "cs0",
-                                   "ad",     "Edit4",  "Edit5",  "Edit6",   "Edit7",  "Button4"};
+// The row of a named control.
+const PanelControl& RowOf(const QWidget* control) {
+  const std::string name = control->objectName().toStdString();
+  for (const PanelControl& row : PanelControls())
+    if (row.name && row.name == name) return row;
+  static const PanelControl none{ControlKind::Button};
+  return none;
+}
 
 void Describe(QWidget* control, const Action& action) {
   if (control->property("actionId").isValid()) return;  // a button of its own action
   QString description = QString::fromStdString(action.description);
-  if (kPanelBoxes.count(control->objectName().toStdString()))
-    description = QStringLiteral("Enables: ") + description;
+  const PanelControl& row = RowOf(control);
+  if (row.kind == ControlKind::PanelBox) description = QStringLiteral("Enables: ") + description;
   control->setToolTip(description);
   control->setAccessibleDescription(description);
   QString name;
-  if (auto it = kInputNames.find(control->objectName().toStdString()); it != kInputNames.end())
-    name = QString::fromUtf8(it->second);
+  if (row.spoken)
+    name = QString::fromUtf8(row.spoken);
   else if (auto* button = qobject_cast<QAbstractButton*>(control))
     name = PlainCaption(button->text()).simplified();
   else if (auto* label = qobject_cast<QLabel*>(control))
@@ -120,7 +95,8 @@ std::vector<std::string> ServiceViewControls() {
 void FeaturePanels::ShowServiceView() {
   if (serviceView_) return;
   serviceView_ = true;
-  for (const char* name : kNeverShown) findChild<QWidget*>(name)->hide();
+  for (const PanelControl& row : PanelControls())
+    if (row.look & kUnused) findChild<QWidget*>(row.name)->hide();
 
   auto* columns = new QHBoxLayout(this);
   auto* right = new QVBoxLayout;
