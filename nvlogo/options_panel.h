@@ -19,15 +19,17 @@ class OptionsPanel : public QWidget {
   // that is not a number, EPrepareError for one out of range.
   PictureOptions Options() const;
 
-  QCheckBox* fitToWidth;  // scale the picture to the width of fitDots
-  TComboBox* fitDots;     // 384, 512, 576 dots, or a number typed in
-  TComboBox* conversion;  // the colour threshold, brightness, or a dithering
-  QSpinBox* level;        // the brightness threshold's level, 0-255
-  QCheckBox* invert;      // dots become blanks and blanks dots
-
  signals:
   // Any option changed, by the user or by a script.
   void changed();
+
+ private:
+  // Scripts reach these by their objectNames, nvf.fitToWidth and so on.
+  QCheckBox* fitToWidth_;  // scale the picture to the width of fitDots_
+  TComboBox* fitDots_;     // 384, 512, 576 dots, or a number typed in
+  TComboBox* conversion_;  // the colour threshold, brightness, or a dithering
+  QSpinBox* level_;        // the brightness threshold's level, 0-255
+  QCheckBox* invert_;      // dots become blanks and blanks dots
 };
 
 }  // namespace printset

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSpinBox>
 #include <filesystem>
 
 #include "app/application.h"
@@ -142,13 +143,15 @@ TEST_F(PictureWindow, BrightnessLevelAndTheOptionsScriptsReach) {
   QImage grey(16, 8, QImage::Format_RGB32);
   grey.fill(qRgb(100, 100, 100));
   Load(fixture::Saved(grey, "png"), "grey.png");
-  OptionsPanel& o = *nv().findChild<OptionsPanel*>();
-  EXPECT_FALSE(o.level->isEnabled());
-  o.conversion->PickItem(1);  // brightness
-  EXPECT_TRUE(o.level->isEnabled());
-  o.level->setValue(100);  // 100 is not below 100: blank
+  const OptionsPanel& o = *nv().findChild<OptionsPanel*>();
+  auto* level = Named<QSpinBox>(nv(), "level");
+  auto* conversion = Named<TComboBox>(nv(), "conversion");
+  EXPECT_FALSE(level->isEnabled());
+  conversion->PickItem(1);  // brightness
+  EXPECT_TRUE(level->isEnabled());
+  level->setValue(100);  // 100 is not below 100: blank
   EXPECT_EQ(DownloadRaster(), std::string(16 * 2, '\0'));
-  o.level->setValue(101);  // all dots, and the blank extra row and fill below them
+  level->setValue(101);  // all dots, and the blank extra row and fill below them
   const std::string dots = DownloadRaster();
   ASSERT_EQ(dots.size(), 32u);
   for (int column = 0; column < 16; ++column) {
@@ -156,9 +159,9 @@ TEST_F(PictureWindow, BrightnessLevelAndTheOptionsScriptsReach) {
     EXPECT_EQ(static_cast<uint8_t>(dots[2 * column + 1]), 0x00);
   }
   // The command line's name typed into the box chooses the same.
-  o.conversion->TypeText("floyd-steinberg");
+  conversion->TypeText("floyd-steinberg");
   EXPECT_EQ(o.Options().conversion, Conversion::FloydSteinberg);
-  o.conversion->TypeText("sepia");
+  conversion->TypeText("sepia");
   EXPECT_EQ(S(Named<PreviewPane>(nv(), "preview")->SizeLabel()->text()), "'sepia' is no conversion");
 }
 
