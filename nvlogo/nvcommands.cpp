@@ -1,5 +1,6 @@
 #include "nvlogo/nvcommands.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/control_bytes.h"
@@ -120,6 +121,16 @@ ByteString TestPage(const ByteString& imagePart, int zeroRun) {
 ByteString TestPageCopy(int number, const ByteString& page) {
   ByteString out{ESC, 'a', '1'};
   return out + std::to_string(number) + LF + page;
+}
+
+uint64_t TestPageCopiesSize(int copies, uint64_t pageSize) {
+  if (copies <= 0) return 0;
+  // ESC a 1 and LF around each number, then the page; the numbers' digits
+  // counted a decade at a time.
+  uint64_t total = uint64_t(copies) * (4 + pageSize);
+  for (int64_t first = 1, digits = 1; first <= copies; first *= 10, ++digits)
+    total += uint64_t(std::min<int64_t>(copies, first * 10 - 1) - first + 1) * digits;
+  return total;
 }
 
 }  // namespace printset

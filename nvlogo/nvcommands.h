@@ -1,5 +1,6 @@
 #pragma once
 // Printer commands of the NV logo window: plain byte builders.
+#include <cstdint>
 #include <string>
 
 #include "core/bytes.h"
@@ -50,5 +51,7 @@ ByteString TestPageImagePart(int xBytes, int height, const ByteString& rows);
 ByteString TestPage(const ByteString& imagePart, int zeroRun);
 // One numbered copy of the page.
 ByteString TestPageCopy(int number, const ByteString& page);
+// The size of copies 1 … copies together, without building them.
+uint64_t TestPageCopiesSize(int copies, uint64_t pageSize);
 
 }  // namespace printset

@@ -334,8 +334,7 @@ void Tnvf::CountCopy() { SetNumber(heightEdit_, int64_t{StrToInt(Text(heightEdit
 // has gone out.
 void Tnvf::SendTestPageCopies(const ByteString& page, int copies) {
   const ChannelChoice choice = link_.Choice(NameSource::ShownText);
-  uint64_t total = 0;
-  for (int i = 1; i <= copies; ++i) total += TestPageCopy(i, page).size();
+  const uint64_t total = TestPageCopiesSize(copies, page.size());
   const SendOutcome outcome =
       link_.Run<SendOutcome>(this, total, {choice, {}}, [&](PrinterLink& link, Transfer& t) {
         return link.SendCopies(

@@ -67,8 +67,7 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
       return {};
     case Delivery::Copies: {
       const int copies = read().Int("copies");
-      uint64_t total = 0;
-      for (int i = 1; i <= copies; ++i) total += TestPageCopy(i, bytes).size();
+      const uint64_t total = TestPageCopiesSize(copies, bytes.size());
       const SendOutcome outcome =
           link.Run<SendOutcome>(owner, total, {choice, {}}, [&](PrinterLink& l, Transfer& t) {
             return l.SendCopies(

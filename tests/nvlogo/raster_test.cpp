@@ -354,4 +354,17 @@ TEST(Commands, TestPageLayout) {
             "a112\n");
 }
 
+// The progress total of a run of copies is their sizes added up, across
+// the borders where the copy number gains a digit.
+TEST(TestPageTest, CopiesSizeIsTheSumOfTheCopies) {
+  const ByteString page(37, 'x');
+  for (int copies : {-3, 0, 1, 9, 10, 11, 99, 100, 101, 1000}) {
+    uint64_t sum = 0;
+    for (int i = 1; i <= copies; ++i) sum += TestPageCopy(i, page).size();
+    EXPECT_EQ(TestPageCopiesSize(copies, page.size()), sum) << copies;
+  }
+  // The largest count an edit holds, without building a copy.
+  EXPECT_EQ(TestPageCopiesSize(2147483647, 0), 2147483647ull * 4 + 20363725369ull);
+}
+
 }  // namespace
