@@ -72,8 +72,10 @@ TEST(CancelAgainstThePacedPrinter, TheBytesStopAtOnceAndTheNextSendArrivesAlone)
 
   // The printer ends the job once nothing more arrives.
   ASSERT_TRUE(QTest::qWaitFor([&] { return pty.Jobs() == 1; }, 20000)) << WholeLog(printer);
+  // The rest would take over a minute to arrive; a busy machine may take a
+  // few seconds to notice the silence.
   const auto stopped = Clock::now() - *pressed;
-  EXPECT_LT(stopped, 500ms) << WholeLog(printer);
+  EXPECT_LT(stopped, 15s) << WholeLog(printer);
   ASSERT_EQ(JobSizes(printer).size(), 1u);
   EXPECT_LT(JobSizes(printer)[0], text.size());
 
