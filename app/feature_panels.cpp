@@ -162,8 +162,8 @@ void FeaturePanels::WireEnableRules() {
 void FeaturePanels::WireClicks() {
   const std::vector<PanelControl>& rows = PanelControls();
   for (size_t i = 0; i < rows.size(); ++i) {
-    auto* button = qobject_cast<QAbstractButton*>(controls_[i]);
     if (rows[i].kind != ControlKind::Button) continue;
+    auto* button = qobject_cast<QAbstractButton*>(controls_[i]);
     if (const char* id = rows[i].action) {
       const Action& action = *FindAction(id);
       DescribeControl(button, action);
@@ -183,8 +183,14 @@ void FeaturePanels::WireClicks() {
 Values FeaturePanels::Read(const std::string& id) const {
   Values values;
   const Action& action = *FindAction(id);
-  // Radio buttons feeding one parameter: their count so far, and whether one was ticked.
-  std::map<std::string, std::pair<int, bool>> radios;
+  // Radio buttons feeding one parameter: how many came so far, and whether
+  // one of them was ticked.
+  struct Radios {
+    int position = 0;
+    bool ticked = false;
+    const char* zeroWhenNone = nullptr;
+  };
+  std::map<std::string, Radios> radios;
   const std::vector<PanelControl>& rows = PanelControls();
   for (size_t i = 0; i < rows.size(); ++i) {
     for (const Feed& feed : rows[i].feeds) {
@@ -197,24 +203,24 @@ Values FeaturePanels::Read(const std::string& id) const {
         const bool choice = action.Param(feed.parameter)->kind == ParamKind::Choice;
         values.Set(feed.parameter, choice ? ChoiceValue(id, feed.parameter, box->ItemIndex()) : box->Text());
       } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
-        auto& [position, ticked] = radios[feed.parameter];
+        Radios& group = radios[feed.parameter];
+        group.zeroWhenNone = feed.zeroWhenNone;
         if (radio->isChecked()) {
-          values.Set(feed.parameter, ChoiceValue(id, feed.parameter, position));
-          ticked = true;
+          values.Set(feed.parameter, ChoiceValue(id, feed.parameter, group.position));
+          group.ticked = true;
         }
-        ++position;
+        ++group.position;
       } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         values.Set(feed.parameter, check->isChecked() ? "on" : "off");
       }
     }
   }
   // With no radio button ticked no line has a length, so none is printed.
-  for (const PanelControl& row : rows)
-    for (const Feed& feed : row.feeds)
-      if (feed.action == id && feed.zeroWhenNone && !radios[feed.parameter].second) {
-        values.Set(feed.parameter, ChoiceValue(id, feed.parameter, 0));
-        values.Set(feed.zeroWhenNone, "0");
-      }
+  for (const auto& [parameter, group] : radios)
+    if (!group.ticked && group.zeroWhenNone) {
+      values.Set(parameter, ChoiceValue(id, parameter, 0));
+      values.Set(group.zeroWhenNone, "0");
+    }
   return values;
 }
 
