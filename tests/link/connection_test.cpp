@@ -80,7 +80,7 @@ TEST_F(ConnectionTest, EachChannelFailsWithTheTextsOfItsLayer) {
 }
 
 // A network library that only records its calls: no address given to it is
-// ever reached.
+// ever reached, and the tests give it only documentation addresses.
 struct NetCalls : NetLibrary {
   std::vector<std::string> calls;
   unsigned char openResult = 0;
@@ -108,18 +108,18 @@ TEST_F(ConnectionTest, TheNetworkLibraryIsCalledInItsOrder) {
   Transfer transfer;
   for (unsigned char refused : {0, 2, 255}) {
     net.openResult = refused;
-    auto connection = MakeNetworkConnection(net, "10.0.0.9", 5ms, devices_);
+    auto connection = MakeNetworkConnection(net, "192.0.2.9", 5ms, devices_);
     EXPECT_THROW(connection->Open(transfer), EConnectFailed);
     connection->Drop(transfer);
   }
-  EXPECT_EQ(net.calls, std::vector<std::string>(3, "open 10.0.0.9 5 7"));
+  EXPECT_EQ(net.calls, std::vector<std::string>(3, "open 192.0.2.9 5 7"));
   net.calls.clear();
   net.openResult = 1;
-  auto connection = MakeNetworkConnection(net, "10.0.0.9", 5ms, devices_);
+  auto connection = MakeNetworkConnection(net, "192.0.2.9", 5ms, devices_);
   connection->Open(transfer);
   connection->Write(Bytes({0x1B, 0x40, 0x00}), transfer);
   connection->Close(transfer);
-  EXPECT_EQ(net.calls, (std::vector<std::string>{"open 10.0.0.9 5 7", "send 3", "close"}));
+  EXPECT_EQ(net.calls, (std::vector<std::string>{"open 192.0.2.9 5 7", "send 3", "close"}));
 }
 
 TEST_F(ConnectionTest, ASerialWriteThePrinterHoldsRunsOutOfTime) {
@@ -145,7 +145,7 @@ TEST_F(ConnectionTest, DescriptionsNameTheDeviceTheRateAndThePeer) {
     int rate;
   } cases[] = {{MakeDeviceFileConnection("LPT2", devices_), "parallel", "/dev/usb/lp1", 0},
                {MakeSerialConnection(cp_, "COM5", 38400, devices_), "serial", "/dev/ttyUSB7", 38400},
-               {MakeNetworkConnection(net, "10.1.2.3", 5ms, devices_), "network", "10.1.2.3:9101", 0}};
+               {MakeNetworkConnection(net, "192.0.2.3", 5ms, devices_), "network", "192.0.2.3:9101", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.connection->Description().channel, c.channel);
     EXPECT_EQ(c.connection->Description().target, c.target);
