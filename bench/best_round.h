@@ -79,3 +79,10 @@ inline benchmark::internal::Benchmark* Rounds(benchmark::internal::Benchmark* b,
                           [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
       ->DisplayAggregatesOnly(true);
 }
+
+// Runs the benchmarks the command line selects, reporting to `reporter`.
+inline void RunBenchmarks(int* argc, char** argv, BestRoundReporter& reporter) {
+  benchmark::Initialize(argc, argv);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}

@@ -68,10 +68,8 @@ int main(int argc, char** argv) {
   if (fd < 0) return 1;
   close(fd);
   g_file = name;
-  benchmark::Initialize(&argc, argv);
   BestRoundReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(&argc, argv, reporter);
   std::remove(g_file.c_str());
 
   const double help = reporter.RealSeconds("HelpStart") * 1e3;

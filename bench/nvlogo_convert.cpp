@@ -145,10 +145,8 @@ BENCHMARK(BM_WindowDownloadClick)->Name("WindowDownloadClick")->Apply([](benchma
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
   BestRoundReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(&argc, argv, reporter);
 
   for (const char* path : {"Download", "TestPage"}) {
     for (const auto& s : kSizes) {

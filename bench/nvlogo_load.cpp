@@ -172,11 +172,9 @@ BENCHMARK(BM_WindowOpenClick)->Name("WindowOpenClick")->Apply(Setup);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
   WriteLargeFile();
   BestRoundReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(&argc, argv, reporter);
   std::remove(g_file.c_str());
 
   for (const char* name : {"LoadBmpFile", "WindowOpenClick"}) {

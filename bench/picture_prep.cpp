@@ -135,10 +135,8 @@ BENCHMARK(BM_WindowOptionChange)->Name("WindowOptionChange")->Apply(Millis);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
   BestRoundReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunBenchmarks(&argc, argv, reporter);
 
   const double ours = reporter.Seconds("FloydSteinberg") * 1e3;
   const double textbook = reporter.Seconds("FloydSteinbergTextbook") * 1e3;
