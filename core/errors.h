@@ -2,17 +2,30 @@
 // Errors that end a handler and reach the application error box.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace printset {
 
 // Base of every error the application error box shows; what() is the text.
+// The command line speaks to a shell, not a window: where the box's text is
+// the window's own wording (Chinese, or the serial component's), the error
+// also carries one English line naming what failed and where.
 class AppError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  AppError(const std::string& windowText, std::string shellText)
+      : std::runtime_error(windowText), shellText_(std::move(shellText)) {}
+
+  // The command line's line: the English text, or what() where none was given.
+  std::string ShellText() const { return shellText_.empty() ? std::string(what()) : shellText_; }
+  void SetShellText(std::string text) { shellText_ = std::move(text); }
+
+ private:
+  std::string shellText_;
 };
 
 // An outcome that ends a handler and is told in an information box rather
-// than the error box (a cancelled send).
+// than the error box (a cancelled send, a refusal).
 class ENotice : public AppError {
  public:
   using AppError::AppError;
