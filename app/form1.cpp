@@ -54,7 +54,13 @@ TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
   portLabel_->setBuddy(portList_);
 
   rateLabel_ = MakeLabel(this, "Label4", "Select Baudrate:", {206, 20, 150, 22});
-  rateList_ = new TComboBox(this, "sd", {"2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 3);
+  std::vector<const char*> rates;
+  int startRate = 0;
+  for (const std::string_view rate : kRates) {
+    if (rate == kDefaultBaud) startRate = static_cast<int>(rates.size());
+    rates.push_back(rate.data());
+  }
+  rateList_ = new TComboBox(this, "sd", rates, startRate);
   rateList_->setGeometry(206, 46, 130, 28);
   rateLabel_->setBuddy(rateList_);
   connect(rateList_, &TComboBox::userChanged, this,

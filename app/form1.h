@@ -12,8 +12,8 @@
 #include <array>
 #include <string>
 
-#include "cli/command_line.h"
 #include "link/comport.h"
+#include "link/ports.h"
 #include "link/printer_link.h"
 #include "widgets/live_link.h"
 

@@ -39,6 +39,17 @@ bool EnvironmentIsSound() {
   return problems.empty();
 }
 
+// Qt aborts when it finds no display; a shell deserves a line and an exit.
+bool HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0 &&
+      std::strncmp(platform, "wayland", 7) != 0)
+    return true;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display && *display) || (wayland && *wayland);
+}
+
 int RunScript(int argc, char** argv, const char* path, ScriptRunner::Options options) {
   std::ifstream file;
   std::istream* script = &std::cin;
@@ -81,10 +92,12 @@ int main(int argc, char** argv) {
   if (const char* debug = std::getenv("PRINTSET_DEBUG"); !debug || std::strcmp(debug, "1") != 0)
     qInstallMessageHandler(QuietQtMessages);
 
-  // A task on the command line: the action table and the link, no window.
-  if (const std::vector<std::string> words(argv + 1, argv + argc); IsActionCommandLine(words)) {
-    if (!EnvironmentIsSound()) return ScriptRunner::kLineFailed;
-    return RunActionCommandLine(words, std::cout, std::cerr);
+  // A task on the command line: the run path and the link, no window.
+  // Anything that is not a window's option is the command line's, so a
+  // typo never opens a window.
+  if (const std::vector<std::string> words(argv + 1, argv + argc); !StartsWindow(words)) {
+    if (!EnvironmentIsSound()) return 2;
+    return RunCommandLine(words, ScriptHelp(), std::cout, std::cerr);
   }
 
   const char* script = nullptr;
@@ -92,10 +105,6 @@ int main(int argc, char** argv) {
   bool service = false;
   ScriptRunner::Options options;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::cout << ScriptHelp();
-      return 0;
-    }
     if (std::strcmp(argv[i], "--ports") == 0) {
       ports = true;
     } else if (std::strcmp(argv[i], "--service") == 0) {
@@ -105,17 +114,25 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--report") == 0) {
       if (i + 1 >= argc || std::strcmp(argv[i + 1], "json") != 0) {
         std::cerr << "printset: --report takes 'json'\n";
-        return ScriptRunner::kLineFailed;
+        return 2;
       }
       options.json = true;
       ++i;
     } else if (std::strcmp(argv[i], "--script") == 0) {
       if (i + 1 >= argc) {
         std::cerr << "printset: --script needs a file ('-' for standard input)\n";
-        return ScriptRunner::kLineFailed;
+        return 2;
       }
       script = argv[++i];
     }
+  }
+  if (options.json && !script) {
+    std::cerr << "printset: --report json goes with --script or an action\n";
+    return 2;
+  }
+  if (options.stopOnError && !script) {
+    std::cerr << "printset: --stop-on-error goes with --script\n";
+    return 2;
   }
   if (!EnvironmentIsSound()) return ScriptRunner::kLineFailed;
   if (ports) {
@@ -126,6 +143,12 @@ int main(int argc, char** argv) {
   }
   if (script) return RunScript(argc, argv, script, options);
 
+  if (!HasDisplay()) {
+    std::cerr << "printset: no display to open the window on (DISPLAY is not set); printset --help lists "
+                 "the commands that need none"
+              << std::endl;
+    return 1;
+  }
   PrintsetApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("printset"));
   QtDialogs boxes;

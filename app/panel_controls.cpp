@@ -1,6 +1,5 @@
 #include "app/panel_controls.h"
 
-#include "cli/command_line.h"
 #include "link/ports.h"
 
 namespace printset {

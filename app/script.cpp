@@ -9,12 +9,13 @@
 #include <sstream>
 
 #include "actions/action.h"
+#include "actions/words.h"
 #include "app/application.h"
 #include "app/feature_panels.h"
-#include "cli/command_line.h"
-#include "cli/json_lines.h"
+#include "app/json_lines.h"
 #include "core/guard.h"
 #include "core/numconv.h"
+#include "engine/records.h"
 #include "nvlogo/nvcommands.h"
 #include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
@@ -106,14 +107,12 @@ ScriptRunner::ScriptRunner(Windows& windows, ScriptDialogs& dialogs, std::ostrea
     : windows_(windows), dialogs_(dialogs), options_(options), out_(out), err_(err) {
   dialogs_.json = options_.json;
   if (options_.json)
-    windows_.Form1->Link().SetSendObserver([this](const SendRecord& r) {
-      QJsonObject send{{"type", "send"},          {"line", dialogs_.line},  {"control", Q(control_)},
-                       {"channel", Q(r.channel)}, {"target", Q(r.target)},  {"bytes", qint64(r.bytes)},
-                       {"sent", qint64(r.sent)},  {"outcome", Q(r.outcome)}};
-      if (r.channel == "serial") send["rate"] = r.rate;
-      if (!r.error.empty()) send["error"] = Q(r.error);
-      if (!action_.empty()) send["action"] = Q(action_);
-      Json(send);
+    windows_.Form1->Link().SetSendObserver([this](SendRecord r) {
+      if (r.action.empty()) r.action = action_;
+      JsonObject send = SendRecordJson(r);
+      send.Set("line", dialogs_.line);
+      send.Set("control", control_.empty() ? JsonValue() : JsonValue(control_));
+      WriteRecordLine(out_, send);
     });
 }
 
@@ -212,10 +211,12 @@ std::string ScriptRunner::Do(const std::string& rest) {
   for (const std::string& w : words)
     for (const char* option : {"--port", "--baud", "--ip", "--dry-run", "--report", "--help"})
       if (w.rfind(option, 0) == 0) return "do takes the main window's channel, not " + std::string(option);
+  const Action* found = FindAction(words[0]);
+  if (!found) return UnknownAction(words[0]);
+  const Action& action = *found;
   std::string error;
-  const auto command = ParseActionCommand(words, error);
-  if (!command) return error;
-  const Action& action = *command->action;
+  const auto values = ParseActionWords(action, {words.begin() + 1, words.end()}, error);
+  if (!values) return error;
   action_ = action.id;
   control_ = action.control;
   if (action.delivery == Delivery::OpenWindow) {
@@ -224,18 +225,20 @@ std::string ScriptRunner::Do(const std::string& rest) {
   }
   ActionResult result;
   Guarded([&] {
-    result = InvokeAction(windows_.Form1->Link(), windows_.Form1.get(), action.id,
-                          [&] { return command->values; });
+    result = InvokeAction(windows_.Form1->Link(), windows_.Form1.get(), action.id, [&] { return *values; });
   });
-  if (!result.verdict.empty()) {
-    if (options_.json)
-      Json({{"type", "status"},
-            {"line", dialogs_.line},
-            {"action", Q(action.id)},
-            {"text", Q(result.verdict)}});
-    else
-      out_ << "status: " << result.verdict << std::endl;
+  if (result.verdict.empty()) return {};
+  if (!options_.json) {
+    out_ << "status: " << result.verdict << std::endl;
+    return {};
   }
+  const std::string port = windows_.Form1->PortText();
+  JsonObject record = result.run.verdict
+                          ? StatusCheckJson(action.id, port, *result.run.verdict, result.run.replyDigits)
+                          : StatusJson(action.id, port, *result.run.status);
+  record.Set("line", dialogs_.line);
+  record.Set("text", result.verdict);
+  WriteRecordLine(out_, record);
   return {};
 }
 

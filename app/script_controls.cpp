@@ -9,8 +9,8 @@
 
 #include "app/application.h"
 #include "app/script.h"
-#include "cli/command_line.h"
 #include "core/numconv.h"
+#include "link/address.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/vcl.h"

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <sstream>
 
+#include "actions/words.h"
 #include "core/floatconv.h"
-#include "core/numconv.h"
+#include "link/address.h"
+#include "link/ports.h"
 
 namespace printset {
 
@@ -13,24 +15,6 @@ namespace {
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-size_t Characters(const std::string& utf8) {
-  return static_cast<size_t>(std::count_if(
-      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string Joined(const std::vector<std::string>& words, const char* between) {
-  std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : between) + w;
-  return out;
-}
-
-// An option's unit names its value: "--fit DOTS", "--out FILE.png".
-std::string Placeholder(const Parameter& p) {
-  if (!p.optionOnly || p.unit.empty()) return Upper(p.name);
-  const size_t dot = std::min(p.unit.find('.'), p.unit.size());
-  return Upper(p.unit.substr(0, dot)) + p.unit.substr(dot);
 }
 
 std::string ChannelText(const Action& action) {
@@ -44,160 +28,84 @@ std::string ChannelText(const Action& action) {
   }
 }
 
-std::string AllowedOptions(const Action& action) {
-  std::vector<std::string> names = {"--port", "--baud", "--ip", "--dry-run", "--report json", "--help"};
-  for (const Parameter& p : action.parameters) names.push_back("--" + p.name);
-  return Joined(names, ", ");
+// The options of the channel and the report, which every action takes.
+const std::vector<std::string>& CommonOptions() {
+  static const std::vector<std::string> names = {"port",   "baud", "ip",     "stall-timeout",
+                                                 "report", "help", "dry-run"};
+  return names;
 }
 
-std::vector<std::string> ActionIds() {
-  std::vector<std::string> ids;
-  for (const Action& a : AllActions()) ids.push_back(a.id);
-  return ids;
+const PortEntry* PortNamed(const std::string& name) {
+  for (const PortEntry& p : kPorts)
+    if (Upper(std::string(p.text)) == Upper(name)) return &p;
+  return nullptr;
 }
 
-// The value checked against its parameter, in the form the builder reads.
-std::optional<std::string> Checked(const Parameter& p, const std::string& value, std::string& error) {
-  const std::string bad = "'" + value + "' is not allowed for " + p.name + "; allowed: " + p.Allowed();
-  switch (p.kind) {
-    case ParamKind::Choice:
-    case ParamKind::Text:
-      if (!p.items.empty()) {
-        const ChoiceItem* item = p.Item(value);
-        if (!item) break;
-        return std::string(p.kind == ParamKind::Choice ? item->value : item->caption);
-      }
-      if (p.maxLength > 0 && Characters(value) > static_cast<size_t>(p.maxLength)) break;
-      return value;
-    case ParamKind::Integer: {
-      const auto number = TryStrToInt(value);
-      if (!number || *number < p.min || *number > p.max) break;
-      return std::to_string(*number);
-    }
-    case ParamKind::Decimal: {
-      const auto number = TryStrToFloat(value, ".");
-      if (!number || *number < p.min || *number > p.max) break;
-      return value;
-    }
-    case ParamKind::File:
-      if (value.empty()) break;
-      return value;
-    case ParamKind::Flag:
-      if (value != "on" && value != "off") break;
-      return value;
-  }
-  error = bad;
-  return std::nullopt;
+std::string PortList() {
+  std::string out;
+  for (const PortEntry& p : kPorts) out += (out.empty() ? "" : "|") + std::string(p.text);
+  return out;
+}
+
+std::string RateList() {
+  std::string out;
+  for (std::string_view r : kRates) out += (out.empty() ? "" : "|") + std::string(r);
+  return out;
+}
+
+// A value an example can show for a parameter.
+std::string ExampleValue(const Action& action, const Parameter& p) {
+  if (p.kind == ParamKind::File) return action.id == "send-file" ? "receipt.bin" : "logo.png";
+  if (!p.items.empty()) return p.items.back().value;
+  if (!p.defaultValue.empty()) return p.defaultValue;
+  return "1";
 }
 }  // namespace
 
-std::string Usage(const Action& action) {
-  std::string usage = "printset " + action.id;
-  for (const Parameter& p : action.parameters) {
-    if (p.kind == ParamKind::Flag)
-      usage += " [--" + p.name + "]";
-    else if (p.optionOnly)
-      usage += " [--" + p.name + " " + Placeholder(p) + "]";
-    else
-      usage += " [" + Placeholder(p) + "]";
-  }
-  return usage;
+bool IsWindowOption(const std::string& word) {
+  return word == "--service" || word == "--script" || word == "--stop-on-error" || word == "--ports";
 }
 
-std::string ParameterLine(const Parameter& p) {
-  std::string line = "    " + p.name + ": " + p.Allowed();
-  if (!p.defaultValue.empty() && p.kind != ParamKind::Flag) line += " (default " + p.defaultValue + ")";
-  return line + " - " + p.description + "\n";
-}
-
-const std::vector<std::string>& PortNames() {
-  static const std::vector<std::string> names = {"LPT1", "LPT2", "COM1", "COM2", "COM3",    "COM4",
-                                                 "COM5", "COM6", "COM7", "COM8", "Ethernet"};
-  return names;
-}
-
-const std::vector<std::string>& BaudNames() {
-  static const std::vector<std::string> names = {"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-  return names;
-}
-
-bool IsIPv4(const std::string& text) {
-  int parts = 0;
-  size_t at = 0;
-  while (parts < 4) {
-    const size_t end = parts < 3 ? text.find('.', at) : text.size();
-    if (end == std::string::npos) return false;
-    const std::string part = text.substr(at, end - at);
-    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(part) > 255)
-      return false;
-    ++parts;
-    at = end + 1;
+bool StartsWindow(const std::vector<std::string>& words) {
+  if (words.empty()) return true;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (IsWindowOption(words[i])) {
+      if (words[i] == "--script") ++i;
+      continue;
+    }
+    // A script's report goes with the script.
+    if (words[i] == "--report" && i + 1 < words.size()) {
+      ++i;
+      continue;
+    }
+    return false;
   }
   return true;
 }
 
-std::optional<Values> ParseValues(const Action& action, const std::vector<std::string>& positional,
-                                  const std::vector<std::pair<std::string, std::string>>& named,
-                                  std::string& error) {
-  Values values;
-  size_t next = 0;
-  for (const Parameter& p : action.parameters) {
-    std::optional<std::string> given;
-    for (const auto& [name, value] : named)
-      if (name == p.name) given = value;
-    if (!given && p.kind != ParamKind::Flag && !p.optionOnly && next < positional.size())
-      given = positional[next++];
-    if (!given) {
-      if (p.defaultValue.empty() && p.optionOnly) continue;
-      if (p.defaultValue.empty()) {
-        error = action.id + " needs " + Placeholder(p) + " (" + p.Allowed() + ")";
-        return std::nullopt;
-      }
-      given = p.defaultValue;
-    }
-    const auto checked = Checked(p, *given, error);
-    if (!checked) return std::nullopt;
-    values.Set(p.name, *checked);
-  }
-  for (const Parameter& p : action.parameters) {
-    const bool given =
-        std::any_of(named.begin(), named.end(), [&](const auto& n) { return n.first == p.name; });
-    if (given && !p.onlyWithName.empty() && values.Text(p.onlyWithName) != p.onlyWithValue) {
-      error = "--" + p.name + " applies only with --" + p.onlyWithName + " " + p.onlyWithValue;
-      return std::nullopt;
-    }
-  }
-  if (next < positional.size()) {
-    error = "too many values for " + action.id + ": '" + positional[next] + "'; usage: " + Usage(action);
-    return std::nullopt;
-  }
-  return values;
-}
-
-bool IsActionCommandLine(const std::vector<std::string>& words) {
-  return !words.empty() && !words[0].empty() && words[0][0] != '-';
-}
-
-std::optional<ActionCommand> ParseActionCommand(const std::vector<std::string>& words, std::string& error) {
-  const Action* action = FindAction(words.at(0));
-  if (!action) {
-    error = "unknown action '" + words[0] + "'; the actions are: " + Joined(ActionIds(), ", ");
-    return std::nullopt;
-  }
-  return ParseActionCommand(*action, words, error);
+ChannelChoice ChoiceOf(const ActionCommand& c) {
+  ChannelChoice choice;
+  choice.portIndex = PortPosition(c.port);
+  choice.portText = c.port;
+  choice.portName = c.port;
+  choice.rateText = c.baud;
+  choice.address = c.ip;
+  return choice;
 }
 
 std::optional<ActionCommand> ParseActionCommand(const Action& action, const std::vector<std::string>& words,
                                                 std::string& error) {
   ActionCommand c;
   c.action = &action;
-  std::vector<std::string> positional;
-  std::vector<std::pair<std::string, std::string>> named;
+  std::optional<std::string> port, baud, ip, stall;
+  std::vector<std::string> rest;
+  bool optionsOver = false;
   for (size_t i = 1; i < words.size(); ++i) {
     std::string word = words[i];
-    if (word.rfind("--", 0) != 0 || word == "--") {
-      positional.push_back(word);
+    if (!optionsOver && word == "-h") word = "--help";
+    if (optionsOver || word.rfind("--", 0) != 0 || word == "--") {
+      if (word == "--") optionsOver = true;
+      rest.push_back(word);
       continue;
     }
     std::optional<std::string> inlineValue;
@@ -206,15 +114,25 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
       word.resize(eq);
     }
     const std::string name = word.substr(2);
-    const Parameter* p = action.Param(name);
-    const bool takesValue = name == "port" || name == "baud" || name == "ip" || name == "report" ||
-                            (p && p->kind != ParamKind::Flag);
-    if (!takesValue && !p && name != "dry-run" && name != "help") {
-      error =
-          "unknown option '" + word + "' for " + action.id + "; the options are: " + AllowedOptions(action);
-      return std::nullopt;
+    if (std::find(CommonOptions().begin(), CommonOptions().end(), name) == CommonOptions().end()) {
+      if (!action.Param(name)) {
+        std::vector<std::string> names = CommonOptions();
+        for (const Parameter& p : action.parameters) names.push_back(p.name);
+        const std::string nearest = NearestWord(name, names);
+        error = "unknown option '" + word + "' for " + action.id +
+                (nearest.empty() ? "; see printset " + action.id + " --help"
+                                 : "; did you mean '--" + nearest + "'?");
+        return std::nullopt;
+      }
+      // The action's own options, checked with its values.
+      rest.push_back(words[i]);
+      if (!inlineValue && action.Param(name) && action.Param(name)->kind != ParamKind::Flag &&
+          i + 1 < words.size())
+        rest.push_back(words[++i]);
+      continue;
     }
-    std::string value = "on";
+    const bool takesValue = name != "help" && name != "dry-run";
+    std::string value;
     if (takesValue) {
       if (inlineValue) {
         value = *inlineValue;
@@ -228,6 +146,14 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
       error = word + " takes no value";
       return std::nullopt;
     }
+    const auto once = [&](std::optional<std::string>& slot) {
+      if (slot) {
+        error = word + " is given twice";
+        return false;
+      }
+      slot = value;
+      return true;
+    };
     if (name == "help") {
       c.help = true;
     } else if (name == "dry-run") {
@@ -238,37 +164,71 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
         return std::nullopt;
       }
       c.json = true;
-    } else if (name == "port") {
-      const auto& ports = PortNames();
-      auto it = std::find_if(ports.begin(), ports.end(),
-                             [&](const std::string& n) { return Upper(n) == Upper(value); });
-      if (it == ports.end()) {
-        error = "'" + value + "' is not a port; the ports are: " + Joined(ports, "|");
-        return std::nullopt;
-      }
-      c.port = *it;
-    } else if (name == "baud") {
-      const auto& rates = BaudNames();
-      if (std::find(rates.begin(), rates.end(), value) == rates.end()) {
-        error = "'" + value + "' is not a rate; the rates are: " + Joined(rates, "|");
-        return std::nullopt;
-      }
-      c.baud = value;
-    } else if (name == "ip") {
-      if (!IsIPv4(value)) {
-        error = "'" + value + "' is not an IPv4 address";
-        return std::nullopt;
-      }
-      c.ip = value;
-    } else {
-      named.emplace_back(name, value);
+    } else if (!once(name == "port" ? port : name == "baud" ? baud : name == "ip" ? ip : stall)) {
+      return std::nullopt;
     }
   }
   if (c.help) return c;
-  auto values = ParseValues(action, positional, named, error);
+  if (action.delivery == Delivery::OpenWindow) {
+    error = action.id + " opens a window; start printset --service and use its panel";
+    return std::nullopt;
+  }
+
+  const PortEntry* entry = PortNamed(port.value_or(ip ? "Ethernet" : kDefaultPort));
+  if (!entry) {
+    error = "'" + *port + "' is not a port; the ports are: " + PortList();
+    return std::nullopt;
+  }
+  c.port = std::string(entry->text);
+  if (ip && entry->channel != Channel::Network) {
+    error = "--ip needs Ethernet, but --port " + c.port + " is a " +
+            (entry->channel == Channel::Serial ? "serial" : "parallel") + " port";
+    return std::nullopt;
+  }
+  if (baud && entry->channel != Channel::Serial) {
+    error = "--baud applies to COM ports only, not " + c.port;
+    return std::nullopt;
+  }
+  if (baud && std::find(kRates.begin(), kRates.end(), *baud) == kRates.end()) {
+    error = "'" + *baud + "' is not a rate; the rates are: " + RateList();
+    return std::nullopt;
+  }
+  c.baud = baud.value_or(kDefaultBaud);
+  if (ip && !IsIPv4(*ip)) {
+    error = "'" + *ip + "' is not an IPv4 address";
+    return std::nullopt;
+  }
+  c.ip = ip.value_or(kFactoryDefaultAddress);
+  if (stall) {
+    const auto seconds = TryStrToFloat(*stall, ".");
+    if (!seconds || *seconds < 0 || *seconds > 86400) {
+      error = "--stall-timeout takes seconds from 0 (no limit) to 86400, not '" + *stall + "'";
+      return std::nullopt;
+    }
+    c.stallSeconds = *seconds;
+  }
+  auto values = ParseActionWords(action, rest, error);
   if (!values) return std::nullopt;
   c.values = std::move(*values);
   return c;
+}
+
+std::string ActionExample(const Action& action) {
+  std::string example = "printset " + action.id;
+  for (const Parameter& p : action.parameters)
+    if (p.kind != ParamKind::Flag && !p.optionOnly) example += " " + ExampleValue(action, p);
+  switch (action.channel) {
+    case ChannelRule::SerialOnly:
+      return example + " --port COM3 --baud 9600";
+    case ChannelRule::SerialOrNetwork:
+      return example + " --port COM3 --baud 19200";
+    default:
+      break;
+  }
+  if (action.delivery == Delivery::ReadStatus || action.delivery == Delivery::ReadIdentity ||
+      action.delivery == Delivery::NvLogoDownload)
+    return example + " --ip 192.0.2.10";
+  return example + " --port COM3 --baud 9600";
 }
 
 std::string ActionsText() {
@@ -276,28 +236,39 @@ std::string ActionsText() {
   out << "Actions (printset ACTION [VALUES...] [--port P] [--baud N] [--ip ADDRESS]):\n";
   for (const Action& a : AllActions()) {
     out << "  " << Usage(a).substr(9) << "\n      " << a.description;
-    if (a.delivery == Delivery::OpenWindow) out << " (in printset --service)";
+    if (a.delivery == Delivery::OpenWindow) out << " (opens a window: printset --service)";
     out << "\n";
     for (const Parameter& p : a.parameters) out << "  " << ParameterLine(p);
   }
+  out << "  preview FILE [--fit DOTS] [--dither NAME] [--level N] [--invert] --out FILE.png\n"
+      << "      Draw the dots nv-logo-store would send into a PNG file; sends nothing\n";
   return out.str();
 }
 
 std::string ActionHelp(const Action& action) {
   std::ostringstream out;
+  if (action.delivery == Delivery::OpenWindow) {
+    out << "Usage: printset --service, then the panel's button \"" << action.caption << "\"\n\n"
+        << action.description << ".\n"
+        << "This action opens a window, so it runs in the window only: the command line\n"
+        << "cannot run it and sends nothing for it.\n";
+    return out.str();
+  }
   out << "Usage: " << Usage(action) << "\n"
-      << "         [--port LPT1|LPT2|COM1...COM8|Ethernet] [--baud N] [--ip ADDRESS]\n"
-      << "         [--dry-run] [--report json]\n\n"
+      << "         [--port " << PortList() << "] [--baud N] [--ip ADDRESS]\n"
+      << "         [--stall-timeout SECONDS] [--dry-run] [--report json]\n\n"
       << action.description << ".\n"
-      << "In the window: " << action.control << " \"" << action.caption << "\"; sent over "
-      << ChannelText(action) << ".\n";
+      << "Sent over " << ChannelText(action) << ".\n";
   if (!action.parameters.empty()) {
     out << "\nValues, in this order or as --NAME VALUE:\n";
     for (const Parameter& p : action.parameters) out << ParameterLine(p);
   }
-  out << "\nDefaults: --port " << kDefaultPort << " --baud " << kDefaultBaud
-      << " --ip the printer's factory address.\n"
-      << "--dry-run prints the bytes in hexadecimal and sends nothing.\n";
+  out << "\nExample: " << ActionExample(action) << "\n"
+      << "\nDefaults: --port " << kDefaultPort << " (Ethernet when --ip is given), --baud " << kDefaultBaud
+      << " on a COM port, --ip the printer's factory address,\n"
+      << "--stall-timeout " << kDefaultStallSeconds
+      << " seconds without a byte taken by the printer (0: no limit).\n"
+      << "--dry-run prints the bytes of each write in hexadecimal and sends nothing.\n";
   return out.str();
 }
 

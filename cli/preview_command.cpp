@@ -1,15 +1,15 @@
 #include "cli/preview_command.h"
 
 #include <QImageWriter>
-#include <QJsonObject>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
 
 #include "actions/picture_files.h"
+#include "actions/words.h"
 #include "cli/command_line.h"
-#include "cli/json_lines.h"
 #include "core/errors.h"
+#include "engine/records.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/picture_dots.h"
 
@@ -45,7 +45,7 @@ bool Json(const std::vector<std::string>& words) {
 int BadCommandLine(const std::string& why, const std::vector<std::string>& words, std::ostream& out,
                    std::ostream& err) {
   err << "printset: " << why << std::endl;
-  if (Json(words)) WriteJsonLine(out, {{"type", "bad command line"}, {"reason", Q(why)}});
+  if (Json(words)) WriteRecordLine(out, ErrorJson("preview", "bad command line", why, 2));
   return 2;
 }
 }  // namespace
@@ -70,6 +70,7 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
         return BadCommandLine("preview sends nothing and takes no " + std::string(option), words, out, err);
   std::string error;
   const auto command = ParseActionCommand(PreviewAction(), words, error);
+  // Its row opens no window and sends nothing: the channel options are refused above.
   if (!command) return BadCommandLine(error, words, out, err);
   if (command->help) {
     out << PreviewHelp();
@@ -91,28 +92,26 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
     const int bytes = p.geometry.byteCount;
     const bool over = bytes >= kByteCountLimit;
     if (command->json) {
-      WriteJsonLine(out, {{"type", "preview"},
-                          {"file", Q(target)},
-                          {"width", p.dots.width()},
-                          {"height", p.dots.height()},
-                          {"bytes", bytes},
-                          {"limit", kByteCountLimit},
-                          {"over limit", over}});
+      WriteRecordLine(out, JsonObject{{"type", "preview"},
+                                      {"action", "preview"},
+                                      {"file", target},
+                                      {"width", p.dots.width()},
+                                      {"height", p.dots.height()},
+                                      {"bytes", bytes},
+                                      {"limit", kByteCountLimit},
+                                      {"over-limit", over}});
     } else {
       out << "preview: " << p.dots.width() << " x " << p.dots.height() << " dots, " << bytes
           << " bytes, written to " << target << std::endl;
       if (over)
         out << "over the size limit: nv-logo-store takes less than " << kByteCountLimit
-            << " bytes and would refuse it (" << kCannotDownload << ")" << std::endl;
+            << " bytes and would refuse it" << std::endl;
     }
   } catch (const std::exception& e) {
-    if (command->json)
-      WriteJsonLine(out, {{"type", "box"},
-                          {"kind", "error"},
-                          {"text", Q(ErrorBoxText(e.what()))},
-                          {"action", kPreviewCommand}});
-    else
-      out << "error: " << ErrorBoxText(e.what()) << std::endl;
+    const AppError* app = dynamic_cast<const AppError*>(&e);
+    const std::string text = app ? app->ShellText() : e.what();
+    err << "printset: " << text << std::endl;
+    if (command->json) WriteRecordLine(out, ErrorJson("preview", "failed", text, 1));
     return 1;
   }
   return 0;

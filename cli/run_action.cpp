@@ -1,216 +1,207 @@
-// Runs one action of the command line over the printer link, without any
-// window: the same rows, builders and link as a click.
-#include <QJsonArray>
-#include <QJsonObject>
+// Runs the command line: the words are checked against the action table,
+// then the one run path does the work over the printer link, without any
+// window. Results go to standard output, failures to standard error.
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "actions/picture_files.h"
+#include "actions/words.h"
 #include "cli/command_line.h"
-#include "cli/json_lines.h"
 #include "cli/preview_command.h"
+#include "cli/signals.h"
 #include "cli/status_command.h"
 #include "core/bytes.h"
 #include "core/errors.h"
-#include "demos/status.h"
+#include "engine/records.h"
+#include "engine/run.h"
 #include "link/comport.h"
 #include "link/devices.h"
-#include "link/printer_link.h"
-#include "link/transfer.h"
+#include "link/status_text.h"
 #include "link/vovarid.h"
-#include "nvlogo/nvcommands.h"
 #include "nvlogo/picture_reader.h"
 
 namespace printset {
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-const char* ChannelName(Channel channel) {
-  switch (channel) {
-    case Channel::Parallel:
-      return "parallel";
-    case Channel::Serial:
-      return "serial";
-    case Channel::Network:
-      return "network";
-    case Channel::None:
-      break;
-  }
-  return "none";
+const std::vector<std::string>& TopOptions() {
+  static const std::vector<std::string> options = {"--version", "--help",          "--service", "--script",
+                                                   "--ports",   "--stop-on-error", "--report"};
+  return options;
 }
 
-class Reporter {
- public:
-  Reporter(const ActionCommand& c, std::ostream& out) : c_(c), out_(out) {}
-
-  void Box(const char* kind, const std::string& text) {
-    if (c_.json)
-      WriteJsonLine(out_, {{"type", "box"}, {"kind", kind}, {"text", Q(text)}, {"action", Q(c_.action->id)}});
-    else
-      out_ << kind << ": " << text << std::endl;
-  }
-  void Sent(const ChannelChoice& choice, uint64_t bytes, uint64_t sent, const char* outcome) {
-    if (c_.json) {
-      QJsonObject o{{"type", "send"},
-                    {"action", Q(c_.action->id)},
-                    {"port", Q(c_.port)},
-                    {"channel", ChannelName(choice.channel())},
-                    {"bytes", static_cast<qint64>(bytes)},
-                    {"sent", static_cast<qint64>(sent)},
-                    {"outcome", outcome}};
-      if (choice.channel() == Channel::Serial) o["rate"] = Q(c_.baud);
-      if (choice.channel() == Channel::Network) o["address"] = Q(c_.ip);
-      WriteJsonLine(out_, o);
-    } else {
-      out_ << c_.action->id << ": " << sent << " of " << bytes << " bytes " << outcome << " over " << c_.port
-           << std::endl;
-    }
-  }
-  void DryRun(const std::vector<ByteString>& sends) {
-    if (c_.json) {
-      QJsonArray hex;
-      for (const ByteString& s : sends) hex.append(Q(HexDump(s)));
-      WriteJsonLine(out_, {{"type", "dry run"}, {"action", Q(c_.action->id)}, {"sends", hex}});
-      return;
-    }
-    for (const ByteString& s : sends) out_ << HexDump(s) << std::endl;
-  }
-  void Status(const StatusVerdict& verdict, const std::string& digits) {
-    if (c_.json)
-      WriteJsonLine(
-          out_,
-          {{"type", "status"}, {"action", Q(c_.action->id)}, {"text", verdict.text}, {"replies", Q(digits)}});
-    else
-      out_ << "status: " << verdict.text << std::endl;
-  }
-
- private:
-  const ActionCommand& c_;
-  std::ostream& out_;
-};
-
-// The bytes of each send the action makes.
-std::vector<ByteString> Sends(const ActionCommand& c, const ByteString& bytes) {
-  const Action& a = *c.action;
-  if (a.delivery == Delivery::Copies) {
-    std::vector<ByteString> copies;
-    for (int i = 1; i <= c.values.Int("copies"); ++i) copies.push_back(TestPageCopy(i, bytes));
-    return copies;
-  }
-  return std::vector<ByteString>(static_cast<size_t>(a.sends), bytes);
+bool WantsJson(const std::vector<std::string>& words) {
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == "--report" && words[i + 1] == "json") return true;
+  for (const std::string& w : words)
+    if (w == "--report=json") return true;
+  return false;
 }
 
-int Execute(const ActionCommand& c, Reporter& report) {
-  const Action& a = *c.action;
-  const ChannelChoice choice = ChoiceOf(c);
-  if (!c.dryRun) {
-    if (a.channel == ChannelRule::SerialOrNetwork &&
-        (choice.channel() == Channel::Parallel || choice.channel() == Channel::None)) {
-      report.Box("information", kNeedsSerialOrNetwork);
-      return 1;
-    }
-    if (a.channel == ChannelRule::SerialOnly && choice.channel() != Channel::Serial) {
-      report.Box("information", kSelectSerialPort);
-      return 1;
-    }
+int BadCommandLine(const std::string& action, const std::string& why, bool json, std::ostream& out,
+                   std::ostream& err) {
+  err << "printset: " << why << std::endl;
+  if (json) WriteRecordLine(out, ErrorJson(action, "bad command line", why, 2));
+  return 2;
+}
+
+// Standard output that could not take the results is a failure too.
+int Finish(int code, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (!out) {
+    err << "printset: cannot write the results: " << std::strerror(errno ? errno : EIO) << std::endl;
+    return code == 0 ? 1 : code;
   }
-  ByteString bytes;
-  try {
-    bytes = a.build(c.values);
-  } catch (const ENotice& refused) {
-    report.Box("information", refused.what());
-    return 1;
+  return code;
+}
+
+// The text line of a run that went out.
+void SentLine(const Run& run, std::ostream& out) {
+  const SendRecord& r = run.record;
+  out << r.action << ": " << r.sent << " of " << r.bytes << " bytes sent over " << r.port;
+  if (!r.target.empty()) out << " (" << r.target << ")";
+  out << std::endl;
+}
+
+// Tells what the run came to; the exit status.
+int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out, std::ostream& err) {
+  const std::string id = c.action->id;
+  const RunResult& result = run.result;
+  // A reading that was answered is told by its own record; a send, or a
+  // reading that failed, by the send record.
+  const bool read =
+      run.outcome == RunOutcome::Sent && !c.dryRun && (result.verdict || result.status || result.identity);
+  if (c.json && !read) {
+    JsonObject record = SendRecordJson(run.record);
+    if (c.dryRun) {
+      std::vector<JsonValue> hex;
+      for (const ByteString& w : run.writes) hex.push_back(HexDump(w));
+      record.Set("writes", JsonValue::Array(hex));
+    }
+    WriteRecordLine(out, record);
   }
-  const std::vector<ByteString> sends = Sends(c, bytes);
-  if (c.dryRun) {
-    report.DryRun(sends);
+  if (c.dryRun && run.outcome == RunOutcome::Sent) {
+    if (!c.json)
+      for (const ByteString& w : run.writes) out << HexDump(w) << '\n';
     return 0;
   }
+  switch (run.outcome) {
+    case RunOutcome::Sent:
+      break;
+    case RunOutcome::Cancelled: {
+      err << "printset: "
+          << (signal == SIGTERM ? "terminated"
+              : signal          ? "interrupted"
+                                : "cancelled")
+          << ": " << run.record.sent << " of " << run.record.bytes << " bytes sent";
+      if (run.record.sent > 0 && run.record.sent < run.record.bytes) err << ". " << kCutShortAdvice;
+      err << std::endl;
+      return signal ? 128 + signal : 1;
+    }
+    case RunOutcome::NothingSent:
+      err << "printset: " << id << ": no port, nothing sent" << std::endl;
+      return 1;
+    default:
+      err << "printset: " << (run.record.error.empty() ? id + " failed" : run.record.error) << std::endl;
+      return 1;
+  }
+  if (result.verdict) {
+    if (c.json)
+      WriteRecordLine(out, StatusCheckJson(id, c.port, *result.verdict, result.replyDigits));
+    else
+      out << id << ": " << VerdictWord(result.verdict->verdict) << std::endl;
+    return result.verdict->verdict == Verdict::Online ? 0 : 1;
+  }
+  if (result.status) {
+    if (c.json) {
+      WriteRecordLine(out, StatusJson(id, c.port, *result.status));
+    } else {
+      for (const std::string& line : StatusLines(*result.status)) out << line << '\n';
+    }
+    return result.status->Ready() ? 0 : 1;
+  }
+  if (result.identity) {
+    if (c.json) {
+      WriteRecordLine(out, IdentityJson(id, c.port, *result.identity));
+    } else {
+      for (const std::string& line : IdentityLines(*result.identity)) out << line << '\n';
+    }
+    return AnyAnswer(*result.identity) ? 0 : 1;
+  }
+  if (!c.json) {
+    SentLine(run, out);
+    for (const Notice& n : result.notices) out << n.shell << std::endl;
+  }
+  return 0;
+}
 
+int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
   const DeviceMap devices = DeviceMap::FromEnvironment();
   VOVarID net(devices);
   TComPort cp(devices);
   PrinterLink link(devices, net, cp);
-  uint64_t total = 0;
-  for (const ByteString& s : sends) total += s.size();
-  Transfer transfer(total);
-
-  if (a.delivery == Delivery::StatusExchange) {
-    const StatusFamily family = StatusFamilyOfIndex(a.Code(c.values, "model"));
-    const std::string digits = ReplyDigits(link.ExchangeStatus(choice, bytes, transfer), family.mask);
-    const StatusVerdict verdict = JudgeReply(digits, family.offlinePattern);
-    report.Status(verdict, digits);
-    return verdict.verdict == Verdict::Online ? 0 : 1;
-  }
-
-  SendOutcome outcome = SendOutcome::NothingSent;
-  if (a.delivery == Delivery::Copies) {
-    outcome = link.SendCopies(
-        choice, static_cast<int>(sends.size()), [&](int i) { return sends[static_cast<size_t>(i - 1)]; },
-        [](int) {}, transfer);
-  } else {
-    SendOptions options;
-    if (a.delivery == Delivery::NvLogoDownload) options.afterSendWait = timeouts::kNvDownloadAfterSend;
-    for (const ByteString& s : sends) {
-      outcome = link.SendToPrinter(s, choice, options, transfer);
-      if (outcome == SendOutcome::ConnectFailed) break;
-    }
-    // The printer gets a moment to settle before success is reported.
-    if (a.delivery == Delivery::NvLogoDownload && outcome == SendOutcome::SentNetwork) {
-      transfer.Sleep(timeouts::kNvDownloadSettle);
-      report.Sent(choice, total, transfer.Sent(), "sent");
-      report.Box("information", kDownloadDone);
-      return 0;
-    }
-  }
-  if (outcome == SendOutcome::ConnectFailed) {
-    report.Sent(choice, total, transfer.Sent(), "connect failed");
-    report.Box("information", kConnectError);
+  RunRequest request{c.action, c.values, ChoiceOf(c), c.port, c.dryRun};
+  if (c.action->delivery == Delivery::ReadStatus && c.values.Flag("watch") && !c.dryRun)
+    return WatchStatus(c, link, request, out, err);
+  Transfer transfer;
+  CancelOnSignals signals(transfer);
+  Run run;
+  try {
+    run = RunAction(link, request, transfer);
+  } catch (const AppError& e) {
+    // The builder's conversion error: a value the window would refuse.
+    err << "printset: " << e.ShellText() << std::endl;
+    if (c.json) WriteRecordLine(out, ErrorJson(c.action->id, "refused", e.ShellText(), 1));
     return 1;
   }
-  report.Sent(choice, total, transfer.Sent(), "sent");
-  return 0;
+  return Report(c, run, signals.Signal(), out, err);
 }
 }  // namespace
 
-int RunActionCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& words, const std::string& help, std::ostream& out,
+                   std::ostream& err) {
   // Pictures of every format the machine reads, not just bitmaps.
   SetPictureFileReader(&LoadPictureFile);
-  if (words.at(0) == kPreviewCommand) return RunPreviewCommand(words, out, err);
-  if (words.at(0) == "actions") {
-    if (words.size() > 1) {
-      err << "printset: actions takes no values\n";
-      return 2;
-    }
+  const bool json = WantsJson(words);
+  const std::string& first = words.at(0);
+  if (first == "--version" || first == "-V") {
+    out << "printset " << kVersion << std::endl;
+    return Finish(0, out, err);
+  }
+  if (first == "--help" || first == "-h") {
+    out << help;
+    return Finish(0, out, err);
+  }
+  if (first.rfind("-", 0) == 0) {
+    for (const std::string& w : words)
+      if (w.rfind("-", 0) == 0 && !IsWindowOption(w) && w != "--report" &&
+          std::find(TopOptions().begin(), TopOptions().end(), w) == TopOptions().end()) {
+        const std::string nearest = NearestWord(w, TopOptions());
+        return BadCommandLine(
+            "",
+            "unknown option '" + w + "'" +
+                (nearest.empty() ? "; see printset --help" : "; did you mean '" + nearest + "'?"),
+            json, out, err);
+      }
+    return BadCommandLine("", "'" + first + "' does not go with the other words; see printset --help", json,
+                          out, err);
+  }
+  if (first == kPreviewCommand) return Finish(RunPreviewCommand(words, out, err), out, err);
+  if (first == "actions") {
+    if (words.size() > 1) return BadCommandLine("", "actions takes no values", json, out, err);
     out << ActionsText();
-    return 0;
+    return Finish(0, out, err);
   }
+  const Action* action = FindAction(first);
+  if (!action) return BadCommandLine("", UnknownAction(first), json, out, err);
   std::string error;
-  const auto command = ParseActionCommand(words, error);
-  if (!command) {
-    err << "printset: " << error << std::endl;
-    // A job that asked for the report finds the reason there too.
-    for (size_t i = 0; i + 1 < words.size(); ++i)
-      if (words[i] == "--report" && words[i + 1] == "json")
-        WriteJsonLine(out, {{"type", "bad command line"}, {"reason", Q(error)}});
-    return 2;
-  }
+  const auto command = ParseActionCommand(*action, words, error);
+  if (!command) return BadCommandLine(action->id, error, json, out, err);
   if (command->help) {
-    out << ActionHelp(*command->action);
-    return 0;
+    out << ActionHelp(*action);
+    return Finish(0, out, err);
   }
-  if (command->action->delivery == Delivery::OpenWindow) {
-    err << "printset: " << command->action->id << " opens a window; start printset --service" << std::endl;
-    return 2;
-  }
-  Reporter report(*command, out);
-  try {
-    if (IsReading(*command->action) && !command->dryRun) return RunReading(*command, out);
-    return Execute(*command, report);
-  } catch (const std::exception& e) {
-    report.Box("error", ErrorBoxText(e.what()));
-    return 1;
-  }
+  return Finish(Execute(*command, out, err), out, err);
 }
 
 }  // namespace printset

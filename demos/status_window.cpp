@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "core/dialogs.h"
-#include "link/timeouts.h"
+#include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"
 
@@ -69,19 +69,12 @@ void TForm2::Button1Click() { close(); }
 
 void TForm2::Button2Click() {
   family = StatusFamilyOfIndex(RadioGroup1Index());
-  const ChannelChoice choice = link_.Choice(NameSource::ShownText);
-  if (choice.channel() != Channel::Serial) {
-    dialogs().ShowMessage(kSelectSerialPort);
-    return;
-  }
-  // The reply goes to the judge in memory: no file of the user's is touched.
-  const ByteString query = family.query;
-  const ByteString reply = link_.Run<ByteString>(
-      this, query.size() * timeouts::kStatusCycles, {choice, {}},
-      [&](PrinterLink& link, Transfer& t) { return link.ExchangeStatus(choice, query, t); });
-
-  replyDigits = ReplyDigits(reply, family.mask);
-  const StatusVerdict verdict = JudgeReply(replyDigits, family.offlinePattern);
+  const ActionResult result = InvokeAction(link_, this, "status-check", [this] {
+    return Values({{"model", ChoiceValue("status-check", "model", RadioGroup1Index())}});
+  });
+  if (!result.run.verdict) return;
+  replyDigits = result.run.replyDigits;
+  const StatusVerdict& verdict = *result.run.verdict;
   const QColor colour(verdict.colour.r, verdict.colour.g, verdict.colour.b);
   SetTextColor(verdictLabel_, colour, {QPalette::WindowText});
   verdictLabel_->setText(U(verdict.text));

@@ -31,6 +31,17 @@ inline constexpr std::array<PortEntry, 11> kPorts = {{
     {"Ethernet", Channel::Network, ""},
 }};
 
+// The rate list's entries, in bits per second.
+inline constexpr std::array<std::string_view, 7> kRates = {"2400",  "4800",  "9600",  "19200",
+                                                           "38400", "57600", "115200"};
+
+// What the channel selectors hold at start, and what the command line takes
+// when it is not told otherwise.
+inline constexpr const char* kDefaultPort = "LPT1";
+inline constexpr const char* kDefaultBaud = "19200";
+// The factory-default address of the printer's network interface.
+inline constexpr const char* kFactoryDefaultAddress = "192.168.123.100";
+
 // The printer's raw print port, unless PRINTSET_NET_PORT says otherwise.
 inline constexpr int kDefaultNetPort = 9100;
 

@@ -4,9 +4,7 @@
 #include <stdexcept>
 
 #include "core/dialogs.h"
-#include "demos/status.h"
 #include "link/status_text.h"
-#include "nvlogo/nvcommands.h"
 #include "widgets/live_link.h"
 
 namespace printset {
@@ -25,94 +23,42 @@ std::string Joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
-                          const std::function<Values()>& read) {
+                          const std::function<Values()>& read, const RunHooks& hooks) {
   const Action& action = Row(id);
-  if (action.delivery == Delivery::OpenWindow) throw std::logic_error(id + " opens a window");
   const NameSource names =
       action.names == ChannelNames::ShownTexts ? NameSource::ShownText : NameSource::SelectedEntry;
-  if (action.channel == ChannelRule::CheckFirst && !link.PortCheck()) return {};
-  if (action.channel == ChannelRule::SerialOrNetwork) {
-    // The command sets the printer's serial rate: a parallel port, or no
-    // port at all, cannot be where that printer is.
-    const Channel channel = link.Choice(names).channel();
-    if (channel == Channel::None || channel == Channel::Parallel) {
-      dialogs().ShowMessage(kNeedsSerialOrNetwork);
-      return {};
-    }
+  const Prepared prepared = Prepare(action, read(), link.Choice(names));
+  ActionResult result;
+  if (!prepared.plan) {
+    dialogs().ShowMessage(prepared.outcome == RunOutcome::PortCheckRefused ? link.noticeText
+                                                                           : prepared.notice.window);
+    return result;
   }
-  if (action.channel == ChannelRule::SerialOnly && link.Choice(names).channel() != Channel::Serial) {
-    dialogs().ShowMessage(kSelectSerialPort);
-    return {};
+  result.run = link.Deliver(owner, *prepared.plan, hooks);
+  result.delivered = true;
+  for (const Notice& notice : result.run.notices)
+    dialogs().ShowMessage(result.run.outcome == RunOutcome::PortCheckRefused ? link.noticeText
+                                                                             : notice.window);
+  if (result.run.verdict) result.verdict = result.run.verdict->text;
+  if (result.run.status) {
+    dialogs().ShowMessage(Joined(StatusLines(*result.run.status)));
+    result.verdict = StatusSummary(*result.run.status);
   }
-  ByteString bytes;
-  try {
-    bytes = action.build(read());
-  } catch (const ENotice& refused) {
-    dialogs().ShowMessage(refused.what());
-    return {};
-  }
-  // Built in full first: a value that does not convert is told before the
-  // port check.
-  if (action.channel == ChannelRule::CheckAfterBuild && !link.PortCheck()) return {};
-  SendOptions options;
-  if (action.channel == ChannelRule::CheckAtSend) options.portCheck = PortCheck::First;
-  const ChannelChoice choice = link.Choice(names);
-  switch (action.delivery) {
-    case Delivery::Send:
-    case Delivery::OpenWindow:
-      for (int i = 0; i < action.sends; ++i) link.Send(owner, bytes, names, options);
-      return {};
-    case Delivery::NvLogoDownload:
-      SendNvLogoDownload(link, owner, bytes, choice);
-      return {};
-    case Delivery::Copies: {
-      const int copies = read().Int("copies");
-      const uint64_t total = TestPageCopiesSize(copies, bytes.size());
-      const SendOutcome outcome =
-          link.Run<SendOutcome>(owner, total, {choice, {}}, [&](PrinterLink& l, Transfer& t) {
-            return l.SendCopies(
-                choice, copies, [&](int i) { return TestPageCopy(i, bytes); }, [](int) {}, t);
-          });
-      link.ShowOutcome(outcome);
-      return {};
-    }
-    case Delivery::StatusExchange: {
-      const StatusFamily family = StatusFamilyOfIndex(action.Code(read(), "model"));
-      const ByteString replies = link.Run<ByteString>(
-          owner, bytes.size() * 5, {choice, {}},
-          [&](PrinterLink& l, Transfer& t) { return l.ExchangeStatus(choice, bytes, t); });
-      return {JudgeReply(ReplyDigits(replies, family.mask), family.offlinePattern).text};
-    }
-    case Delivery::ReadStatus: {
-      const PrinterStatus status =
-          link.Run<PrinterStatus>(owner, bytes.size(), {choice, {}},
-                                  [&](PrinterLink& l, Transfer& t) { return l.ReadStatus(choice, t); });
-      dialogs().ShowMessage(Joined(StatusLines(status)));
-      return {StatusSummary(status)};
-    }
-    case Delivery::ReadIdentity: {
-      const PrinterIdentity identity =
-          link.Run<PrinterIdentity>(owner, bytes.size(), {choice, {}},
-                                    [&](PrinterLink& l, Transfer& t) { return l.ReadIdentity(choice, t); });
-      dialogs().ShowMessage(Joined(IdentityLines(identity)));
-      return {};
-    }
-  }
-  return {};
+  if (result.run.identity) dialogs().ShowMessage(Joined(IdentityLines(*result.run.identity)));
+  return result;
 }
 
 void SendNvLogoDownload(LiveLink& link, QWidget* owner, const ByteString& bytes,
                         const ChannelChoice& choice) {
-  // The printer gets a moment to settle before success is reported.
-  const SendOutcome outcome =
-      link.Run<SendOutcome>(owner, bytes.size(), {choice, {}}, [&](PrinterLink& l, Transfer& t) {
-        const SendOutcome sent =
-            l.SendToPrinter(bytes, choice, {.afterSendWait = timeouts::kNvDownloadAfterSend}, t);
-        if (sent == SendOutcome::SentNetwork) t.Sleep(timeouts::kNvDownloadSettle);
-        return sent;
-      });
-  link.ShowOutcome(outcome);
-  if (outcome == SendOutcome::SentNetwork) dialogs().ShowMessage(kDownloadDone);
+  Plan plan;
+  plan.action = &Row("nv-logo-store");
+  plan.choice = choice;
+  plan.bytes = bytes;
+  plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
+  plan.total = bytes.size();
+  const RunResult run = link.Deliver(owner, plan);
+  for (const Notice& notice : run.notices)
+    dialogs().ShowMessage(run.outcome == RunOutcome::PortCheckRefused ? link.noticeText : notice.window);
 }
 
 std::string ChoiceValue(const std::string& id, const std::string& parameter, int index) {

@@ -1,31 +1,34 @@
 #pragma once
-// A window's button runs its action: the channel rule, the values its
-// controls hold, the builder and the send, in the order the button always
-// had (a port check before or after the values are read).
+// A window's button runs its action through the one run path: the checks
+// and the bytes here, the delivery on the link's worker, and the boxes the
+// result asks for.
 #include <QWidget>
 #include <functional>
 #include <string>
 
 #include "actions/action.h"
-#include "link/printer_link.h"
+#include "engine/run.h"
 
 namespace printset {
 
 class LiveLink;
 
-// What a run tells besides its boxes: the status check's verdict.
+// What a run tells besides its boxes: the status check's verdict, or a
+// reading's summary, and the engine's whole result.
 struct ActionResult {
   std::string verdict;
+  RunResult run;
+  bool delivered = false;
 };
 
-// Runs the row `id` with the values read(). A refusal of the builder
-// (ENotice) is shown in an information box; errors end the handler. Rows
-// that open a window are the window's to run.
+// Runs the row `id` with the values read(). A refusal (the channel rule,
+// the builder's "too large") is shown in an information box; errors end
+// the handler. Rows that open a window are the window's to run.
 ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
-                          const std::function<Values()>& read);
+                          const std::function<Values()>& read, const RunHooks& hooks = {});
 
-// The NV logo download's send: a longer wait after it and, on Ethernet, a
-// moment for the printer to settle and the success box.
+// The NV logo store's delivery of bytes the NV logo window made from the
+// picture it shows: the longer wait, the settle and the success box.
 void SendNvLogoDownload(LiveLink& link, QWidget* owner, const ByteString& bytes, const ChannelChoice& choice);
 
 // The value of a choice parameter for a box at `index` (-1: a typed text).

@@ -185,8 +185,33 @@ void LiveLink::OnInterfaceThread(const std::function<void()>& f) {
   if (error) std::rethrow_exception(error);
 }
 
+RunResult LiveLink::Deliver(QWidget* owner, const Plan& plan, const RunHooks& hooks) {
+  std::optional<RunResult> result;
+  RunOnWorker(
+      owner, plan.total, {plan.choice, {}},
+      [&](Transfer& t) {
+        result = printset::Deliver(link_, plan, t, hooks);
+        return OutcomeText(*result);
+      },
+      plan.action->id);
+  return std::move(*result);
+}
+
+std::string LiveLink::OutcomeText(const RunResult& result) {
+  switch (result.outcome) {
+    case RunOutcome::NothingSent:
+      return "nothing sent";
+    case RunOutcome::PortCheckRefused:
+      return "port check refused";
+    case RunOutcome::ConnectFailed:
+      return "connect failed";
+    default:
+      return "sent";
+  }
+}
+
 void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
-                           const std::function<std::string(Transfer&)>& work) {
+                           const std::function<std::string(Transfer&)>& work, const std::string& action) {
   // Clicks wait while a send runs (see below), so only code could get here.
   if (busy_) throw AppError("A send is still running");
   busy_ = true;
@@ -253,7 +278,11 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
   }
   if (worker.joinable()) worker.join();
 
-  if (observer_) observer_(Record(totalBytes, target, transfer, outcome, error));
+  if (observer_) {
+    SendRecord record = Record(transfer.Total(), target, transfer, outcome, error);
+    record.action = action;
+    observer_(record);
+  }
 
   if (error) {
     try {
@@ -275,6 +304,9 @@ SendRecord LiveLink::Record(uint64_t totalBytes, const SendTarget& target, const
       std::rethrow_exception(error);
     } catch (const ESendCancelled&) {
       record.outcome = "cancelled";
+    } catch (const AppError& e) {
+      record.outcome = "error";
+      record.error = e.ShellText();
     } catch (const std::exception& e) {
       record.outcome = "error";
       record.error = e.what();
@@ -282,6 +314,8 @@ SendRecord LiveLink::Record(uint64_t totalBytes, const SendTarget& target, const
       record.outcome = "error";
     }
   }
+  if (target.choice) record.port = target.choice->portText;
+  if (record.outcome == "connect failed") record.error = "cannot connect to the printer";
   if (!target.choice) {
     record.channel = "file";
     record.target = target.file;

@@ -12,6 +12,8 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/report.h"
+#include "engine/run.h"
 #include "link/printer_link.h"
 #include "link/transfer.h"
 
@@ -27,21 +29,7 @@ std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> by
 // The information box after a cancel. A command cut short leaves the
 // printer waiting for the rest of it, which the next send would become.
 std::string CancelledText(uint64_t sent, uint64_t total);
-inline constexpr const char* kCutShortAdvice =
-    "The printer may still be waiting for the rest of the command, so switch it off and on before the next "
-    "send.";
 
-// What a finished piece of link work did, for an audit log.
-struct SendRecord {
-  std::string channel;  // "parallel", "serial", "network", "file" or "none"
-  std::string target;   // the device path, "address:port" or the file
-  int rate = 0;         // serial line rate in bits per second
-  uint64_t bytes = 0;   // what the work was to send
-  uint64_t sent = 0;    // what went out
-  std::string outcome;  // "sent", "nothing sent", "port check refused",
-                        // "connect failed", "cancelled" or "error"
-  std::string error;    // the error's text, for "error"
-};
 using SendObserver = std::function<void(const SendRecord&)>;
 
 // Where a piece of link work goes: the channel of a click, or a file.
@@ -87,6 +75,10 @@ class LiveLink {
     });
   }
 
+  // The delivery of an action's plan off this thread, as the other work;
+  // the send observer's record names the action and its port.
+  RunResult Deliver(QWidget* owner, const Plan& plan, const RunHooks& hooks = {});
+
   // Shows what the outcome asks the user to know: the notice, "Connect error".
   void ShowOutcome(SendOutcome outcome) const;
 
@@ -111,10 +103,11 @@ class LiveLink {
   static std::string OutcomeText(SendOutcome outcome);
   // work returns the outcome for the send observer.
   void RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
-                   const std::function<std::string(Transfer&)>& work);
+                   const std::function<std::string(Transfer&)>& work, const std::string& action = {});
 
   SendRecord Record(uint64_t totalBytes, const SendTarget& target, const Transfer& transfer,
                     const std::string& outcome, const std::exception_ptr& error) const;
+  static std::string OutcomeText(const RunResult& result);
 
   PrinterLink& link_;
   const ChannelSelectors& selectors_;

@@ -72,7 +72,9 @@ TEST_F(CommandLine, ActionsListsEveryActionWithItsValuesAndHelpExplainsOne) {
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_NE(help.out.find("Usage: printset beeper [COUNT] [TIME]"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("count: 0 to 10 (default 3)"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("Form1.bpb"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Example: printset beeper 3 2"), std::string::npos) << help.out;
+  // A window's control means nothing on a shell.
+  EXPECT_EQ(help.out.find("Form1."), std::string::npos) << help.out;
   EXPECT_TRUE(NothingSent());
 
   // The program's own help names the command line.
@@ -102,16 +104,28 @@ TEST_F(CommandLine, ABadCommandLineSaysWhatIsAllowedAndSendsNothing) {
       {{"code-page", "256"}, "allowed: 0 to 255"},
       {{"led-amount", "1234567890"}, "at most 9 characters"},
       {{"black-mark-start-backward", "100.5"}, "allowed: 0 to 100 mm"},
-      {{"print-speed", "300", "--colour", "red"}, "the options are: --port, --baud, --ip"},
+      {{"print-speed", "300", "--colour", "red"}, "unknown option '--colour' for print-speed"},
+      {{"print-speed", "300", "--prot", "COM3"}, "did you mean '--port'?"},
       {{"print-speed", "300", "400"}, "too many values"},
-      {{"print-spede"}, "the actions are: print-speed, "},
+      {{"print-spede"}, "did you mean 'print-speed'?"},
       {{"cut", "--port", "COM9"}, "the ports are: LPT1|LPT2|COM1|"},
-      {{"cut", "--baud", "1234"}, "the rates are: 2400|4800|"},
+      {{"cut", "--port", "COM3", "--baud", "1234"}, "the rates are: 2400|4800|"},
+      {{"cut", "--baud", "9600"}, "--baud applies to COM ports only, not LPT1"},
+      {{"cut", "--ip", "127.0.0.1", "--baud", "9600"}, "--baud applies to COM ports only, not Ethernet"},
+      {{"cut", "--port", "COM3", "--ip", "127.0.0.1"},
+       "--ip needs Ethernet, but --port COM3 is a serial port"},
+      {{"cut", "--port", "COM3", "--port", "COM4"}, "--port is given twice"},
+      {{"beeper", "3", "--count", "4"}, "count is given both as '3' and as --count"},
+      {{"send-file", "--", "--dry-run", "extra"}, "too many values for send-file: 'extra'"},
+      {{"cut", "--stall-timeout", "soon"}, "--stall-timeout takes seconds"},
       {{"cut", "--ip", "192.168.1"}, "'192.168.1' is not an IPv4 address"},
       {{"send-file"}, "send-file needs FILE"},
       {{"cut", "--report", "xml"}, "--report takes 'json'"},
       {{"actions", "more"}, "actions takes no values"},
       {{"nv-logo-window"}, "opens a window; start printset --service"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--prots"}, "did you mean '--ports'?"},
+      {{"densty", "dark"}, "unknown action 'densty'; did you mean 'density'?"},
   };
   for (const Case& c : cases) {
     const ProcessRun run = Run(c.words);
@@ -125,7 +139,7 @@ TEST_F(CommandLine, ABadCommandLineSaysWhatIsAllowedAndSendsNothing) {
 TEST_F(CommandLine, SendsToAFileAPseudoTerminalAndAListener) {
   const ProcessRun toFile = Run({"density", "dark"});
   EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
-  EXPECT_EQ(toFile.out, "density: 8 of 8 bytes sent over LPT1\n");
+  EXPECT_EQ(toFile.out, "density: 8 of 8 bytes sent over LPT1 (" + lpt1_.string() + ")\n");
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), "1F 1B 1F 60 04 05 06 77");
 
   PtyPair printer;
@@ -148,17 +162,20 @@ TEST_F(CommandLine, NoticesAndErrorsExitWithOne) {
   // The serial rate command cannot be meant for a parallel port.
   const ProcessRun parallel = Run({"serial-baud", "38400"});
   EXPECT_EQ(parallel.exitCode, 1);
-  EXPECT_EQ(parallel.out, "information: You must select Serial Port for TZ-R21II with serial port!!\n");
+  EXPECT_EQ(parallel.out, "");
+  EXPECT_EQ(parallel.err, "printset: serial-baud needs a COM port or Ethernet, not LPT1\n");
   EXPECT_TRUE(NothingSent());
 
   const ProcessRun refused = Run({"cut", "--port", "Ethernet", "--ip", "127.0.0.1"},
                                  {"PRINTSET_NET_PORT=" + std::to_string(TcpListener::RefusedPort())});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.out.find("information: Connect error\n"), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("printset: cannot connect to"), std::string::npos) << refused.err;
 
   const ProcessRun missing = Run({"send-file", (temp_.Path() / "missing.bin").string()});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.out.rfind("error: ", 0), 0u) << missing.out;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("printset: ", 0), 0u) << missing.err;
   EXPECT_TRUE(NothingSent());
 }
 
@@ -167,8 +184,9 @@ TEST_F(CommandLine, ReportJsonGivesOneObjectPerLine) {
   EXPECT_EQ(bad.exitCode, 2);
   const auto badLine = JsonLines(bad.out);
   ASSERT_EQ(badLine.size(), 1u);
-  EXPECT_EQ(badLine[0]["type"].toString(), "bad command line");
-  EXPECT_EQ(badLine[0]["reason"].toString(), "'11' is not allowed for count; allowed: 0 to 10");
+  EXPECT_EQ(badLine[0]["type"].toString(), "error");
+  EXPECT_EQ(badLine[0]["kind"].toString(), "bad command line");
+  EXPECT_EQ(badLine[0]["text"].toString(), "'11' is not allowed for count; allowed: 0 to 10");
   EXPECT_TRUE(NothingSent());
 
   const auto sent = JsonLines(Run({"drawer", "--report", "json"}).out);
@@ -182,15 +200,16 @@ TEST_F(CommandLine, ReportJsonGivesOneObjectPerLine) {
 
   const auto dry = JsonLines(Run({"cut", "--dry-run", "--report", "json"}).out);
   ASSERT_EQ(dry.size(), 1u);
-  EXPECT_EQ(dry[0]["type"].toString(), "dry run");
-  EXPECT_EQ(dry[0]["sends"].toArray().at(0).toString(), "1D 56 42 18");
+  EXPECT_EQ(dry[0]["type"].toString(), "send");
+  EXPECT_EQ(dry[0]["outcome"].toString(), "dry run");
+  EXPECT_EQ(dry[0]["writes"].toArray().at(0).toString(), "1D 56 42 18");
 
   const ProcessRun noticeRun = Run({"serial-baud", "--report", "json"});
   EXPECT_EQ(noticeRun.exitCode, 1);
   const auto notice = JsonLines(noticeRun.out);
   ASSERT_EQ(notice.size(), 1u);
-  EXPECT_EQ(notice[0]["kind"].toString(), "information");
-  EXPECT_EQ(notice[0]["text"].toString(), "You must select Serial Port for TZ-R21II with serial port!!");
+  EXPECT_EQ(notice[0]["outcome"].toString(), "refused");
+  EXPECT_EQ(notice[0]["error"].toString(), "serial-baud needs a COM port or Ethernet, not LPT1");
 }
 
 // The manual lists every action the program knows.

@@ -113,12 +113,12 @@ TEST_F(Preview, OverTheLimitItIsWrittenAndSaysTheStoreWouldRefuse) {
 
   const ProcessRun over = Run({"preview", photo_, "--fit", "1400", "--out", dots_, "--report", "json"});
   EXPECT_EQ(over.exitCode, 0) << over.err;
-  EXPECT_NE(over.out.find("\"over limit\":true"), std::string::npos) << over.out;
+  EXPECT_NE(over.out.find("\"over-limit\":true"), std::string::npos) << over.out;
   EXPECT_EQ(QImage(QString::fromStdString(dots_)).width(), 1400);
   const ProcessRun store = Run({"nv-logo-store", photo_, "--fit", "1400"});
   EXPECT_EQ(store.exitCode, 1);
-  EXPECT_NE(store.out.find("information: BMP图形太大，不能下载！请重新选择!"), std::string::npos)
-      << store.out;
+  EXPECT_EQ(store.out, "");
+  EXPECT_EQ(store.err.rfind("printset: ", 0), 0u) << store.err;
   EXPECT_TRUE(NothingSent());
 }
 
@@ -171,16 +171,18 @@ TEST_F(Preview, APictureThatCannotBeReadOrAFileThatCannotBeWrittenExitsWithOne) 
     std::vector<std::string> words;
     std::string says;
   } cases[] = {
-      {{"preview", cut, "--out", dots_}, "error: Cannot load the picture " + cut + ": "},
-      {{"preview", text, "--out", dots_}, "error: Cannot load the picture " + text + ": it is neither"},
-      {{"preview", (temp_.Path() / "missing.png").string(), "--out", dots_}, "error: "},
-      {{"nv-logo-store", cut, "--fit", "384"}, "error: Cannot load the picture " + cut + ": "},
-      {{"preview", photo_, "--out", temp_.Path().string()}, "error: Cannot write " + temp_.Path().string()},
+      {{"preview", cut, "--out", dots_}, "printset: Cannot load the picture " + cut + ": "},
+      {{"preview", text, "--out", dots_}, "printset: Cannot load the picture " + text + ": it is neither"},
+      {{"preview", (temp_.Path() / "missing.png").string(), "--out", dots_}, "printset: "},
+      {{"nv-logo-store", cut, "--fit", "384"}, "printset: Cannot load the picture " + cut + ": "},
+      {{"preview", photo_, "--out", temp_.Path().string()},
+       "printset: Cannot write " + temp_.Path().string()},
   };
   for (const Case& c : cases) {
     const ProcessRun run = Run(c.words);
     EXPECT_EQ(run.exitCode, 1) << ::testing::PrintToString(c.words) << ": " << run.err;
-    EXPECT_EQ(run.out.rfind(c.says, 0), 0u) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dots_));
     EXPECT_TRUE(NothingSent());
   }

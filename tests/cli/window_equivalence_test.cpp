@@ -219,9 +219,10 @@ class WindowEquivalence : public ::testing::Test {
   // The lines --dry-run prints, as bytes.
   std::vector<std::string> DryRun(const std::string& words) {
     std::vector<std::string> args = Words(words);
-    args.push_back("--dry-run");
+    // The clicks go over Ethernet: the dry run names the same channel.
+    for (const char* word : {"--ip", "127.0.0.1", "--dry-run"}) args.push_back(word);
     std::ostringstream out, err;
-    EXPECT_EQ(RunActionCommandLine(args, out, err), 0) << words << ": " << err.str();
+    EXPECT_EQ(RunCommandLine(args, "", out, err), 0) << words << ": " << err.str();
     std::vector<std::string> sends;
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) sends.push_back(BytesOfHex(line));

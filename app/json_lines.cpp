@@ -1,4 +1,4 @@
-#include "cli/json_lines.h"
+#include "app/json_lines.h"
 
 #include <QJsonDocument>
 #include <ostream>

@@ -1,0 +1,218 @@
+#include "actions/words.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/floatconv.h"
+#include "core/numconv.h"
+
+namespace printset {
+
+namespace {
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+size_t Characters(const std::string& utf8) {
+  return static_cast<size_t>(std::count_if(
+      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The value checked against its parameter, in the form the builder reads.
+std::optional<std::string> Checked(const Parameter& p, const std::string& value, std::string& error) {
+  const std::string bad = "'" + value + "' is not allowed for " + p.name + "; allowed: " + p.Allowed();
+  switch (p.kind) {
+    case ParamKind::Choice:
+    case ParamKind::Text:
+      if (!p.items.empty()) {
+        const ChoiceItem* item = p.Item(value);
+        if (!item) break;
+        return std::string(p.kind == ParamKind::Choice ? item->value : item->caption);
+      }
+      if (p.maxLength > 0 && Characters(value) > static_cast<size_t>(p.maxLength)) break;
+      return value;
+    case ParamKind::Integer: {
+      const auto number = TryStrToInt(value);
+      if (!number || *number < p.min || *number > p.max) break;
+      return std::to_string(*number);
+    }
+    case ParamKind::Decimal: {
+      const auto number = TryStrToFloat(value, ".");
+      if (!number || *number < p.min || *number > p.max) break;
+      return value;
+    }
+    case ParamKind::File:
+      if (value.empty()) break;
+      return value;
+    case ParamKind::Flag:
+      if (value != "on" && value != "off") break;
+      return value;
+  }
+  error = bad;
+  return std::nullopt;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+}  // namespace
+
+std::string Placeholder(const Parameter& p) {
+  if (!p.optionOnly || p.unit.empty()) return Upper(p.name);
+  const size_t dot = std::min(p.unit.find('.'), p.unit.size());
+  return Upper(p.unit.substr(0, dot)) + p.unit.substr(dot);
+}
+
+std::string Usage(const Action& action) {
+  std::string usage = "printset " + action.id;
+  for (const Parameter& p : action.parameters) {
+    if (p.kind == ParamKind::Flag)
+      usage += " [--" + p.name + "]";
+    else if (p.optionOnly)
+      usage += " [--" + p.name + " " + Placeholder(p) + "]";
+    else
+      usage += " [" + Placeholder(p) + "]";
+  }
+  return usage;
+}
+
+std::string ParameterLine(const Parameter& p) {
+  std::string line = "    " + p.name + ": " + p.Allowed();
+  if (!p.defaultValue.empty() && p.kind != ParamKind::Flag) line += " (default " + p.defaultValue + ")";
+  return line + " - " + p.description + "\n";
+}
+
+std::optional<Values> ParseValues(const Action& action, const std::vector<std::string>& positional,
+                                  const std::vector<std::pair<std::string, std::string>>& named,
+                                  std::string& error) {
+  for (size_t i = 0; i < named.size(); ++i)
+    for (size_t j = i + 1; j < named.size(); ++j)
+      if (named[i].first == named[j].first) {
+        error = "--" + named[i].first + " is given twice";
+        return std::nullopt;
+      }
+  Values values;
+  size_t next = 0;
+  for (const Parameter& p : action.parameters) {
+    std::optional<std::string> given;
+    for (const auto& [name, value] : named)
+      if (name == p.name) given = value;
+    // Words by position fill the parameters in their order, whatever is
+    // given by name: "beeper 3 --count 4" names the count twice.
+    if (p.kind != ParamKind::Flag && !p.optionOnly && next < positional.size()) {
+      if (given) {
+        error = p.name + " is given both as '" + positional[next] + "' and as --" + p.name;
+        return std::nullopt;
+      }
+      given = positional[next++];
+    }
+    if (!given) {
+      if (p.defaultValue.empty() && p.optionOnly) continue;
+      if (p.defaultValue.empty()) {
+        error = action.id + " needs " + Placeholder(p) + " (" + p.Allowed() + ")";
+        return std::nullopt;
+      }
+      given = p.defaultValue;
+    }
+    const auto checked = Checked(p, *given, error);
+    if (!checked) return std::nullopt;
+    values.Set(p.name, *checked);
+  }
+  for (const Parameter& p : action.parameters) {
+    const bool given =
+        std::any_of(named.begin(), named.end(), [&](const auto& n) { return n.first == p.name; });
+    if (given && !p.onlyWithName.empty() && values.Text(p.onlyWithName) != p.onlyWithValue) {
+      error = "--" + p.name + " applies only with --" + p.onlyWithName + " " + p.onlyWithValue;
+      return std::nullopt;
+    }
+  }
+  if (next < positional.size()) {
+    error = "too many values for " + action.id + ": '" + positional[next] + "'; usage: " + Usage(action);
+    return std::nullopt;
+  }
+  return values;
+}
+
+std::optional<Values> ParseActionWords(const Action& action, const std::vector<std::string>& words,
+                                       std::string& error) {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> named;
+  bool optionsOver = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string word = words[i];
+    if (optionsOver || word.size() < 3 || word.rfind("--", 0) != 0) {
+      if (!optionsOver && word == "--") {
+        optionsOver = true;
+        continue;
+      }
+      positional.push_back(word);
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const auto eq = word.find('='); eq != std::string::npos) {
+      inlineValue = word.substr(eq + 1);
+      word.resize(eq);
+    }
+    const std::string name = word.substr(2);
+    const Parameter* p = action.Param(name);
+    if (!p) {
+      std::vector<std::string> names;
+      for (const Parameter& q : action.parameters) names.push_back(q.name);
+      const std::string nearest = NearestWord(name, names);
+      error = "unknown option '" + word + "' for " + action.id +
+              (nearest.empty() ? "; see printset " + action.id + " --help"
+                               : "; did you mean '--" + nearest + "'?");
+      return std::nullopt;
+    }
+    if (p->kind == ParamKind::Flag) {
+      if (inlineValue) {
+        error = word + " takes no value";
+        return std::nullopt;
+      }
+      named.emplace_back(name, "on");
+    } else if (inlineValue) {
+      named.emplace_back(name, *inlineValue);
+    } else if (i + 1 < words.size()) {
+      named.emplace_back(name, words[++i]);
+    } else {
+      error = word + " needs a value (" + p->Allowed() + ")";
+      return std::nullopt;
+    }
+  }
+  return ParseValues(action, positional, named, error);
+}
+
+std::string UnknownAction(const std::string& word) {
+  std::vector<std::string> ids;
+  for (const Action& a : AllActions()) ids.push_back(a.id);
+  const std::string nearest = NearestWord(word, ids);
+  return "unknown action '" + word + "'; " +
+         (nearest.empty() ? std::string("printset actions lists them") : "did you mean '" + nearest + "'?");
+}
+
+std::string NearestWord(const std::string& word, const std::vector<std::string>& candidates) {
+  std::string best;
+  size_t bestDistance = std::max<size_t>(2, word.size() / 3) + 1;
+  for (const std::string& c : candidates) {
+    const size_t d = EditDistance(word, c);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = c;
+    }
+  }
+  return best;
+}
+
+}  // namespace printset

@@ -1,0 +1,43 @@
+#pragma once
+// The values of an action as words: what a command line, a script's "do"
+// line and a fleet's profile line give after the action's id. Each value is
+// checked against its parameter here, beside the rows, so that every front
+// end refuses the same words with the same reason.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actions/action.h"
+
+namespace printset {
+
+// The values from positional words and --name options: each checked against
+// its parameter, defaults filled in. A value given both by position and by
+// name, or twice by name, is refused. Nothing, with `error` set, when a
+// value is not allowed.
+std::optional<Values> ParseValues(const Action& action, const std::vector<std::string>& positional,
+                                  const std::vector<std::pair<std::string, std::string>>& named,
+                                  std::string& error);
+
+// The values of the words after an action's id: values by position,
+// --name VALUE, --name=VALUE and --flag; "--" makes every later word a value.
+// An option that is not one of the action's parameters is refused, with the
+// nearest name.
+std::optional<Values> ParseActionWords(const Action& action, const std::vector<std::string>& words,
+                                       std::string& error);
+
+// "unknown action 'densty'; did you mean 'density'?", or the hint to list them.
+std::string UnknownAction(const std::string& word);
+
+// "printset ID [VALUE]… [--NAME VALUE]… [--FLAG]", and the help line of one
+// parameter: what it allows, its default and description.
+std::string Usage(const Action& action);
+std::string ParameterLine(const Parameter& p);
+// An option's unit names its value: "--fit DOTS", "--out FILE.png".
+std::string Placeholder(const Parameter& p);
+
+// The nearest of `candidates` to `word` within a few edits, or empty.
+std::string NearestWord(const std::string& word, const std::vector<std::string>& candidates);
+
+}  // namespace printset

@@ -1,0 +1,297 @@
+#include "engine/run.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "link/devices.h"
+#include "nvlogo/nvcommands.h"
+
+namespace printset {
+
+namespace {
+Prepared Stop(RunOutcome outcome, std::string window, std::string shell) {
+  Prepared p;
+  p.outcome = outcome;
+  p.notice = {std::move(window), std::move(shell)};
+  return p;
+}
+
+Prepared PortCheckRefused() { return Stop(RunOutcome::PortCheckRefused, kNoticeText, "no port selected"); }
+
+const char* ChannelWord(Channel channel) {
+  switch (channel) {
+    case Channel::Parallel:
+      return "parallel";
+    case Channel::Serial:
+      return "serial";
+    case Channel::Network:
+      return "network";
+    case Channel::None:
+      break;
+  }
+  return "none";
+}
+
+uint64_t Total(const Action& action, const Values& values, const ByteString& bytes) {
+  switch (action.delivery) {
+    case Delivery::Copies:
+      return TestPageCopiesSize(values.Int("copies"), bytes.size());
+    case Delivery::StatusExchange:
+      return bytes.size() * timeouts::kStatusCycles;
+    case Delivery::Send:
+      return bytes.size() * static_cast<uint64_t>(action.sends);
+    default:
+      return bytes.size();
+  }
+}
+
+std::string Where(const ChannelChoice& choice) {
+  return choice.channel() == Channel::Network ? choice.address : choice.portText;
+}
+
+// What a send's outcome asks the user to know.
+void Tell(SendOutcome outcome, const ChannelChoice& choice, RunResult& result) {
+  switch (outcome) {
+    case SendOutcome::NothingSent:
+      result.outcome = RunOutcome::NothingSent;
+      break;
+    case SendOutcome::PortCheckRefused:
+      result.outcome = RunOutcome::PortCheckRefused;
+      result.notices.push_back({kNoticeText, "no port selected"});
+      break;
+    case SendOutcome::ConnectFailed:
+      result.outcome = RunOutcome::ConnectFailed;
+      result.notices.push_back({kConnectError, "cannot connect to the printer at " + Where(choice)});
+      break;
+    default:
+      break;
+  }
+}
+
+// A connection that keeps what is written and answers nothing.
+class DryRunConnection : public Connection {
+ public:
+  DryRunConnection(ConnectionInfo info, std::vector<ByteString>& writes)
+      : Connection(std::move(info)), writes_(writes) {}
+  void Open(Transfer& transfer) override { transfer.CheckCancelled(); }
+  void Write(const ByteString& bytes, Transfer& transfer) override {
+    writes_.push_back(bytes);
+    transfer.Count(bytes.size());
+  }
+  ByteString Read(size_t, std::chrono::milliseconds, Transfer&) override { return {}; }
+  void Close(Transfer&) override {}
+  void Drop(Transfer&) noexcept override {}
+
+ private:
+  std::vector<ByteString>& writes_;
+};
+
+// The link as a dry run finds it, and as it was again afterwards.
+class DryRunScope {
+ public:
+  DryRunScope(PrinterLink& link, std::vector<ByteString>& writes) : link_(link) {
+    link_.SetConnector(DryRunConnector(writes, link.Devices()));
+    link_.SetStatusReplyWait([](TComPort&, Transfer&) {});
+  }
+  ~DryRunScope() {
+    link_.SetConnector(nullptr);
+    link_.SetStatusReplyWait(nullptr);
+  }
+
+ private:
+  PrinterLink& link_;
+};
+
+std::string OutcomeWord(RunOutcome outcome, bool dryRun) {
+  switch (outcome) {
+    case RunOutcome::Sent:
+      return dryRun ? "dry run" : "sent";
+    case RunOutcome::NothingSent:
+      return "nothing sent";
+    case RunOutcome::PortCheckRefused:
+      return "port check refused";
+    case RunOutcome::Refused:
+      return "refused";
+    case RunOutcome::ConnectFailed:
+      return "connect failed";
+    case RunOutcome::Cancelled:
+      return "cancelled";
+    case RunOutcome::Failed:
+      return "error";
+  }
+  return "error";
+}
+}  // namespace
+
+const char* VerdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Online:
+      return "online";
+    case Verdict::Offline:
+      return "offline";
+    case Verdict::NotDetected:
+      break;
+  }
+  return "not detected";
+}
+
+PrinterLink::Connector DryRunConnector(std::vector<ByteString>& writes, const DeviceMap& devices) {
+  return [&writes, &devices](const ChannelChoice& choice, const SendOptions&) -> std::unique_ptr<Connection> {
+    ConnectionInfo info{ChannelWord(choice.channel()), "", 0};
+    switch (choice.channel()) {
+      case Channel::None:
+        return nullptr;
+      case Channel::Parallel:
+        info.target = devices.PathFor(choice.portName);
+        break;
+      case Channel::Serial:
+        info.target = devices.PathFor(choice.SerialPortName());
+        info.rate = choice.BaudRate();
+        break;
+      case Channel::Network:
+        info.target = choice.address + ":" + std::to_string(devices.NetPort());
+        break;
+    }
+    return std::make_unique<DryRunConnection>(std::move(info), writes);
+  };
+}
+
+Prepared Prepare(const Action& action, const Values& values, const ChannelChoice& choice) {
+  if (action.delivery == Delivery::OpenWindow) throw std::logic_error(action.id + " opens a window");
+  const Channel channel = choice.channel();
+  if (action.channel == ChannelRule::CheckFirst && choice.portText.empty()) return PortCheckRefused();
+  // The command sets the printer's serial rate: a parallel port, or no port
+  // at all, cannot be where that printer is.
+  if (action.channel == ChannelRule::SerialOrNetwork &&
+      (channel == Channel::None || channel == Channel::Parallel))
+    return Stop(RunOutcome::Refused, kNeedsSerialOrNetwork,
+                action.id + " needs a COM port or Ethernet, not " +
+                    (choice.portText.empty() ? std::string("no port") : choice.portText));
+  if (action.channel == ChannelRule::SerialOnly && channel != Channel::Serial)
+    return Stop(RunOutcome::Refused, kSelectSerialPort,
+                action.id + " needs a COM port, not " +
+                    (choice.portText.empty() ? std::string("no port") : choice.portText));
+  Plan plan;
+  try {
+    plan.bytes = action.build(values);
+  } catch (const ENotice& refused) {
+    return Stop(RunOutcome::Refused, refused.what(), refused.ShellText());
+  }
+  // Built in full first: a value that does not convert is told before the
+  // port check.
+  if (action.channel == ChannelRule::CheckAfterBuild && choice.portText.empty()) return PortCheckRefused();
+  if (action.channel == ChannelRule::CheckAtSend) plan.options.portCheck = PortCheck::First;
+  if (action.delivery == Delivery::NvLogoDownload)
+    plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
+  plan.action = &action;
+  plan.values = values;
+  plan.choice = choice;
+  plan.total = Total(action, values, plan.bytes);
+  Prepared prepared;
+  prepared.plan = std::move(plan);
+  prepared.outcome = RunOutcome::Sent;
+  return prepared;
+}
+
+RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const RunHooks& hooks) {
+  const Action& action = *plan.action;
+  const ChannelChoice& choice = plan.choice;
+  RunResult result;
+  switch (action.delivery) {
+    case Delivery::Send:
+    case Delivery::OpenWindow:
+      // Each send is a send of its own, as a second click would be.
+      for (int i = 0; i < action.sends; ++i)
+        Tell(link.SendToPrinter(plan.bytes, choice, plan.options, transfer), choice, result);
+      break;
+    case Delivery::NvLogoDownload: {
+      const SendOutcome sent = link.SendToPrinter(plan.bytes, choice, plan.options, transfer);
+      Tell(sent, choice, result);
+      // The printer gets a moment to settle before success is reported.
+      if (sent == SendOutcome::SentNetwork) {
+        transfer.Sleep(timeouts::kNvDownloadSettle);
+        result.notices.push_back({kDownloadDone, "NV logo stored"});
+      }
+      break;
+    }
+    case Delivery::Copies: {
+      const int copies = plan.values.Int("copies");
+      const SendOutcome sent = link.SendCopies(
+          choice, copies, [&](int i) { return TestPageCopy(i, plan.bytes); },
+          [&](int i) {
+            if (hooks.afterCopy) hooks.afterCopy(i);
+          },
+          transfer);
+      Tell(sent, choice, result);
+      break;
+    }
+    case Delivery::StatusExchange: {
+      const StatusFamily family = StatusFamilyOfIndex(action.Code(plan.values, "model"));
+      const ByteString replies = link.ExchangeStatus(choice, plan.bytes, transfer);
+      result.replyDigits = ReplyDigits(replies, family.mask);
+      result.verdict = JudgeReply(result.replyDigits, family.offlinePattern);
+      break;
+    }
+    case Delivery::ReadStatus:
+      if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
+      result.status = link.ReadStatus(choice, transfer);
+      break;
+    case Delivery::ReadIdentity:
+      if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
+      result.identity = link.ReadIdentity(choice, transfer);
+      break;
+  }
+  return result;
+}
+
+Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) {
+  Run run;
+  std::optional<DryRunScope> dry;
+  if (request.dryRun) dry.emplace(link, run.writes);
+  link.ForgetLastConnection();
+  run.record.action = request.action->id;
+  run.record.port = request.choice.portText;
+  if (!request.port.empty()) run.record.port = request.port;
+  run.record.channel = ChannelWord(request.choice.channel());
+
+  const Prepared prepared = Prepare(*request.action, request.values, request.choice);
+  if (!prepared.plan) {
+    run.outcome = prepared.outcome;
+    run.notice = prepared.notice;
+    run.record.outcome = OutcomeWord(run.outcome, request.dryRun);
+    run.record.error = prepared.notice.shell;
+    return run;
+  }
+  const Plan& plan = *prepared.plan;
+  transfer.SetTotal(plan.total);
+  run.record.bytes = plan.total;
+  try {
+    Transfer::Watch watch(transfer);
+    run.result = Deliver(link, plan, transfer);
+    run.outcome = run.result.outcome;
+    if (!run.result.notices.empty()) run.notice = run.result.notices.back();
+    if (run.notice && run.outcome != RunOutcome::Sent) run.record.error = run.notice->shell;
+  } catch (const ESendCancelled&) {
+    run.outcome = RunOutcome::Cancelled;
+    run.error = std::current_exception();
+    run.record.error = "cancelled";
+  } catch (const AppError& e) {
+    run.outcome = RunOutcome::Failed;
+    run.error = std::current_exception();
+    run.record.error = e.ShellText();
+  } catch (const std::exception& e) {
+    run.outcome = RunOutcome::Failed;
+    run.error = std::current_exception();
+    run.record.error = e.what();
+  }
+  run.record.sent = transfer.Sent();
+  run.record.outcome = OutcomeWord(run.outcome, request.dryRun);
+  if (const auto& connection = link.LastConnection()) {
+    run.record.channel = connection->channel;
+    run.record.target = connection->target;
+    run.record.rate = connection->rate;
+  }
+  return run;
+}
+
+}  // namespace printset

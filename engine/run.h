@@ -1,0 +1,106 @@
+#pragma once
+// The one run path of an action, for every front end: the windows (the
+// delivery on their link's worker), a script's lines, the command line and
+// a fleet's profile. It checks the channel rule, builds the bytes and does
+// the row's delivery on the printer link; a dry run is the same path over a
+// connection that records instead of sending.
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/action.h"
+#include "demos/status.h"
+#include "engine/report.h"
+#include "link/printer_link.h"
+#include "link/transfer.h"
+
+namespace printset {
+
+// What the user is told: the window's box text and the shell's line.
+struct Notice {
+  std::string window;
+  std::string shell;
+};
+
+enum class RunOutcome {
+  Sent,              // every send went out (a reading: the printer was asked)
+  NothingSent,       // no port selected
+  PortCheckRefused,  // the port check found no port text
+  Refused,           // the channel rule or the builder refused: a notice
+  ConnectFailed,     // the printer refused the connection
+  Cancelled,         // a cancel, a signal, or the stall limit
+  Failed,            // the channel's error
+};
+
+// A run that passed its checks: the bytes and how they go.
+struct Plan {
+  const Action* action = nullptr;
+  Values values;
+  ChannelChoice choice;
+  ByteString bytes;  // one send, one copy, or one query
+  SendOptions options;
+  uint64_t total = 0;  // every byte the delivery writes
+};
+
+// The checks before anything goes out, in the order the buttons always
+// had: the port check first or after building, the channel rule, the
+// builder. No plan: `outcome` and `notice` say why. The builder's
+// conversion errors are raised.
+struct Prepared {
+  std::optional<Plan> plan;
+  RunOutcome outcome = RunOutcome::Refused;
+  Notice notice;
+};
+Prepared Prepare(const Action& action, const Values& values, const ChannelChoice& choice);
+
+struct RunHooks {
+  // After copy i of a test page has gone out.
+  std::function<void(int)> afterCopy;
+};
+
+// What the delivery came to.
+struct RunResult {
+  RunOutcome outcome = RunOutcome::Sent;
+  std::vector<Notice> notices;  // "Connect error" for each refused send, the NV logo's success
+  std::optional<StatusVerdict> verdict;
+  std::string replyDigits;
+  std::optional<PrinterStatus> status;
+  std::optional<PrinterIdentity> identity;
+};
+
+// The link work of a plan. Raises the channel's errors, ESendCancelled on
+// a cancel.
+RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const RunHooks& hooks = {});
+
+// The whole path for front ends without a window: prepare, deliver, and
+// one record of what happened. Never raises for the link's errors: they are
+// in `error`. The builder's conversion error is raised.
+struct Run {
+  RunOutcome outcome = RunOutcome::Sent;
+  RunResult result;
+  SendRecord record;
+  // The bytes of each write, in order: what went out, or, in a dry run,
+  // what would have.
+  std::vector<ByteString> writes;
+  std::optional<Notice> notice;
+  std::exception_ptr error;
+};
+struct RunRequest {
+  const Action* action = nullptr;
+  Values values;
+  ChannelChoice choice;
+  std::string port;  // the port's name for the record: "COM3", "Ethernet"
+  bool dryRun = false;
+};
+Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer);
+
+// "online", "offline", "not detected".
+const char* VerdictWord(Verdict verdict);
+
+// The connector of a dry run: connections that take every write into
+// `writes` and answer nothing.
+PrinterLink::Connector DryRunConnector(std::vector<ByteString>& writes, const DeviceMap& devices);
+
+}  // namespace printset
