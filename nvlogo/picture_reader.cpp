@@ -1,15 +1,29 @@
 #include "nvlogo/picture_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "core/file_bytes.h"
+#include "nvlogo/geometry.h"
+#include "nvlogo/raster.h"
+
+// The sanitizers' runtime, when the program has one.
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace printset {
 
@@ -20,6 +34,94 @@ constexpr int kAllocationLimitMb = static_cast<int>(kMaxBitmapPixels * 4 / (1 <<
 // Compressed files are far smaller than their pictures; this only keeps a
 // mistaken choice (a disk image, a video) from being read whole.
 constexpr size_t kMaxPictureFileBytes = size_t{256} << 20;
+
+// Whatever the toolkit's readers take whole, a picture read at a reduced
+// size may first be decoded at its full size (all but JPEG): up to
+// kMaxScaledPixels, four bytes a pixel.
+constexpr int kScaledAllocationLimitMb = static_cast<int>(kMaxScaledPixels * 4 / (1 << 20)) + 16;
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// Chunks, each a length, a type, the data and a checksum, up to IEND.
+bool PngComplete(std::string_view f) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(f[at + i]);
+    return v;
+  };
+  for (size_t at = kPngSignature.size(); at + 8 <= f.size();) {
+    const uint64_t end = uint64_t{at} + 12 + u32(at);
+    if (end > f.size()) return false;
+    if (f.substr(at + 4, 4) == "IEND") return true;
+    at = static_cast<size_t>(end);
+  }
+  return false;
+}
+
+// libpng prints its own line on standard error for a damaged file ("libpng
+// error: Read Error") before the toolkit's reader reports the failure, which
+// our message then says. While a PNG is decoded, standard error goes
+// nowhere; threads that decode at once share one redirection.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    const std::lock_guard lock(mutex_);
+    if (depth_++ > 0) return;
+    std::fflush(stderr);
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) ::close(nowhere);
+  }
+  ~QuietStandardError() {
+    const std::lock_guard lock(mutex_);
+    if (--depth_ > 0 || saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  static inline std::mutex mutex_;
+  static inline int depth_ = 0;
+  static inline int saved_ = -1;
+};
+
+// Under a sanitizer a crash report goes to standard error, and must not be
+// lost while a PNG is decoded.
+bool Sanitized() { return &__sanitizer_print_stack_trace != nullptr; }
+
+// Standard input to its end, read once: the command line may read the
+// picture again (to check it), and a pipe gives its bytes only once.
+const std::string& StandardInputBytes() {
+  static std::mutex mutex;
+  static std::optional<std::string> bytes;
+  const std::lock_guard lock(mutex);
+  if (bytes) return *bytes;
+  const std::string where = "Cannot load the picture on standard input: ";
+  if (::isatty(STDIN_FILENO))
+    throw EBitmapError(where + "it is a terminal; send the picture through a pipe or give its file name");
+  std::string in;
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    in.reserve(
+        static_cast<size_t>(std::min<off_t>(st.st_size, static_cast<off_t>(kMaxPictureFileBytes) + 1)));
+  std::vector<char> chunk(size_t{1} << 16);
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EBitmapError(where + std::strerror(errno));
+    if (n == 0) break;
+    in.append(chunk.data(), static_cast<size_t>(n));
+    if (in.size() > kMaxPictureFileBytes)
+      throw EBitmapError(where + "it is larger than any picture this tool loads");
+  }
+  bytes = std::move(in);
+  return *bytes;
+}
 
 [[noreturn]] void Fail(const std::string& why) { throw EBitmapError(why); }
 
@@ -92,8 +194,13 @@ std::string Formats() {
 }
 }  // namespace
 
-Picture DecodePicture(std::string_view file) {
+Picture DecodePicture(std::string_view file, const PictureLoad& load) {
   if (file.empty()) Fail("the file is empty");
+  const bool png = file.substr(0, kPngSignature.size()) == kPngSignature;
+  // A PNG cut short would make the reader fail with nothing better to say.
+  if (png && !PngComplete(file)) Fail("it ends before its picture does");
+  std::optional<QuietStandardError> quiet;
+  if (png && !Sanitized()) quiet.emplace();
   QByteArray data = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -104,17 +211,38 @@ Picture DecodePicture(std::string_view file) {
   if (!reader.canRead())
     Fail("it is neither a Windows bitmap nor a picture this tool reads (" + Formats() + ")");
   const QByteArray format = reader.format();  // read() forgets it
-  const QSize size = reader.size();
-  if (size.isValid() && int64_t{size.width()} * size.height() > kMaxBitmapPixels)
-    Fail("its size " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
-         " is larger than this tool loads");
+  const QSize stored = reader.size();
+  bool scaled = false;
+  if (stored.isValid() && int64_t{stored.width()} * stored.height() > kMaxBitmapPixels) {
+    // The reader scales before it turns the picture upright: a quarter turn
+    // swaps the sides the fit applies to.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize shown = turned ? stored.transposed() : stored;
+    const std::string said = "its size " + std::to_string(shown.width()) + " x " +
+                             std::to_string(shown.height()) + " is larger than this tool loads";
+    const bool scalable = int64_t{shown.width()} * shown.height() <= kMaxScaledPixels;
+    std::string hint;
+    if (scalable)
+      if (const auto fit =
+              FitWidthWithin(RasterPath::NvLogoDownload, shown.width(), shown.height(), kByteCountLimit))
+        hint = "; --fit " + std::to_string(*fit) + " makes it fit";
+    if (load.fitDots <= 0 || !scalable) throw EBitmapError(said, said + hint);
+    const int64_t rows = FittedHeight(shown.width(), shown.height(), load.fitDots);
+    if (rows * load.fitDots > kMaxBitmapPixels) {
+      const std::string still = said + ", even fitted to " + std::to_string(load.fitDots) + " dots";
+      throw EBitmapError(still, still + hint);
+    }
+    const QSize fitted(load.fitDots, static_cast<int>(rows));
+    reader.setScaledSize(turned ? fitted.transposed() : fitted);
+    scaled = true;
+  }
 
   QImage image;
   bool read = false;
   bool cutShort = false;
   {
     const int limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(kAllocationLimitMb);
+    QImageReader::setAllocationLimit(scaled ? kScaledAllocationLimitMb : kAllocationLimitMb);
     ReaderWarnings warnings;
     read = reader.read(&image);
     cutShort = warnings.CutShort();
@@ -139,7 +267,26 @@ Picture DecodePicture(std::string_view file) {
   return p;
 }
 
-Picture LoadPictureFile(const std::string& path) {
+Picture LoadPictureFile(const std::string& path, const PictureLoad& load) {
+  const bool standardInput = path == kStandardInput;
+  const std::string what = standardInput ? " on standard input" : " " + path;
+  auto failed = [&](const AppError& e) {
+    const std::string head = "Cannot load the picture" + what + ": ";
+    return EBitmapError(head + e.what(), head + e.ShellText());
+  };
+  if (standardInput) {
+    const std::string& bytes = StandardInputBytes();
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') try {
+        return DecodeBmp(bytes);
+      } catch (const AppError& e) {
+        throw EBitmapError("Cannot load the bitmap" + what + ": " + e.what());
+      }
+    try {
+      return DecodePicture(bytes, load);
+    } catch (const AppError& e) {
+      throw failed(e);
+    }
+  }
   {
     // The first two bytes decide; a bitmap keeps its own reader and errors.
     char head[2] = {};
@@ -153,17 +300,17 @@ Picture LoadPictureFile(const std::string& path) {
     if (got == 2 && head[0] == 'B' && head[1] == 'M') return LoadBmpFile(path);
   }
   try {
-    return DecodePicture(ReadFileBytes(path, kMaxPictureFileBytes));
+    return DecodePicture(ReadFileBytes(path, kMaxPictureFileBytes), load);
   } catch (const EFileTooLarge&) {
     throw EBitmapError("Cannot load the picture " + path +
                        ": the file is larger than any picture this tool loads");
   } catch (const AppError& e) {
-    throw EBitmapError("Cannot load the picture " + path + ": " + e.what());
+    throw failed(e);
   }
 }
 
 Picture LoadPreparedPicture(const std::string& path, const PictureOptions& options) {
-  return PreparePicture(LoadPictureFile(path), options);
+  return PreparePicture(LoadPictureFile(path, PictureLoad{options.fitDots}), options);
 }
 
 std::string PictureFilter() {
