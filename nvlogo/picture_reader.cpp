@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -42,20 +43,44 @@ constexpr int kScaledAllocationLimitMb = static_cast<int>(kMaxScaledPixels * 4 /
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-// Chunks, each a length, a type, the data and a checksum, up to IEND.
-bool PngComplete(std::string_view f) {
+// A PNG's chunks, each a length, a type, the data and a checksum, walked
+// to IEND: whether the file gets there, and whether its image data could
+// hold the picture its header claims (deflate makes at most 1032 bytes of
+// one), so that a header claiming far more than its data can say is
+// refused before anything is allocated for it.
+struct PngWalk {
+  bool complete = false;
+  bool enoughData = false;
+};
+PngWalk WalkPng(std::string_view f) {
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(f[at + i]);
     return v;
   };
+  constexpr uint64_t kMostInflated = 1032;
+  double pixelBytes = 0;
+  uint64_t data = 0;
   for (size_t at = kPngSignature.size(); at + 8 <= f.size();) {
-    const uint64_t end = uint64_t{at} + 12 + u32(at);
-    if (end > f.size()) return false;
-    if (f.substr(at + 4, 4) == "IEND") return true;
+    const uint32_t length = u32(at);
+    const uint64_t end = uint64_t{at} + 12 + length;
+    if (end > f.size()) break;
+    const std::string_view type = f.substr(at + 4, 4);
+    if (type == "IHDR" && length >= 13) {
+      // Colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
+      constexpr int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+      const uint8_t depth = static_cast<uint8_t>(f[at + 16]), colour = static_cast<uint8_t>(f[at + 17]);
+      const int channels = colour < std::size(kChannels) ? kChannels[colour] : 0;
+      // In floating point: a hostile header cannot wrap the product round.
+      pixelBytes = static_cast<double>(u32(at + 8)) * u32(at + 12) * depth * channels / 8;
+    } else if (type == "IDAT") {
+      data += length;
+    } else if (type == "IEND") {
+      return {true, static_cast<double>(data * kMostInflated) >= pixelBytes};
+    }
     at = static_cast<size_t>(end);
   }
-  return false;
+  return {};
 }
 
 // libpng prints its own line on standard error for a damaged file ("libpng
@@ -198,7 +223,8 @@ Picture DecodePicture(std::string_view file, const PictureLoad& load) {
   if (file.empty()) Fail("the file is empty");
   const bool png = file.substr(0, kPngSignature.size()) == kPngSignature;
   // A PNG cut short would make the reader fail with nothing better to say.
-  if (png && !PngComplete(file)) Fail("it ends before its picture does");
+  const PngWalk walk = png ? WalkPng(file) : PngWalk{};
+  if (png && !walk.complete) Fail("it ends before its picture does");
   std::optional<QuietStandardError> quiet;
   if (png && !Sanitized()) quiet.emplace();
   QByteArray data = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
@@ -236,6 +262,8 @@ Picture DecodePicture(std::string_view file, const PictureLoad& load) {
     reader.setScaledSize(turned ? fitted.transposed() : fitted);
     scaled = true;
   }
+
+  if (png && !walk.enoughData) Fail("its data is far too short for its size");
 
   QImage image;
   bool read = false;
