@@ -42,6 +42,18 @@ inline std::string PngClaiming(uint32_t width, uint32_t height) {
   return png;
 }
 
+// The PNG with its first IDAT's deflate data spoilt (all bits set after the
+// stream's first bytes) under a checksum that matches: only inflating finds
+// the damage.
+inline std::string PngThatDoesNotInflate(std::string png) {
+  const size_t at = png.find("IDAT") - 4;
+  uint32_t length = 0;
+  for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(png[at + i]);
+  for (size_t i = at + 10; i < at + 8 + length; ++i) png[i] = '\xFF';
+  PutBig32(png, at + 8 + length, Crc32(png, at + 4, at + 8 + length));
+  return png;
+}
+
 // A real JPEG whose frame header now claims width x height (16 bits each:
 // the most a JPEG can say); progressive: one written in several scans.
 inline std::string JpegClaiming(uint16_t width, uint16_t height, bool progressive = false) {

@@ -262,15 +262,8 @@ TEST(PictureReader, DamagedPngsLeaveStandardErrorAlone) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 48; ++x) image.setPixel(x, y, qRgb(x * 5, y * 5, (x ^ y) * 4));
   const std::string png = fixture::Saved(image, "png");
-  const size_t idat = png.find("IDAT") - 4;
-  const uint32_t length = static_cast<uint8_t>(png[idat]) << 24 | static_cast<uint8_t>(png[idat + 1]) << 16 |
-                          static_cast<uint8_t>(png[idat + 2]) << 8 | static_cast<uint8_t>(png[idat + 3]);
   std::string badCrc = png;
-  badCrc[idat + 20] ^= 0x55;
-  // Deflate data that does not inflate, under a checksum that matches.
-  std::string badData = png;
-  for (size_t i = idat + 10; i < idat + 8 + length; ++i) badData[i] = '\xFF';
-  fixture::PutBig32(badData, idat + 8 + length, fixture::Crc32(badData, idat + 4, idat + 8 + length));
+  badCrc[png.find("IDAT") + 16] ^= 0x55;
   struct Case {
     const char* name;
     std::string file;
@@ -279,7 +272,7 @@ TEST(PictureReader, DamagedPngsLeaveStandardErrorAlone) {
       {"cut short", png.substr(0, png.size() / 2), "it ends before its picture does"},
       {"cut in its header", png.substr(0, 20), "it ends before its picture does"},
       {"a damaged checksum", badCrc, "its PNG data cannot be read"},
-      {"data that does not inflate", badData, "its PNG data cannot be read"},
+      {"data that does not inflate", fixture::PngThatDoesNotInflate(png), "its PNG data cannot be read"},
       {"a header claiming more than its data holds", fixture::PngClaiming(4000, 4000),
        "its data is far too short for its size"},
   };
