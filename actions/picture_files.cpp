@@ -65,14 +65,16 @@ Picture PreparedPictureOf(const Values& values) {
 }
 
 std::optional<std::string> PictureWarning(const Values& values, const Picture& prepared) {
-  if (PictureOptionsOf(values).conversion != Conversion::ColourThreshold) return std::nullopt;
+  if (!values.Has("file") || PictureOptionsOf(values).conversion != Conversion::ColourThreshold)
+    return std::nullopt;
   const auto warning = DefaultConversionWarning(prepared);
   if (!warning) return std::nullopt;
   return PictureFileName(values.Text("file")) + ": " + *warning;
 }
 
 std::optional<std::string> PictureWarning(const Values& values) {
-  if (PictureOptionsOf(values).conversion != Conversion::ColourThreshold) return std::nullopt;
+  if (!values.Has("file") || PictureOptionsOf(values).conversion != Conversion::ColourThreshold)
+    return std::nullopt;
   return PictureWarning(values, PreparedPictureOf(values));
 }
 

@@ -31,12 +31,14 @@ PictureOptions PictureOptionsOf(const Values& values);
 // The file of the value "file", read and prepared with the options.
 Picture PreparedPictureOf(const Values& values);
 
-// For the command line's standard error: with the default conversion (no
-// --dither), when it leaves blank more than half of the dots --dither
-// brightness would print, a line naming the file that says so and
-// suggests it. The bytes stay as they are. The first form reads the
-// picture again (standard input is kept from the first read); the second
-// takes the picture PreparedPictureOf gave for the same values.
+// For the command line's standard error, for the rows that take the picture
+// options (and preview): with the default conversion (no --dither), when it
+// leaves blank more than half of the dots --dither brightness would print,
+// a line naming the file that says so and suggests it; none without a file.
+// The bytes stay as they are. The first form reads the picture again
+// (standard input is kept from the first read), raising what
+// PreparedPictureOf raises; the second takes the picture PreparedPictureOf
+// gave for the same values.
 std::optional<std::string> PictureWarning(const Values& values);
 std::optional<std::string> PictureWarning(const Values& values, const Picture& prepared);
 
