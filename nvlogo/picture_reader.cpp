@@ -115,10 +115,6 @@ class QuietStandardError {
   static inline int saved_ = -1;
 };
 
-// Under a sanitizer a crash report goes to standard error, and must not be
-// lost while a PNG is decoded.
-bool Sanitized() { return &__sanitizer_print_stack_trace != nullptr; }
-
 // Standard input to its end, read once: the command line may read the
 // picture again (to check it), and a pipe gives its bytes only once.
 const std::string& StandardInputBytes() {
@@ -219,6 +215,8 @@ std::string Formats() {
 }
 }  // namespace
 
+bool DecoderLinesSilenced() { return &__sanitizer_print_stack_trace == nullptr; }
+
 Picture DecodePicture(std::string_view file, const PictureLoad& load) {
   if (file.empty()) Fail("the file is empty");
   const bool png = file.substr(0, kPngSignature.size()) == kPngSignature;
@@ -226,7 +224,7 @@ Picture DecodePicture(std::string_view file, const PictureLoad& load) {
   const PngWalk walk = png ? WalkPng(file) : PngWalk{};
   if (png && !walk.complete) Fail("it ends before its picture does");
   std::optional<QuietStandardError> quiet;
-  if (png && !Sanitized()) quiet.emplace();
+  if (png && DecoderLinesSilenced()) quiet.emplace();
   QByteArray data = QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);

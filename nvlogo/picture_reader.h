@@ -30,6 +30,11 @@ inline constexpr int64_t kMaxScaledPixels = int64_t{8192} * 8192;
 // depend on the fit. The decoders' own complaints stay off the terminal.
 Picture DecodePicture(std::string_view file, const PictureLoad& load = {});
 
+// Whether the image libraries' own lines are kept off standard error while
+// a PNG is decoded: not under a sanitizer, whose report of a crash inside
+// them must reach the terminal.
+bool DecoderLinesSilenced();
+
 // Reads any picture file: "BM" at its start means a Windows bitmap. The name
 // "-" reads standard input to its end, with the same limits as a file; it
 // is read once, and each later read in the process gets the same bytes.

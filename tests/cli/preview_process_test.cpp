@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "nvlogo/picture_reader.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"
@@ -190,6 +191,8 @@ TEST_F(Preview, APictureThatCannotBeReadOrAFileThatCannotBeWrittenExitsWithOne) 
 // The image library's own complaint ("libpng error: …") stays off the
 // terminal: standard error holds printset's lines alone.
 TEST_F(Preview, ADamagedPngLeavesOnlyPrintsetsWordsOnStandardError) {
+  if (!DecoderLinesSilenced())
+    GTEST_SKIP() << "under a sanitizer the library's lines stay beside its reports";
   QImage image(48, 48, QImage::Format_RGB32);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 48; ++x) image.setPixel(x, y, qRgb(x * 5, y * 5, (x ^ y) * 4));
