@@ -3,10 +3,14 @@
 #include <atomic>
 #include <iterator>
 
+#include "nvlogo/picture_checks.h"
+
 namespace printset {
 
 namespace {
-std::atomic<PictureFileReader> g_reader{&LoadBmpFile};
+Picture LoadBitmapOnly(const std::string& path, const PictureLoad&) { return LoadBmpFile(path); }
+
+std::atomic<PictureFileReader> g_reader{&LoadBitmapOnly};
 
 Parameter Named(Parameter p) {
   p.optionOnly = true;
@@ -14,7 +18,7 @@ Parameter Named(Parameter p) {
 }
 }  // namespace
 
-void SetPictureFileReader(PictureFileReader reader) { g_reader = reader ? reader : &LoadBmpFile; }
+void SetPictureFileReader(PictureFileReader reader) { g_reader = reader ? reader : &LoadBitmapOnly; }
 
 std::vector<Parameter> PictureOptionParameters() {
   Parameter fit{
@@ -55,9 +59,23 @@ PictureOptions PictureOptionsOf(const Values& values) {
 
 Picture PreparedPictureOf(const Values& values) {
   const PictureOptions o = PictureOptionsOf(values);
-  Picture picture = g_reader.load()(values.Text("file"));
+  Picture picture = g_reader.load()(values.Text("file"), PictureLoad{o.fitDots});
   // With every option off the picture goes on as read: today's bytes.
   return o.AllOff() ? picture : PreparePicture(picture, o);
+}
+
+std::optional<std::string> PictureWarning(const Values& values, const Picture& prepared) {
+  if (!values.Has("file") || PictureOptionsOf(values).conversion != Conversion::ColourThreshold)
+    return std::nullopt;
+  const auto warning = DefaultConversionWarning(prepared);
+  if (!warning) return std::nullopt;
+  return PictureFileName(values.Text("file")) + ": " + *warning;
+}
+
+std::optional<std::string> PictureWarning(const Values& values) {
+  if (!values.Has("file") || PictureOptionsOf(values).conversion != Conversion::ColourThreshold)
+    return std::nullopt;
+  return PictureWarning(values, PreparedPictureOf(values));
 }
 
 }  // namespace printset

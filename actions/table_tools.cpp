@@ -8,6 +8,7 @@
 #include "nvlogo/bmp.h"
 #include "nvlogo/conversion.h"
 #include "nvlogo/nvcommands.h"
+#include "nvlogo/picture_checks.h"
 
 namespace printset {
 
@@ -127,7 +128,9 @@ std::vector<Action> ToolWindowActions() {
       "nv-logo-store", "Store a picture in the printer as its NV logo", "nvf.Button2", "下载NV Logo",
       [](const Values& v) {
         const Converted c = Convert(v, RasterPath::NvLogoDownload);
-        if (c.geometry.byteCount >= kByteCountLimit) throw ENotice(kNvLogoTooLarge);
+        if (c.geometry.byteCount >= kByteCountLimit)
+          throw ENotice(kNvLogoTooLarge, NvLogoTooLargeText(PictureFileName(v.Text("file")), c.picture.width,
+                                                            c.picture.height));
         return NvLogoDownload(c.geometry, c.Raster(RasterPath::NvLogoDownload));
       },
       PictureParameters({FileParameter(kPictureFile)})));

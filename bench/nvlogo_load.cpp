@@ -2,16 +2,11 @@
 // window accepts: the loader alone and the window's open click, which
 // shows the picture and its "too large" message. Targets: under 100 ms of
 // processor time, and a peak of memory taken during the call under twice
-// the file's size. Every allocation of the process is counted, the
-// toolkit's included, through the malloc family below (which is why this
-// program is not built under the sanitizers, whose allocator it would
-// bypass).
+// the file's size, counted as bench/peak_memory.h counts it.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,87 +15,17 @@
 #include "app/application.h"
 #include "bench/best_round.h"
 #include "bench/bmp_header.h"
+#include "bench/peak_memory.h"
 #include "core/dialogs.h"
 #include "nvlogo/bmp.h"
 
 using namespace printset;
-
-// glibc's own allocator under the counting one.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<int64_t> g_inUse{0};
-std::atomic<int64_t> g_peak{0};
-
-void Taken(void* p) {
-  if (!p) return;
-  const int64_t now = g_inUse += static_cast<int64_t>(malloc_usable_size(p));
-  for (int64_t peak = g_peak; now > peak && !g_peak.compare_exchange_weak(peak, now);) {
-  }
-}
-void Given(void* p) {
-  if (p) g_inUse -= static_cast<int64_t>(malloc_usable_size(p));
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-  void* p = __libc_malloc(n);
-  Taken(p);
-  return p;
-}
-void* calloc(size_t count, size_t n) {
-  void* p = __libc_calloc(count, n);
-  Taken(p);
-  return p;
-}
-void* realloc(void* old, size_t n) {
-  Given(old);
-  void* p = __libc_realloc(old, n);
-  // A failed realloc keeps the old block.
-  Taken(p ? p : (n ? old : nullptr));
-  return p;
-}
-void free(void* p) {
-  Given(p);
-  __libc_free(p);
-}
-void* memalign(size_t alignment, size_t n) {
-  void* p = __libc_memalign(alignment, n);
-  Taken(p);
-  return p;
-}
-void* aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
-int posix_memalign(void** out, size_t alignment, size_t n) {
-  void* p = memalign(alignment, n);
-  if (!p) return ENOMEM;
-  *out = p;
-  return 0;
-}
-void* valloc(size_t n) { return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), n); }
-}
 
 namespace {
 constexpr int kSide = 4096;
 constexpr int kRounds = 5;
 constexpr double kTargetMs = 100.0;
 constexpr double kPeakTarget = 2.0;  // times the file's size
-
-// The peak of memory in use during a call, above what was in use before it.
-class PeakGrowth {
- public:
-  PeakGrowth() : before_(g_inUse) { g_peak = before_; }
-  int64_t Bytes() const { return g_peak - before_; }
-
- private:
-  int64_t before_;
-};
 
 std::string g_file;
 int64_t g_fileSize = 0;

@@ -93,13 +93,17 @@ std::optional<Conversion> ConversionNamed(std::string_view name) {
   return std::nullopt;
 }
 
+int64_t FittedHeight(int width, int height, int dots) {
+  if (width <= 0) return std::max(1, height);
+  return std::max<int64_t>(1, (int64_t{height} * dots + width / 2) / width);
+}
+
 Picture FitToWidth(const Picture& picture, int dots) {
   if (dots < kMinFitDots || dots > kMaxFitDots)
     throw EPrepareError("The width to fit must be " + std::to_string(kMinFitDots) + " to " +
                         std::to_string(kMaxFitDots) + " dots, not " + std::to_string(dots));
   if (picture.width == dots || picture.width <= 0 || picture.height <= 0) return picture;
-  const int64_t height =
-      std::max<int64_t>(1, (int64_t{picture.height} * dots + picture.width / 2) / picture.width);
+  const int64_t height = FittedHeight(picture.width, picture.height, dots);
   if (height * dots > kMaxBitmapPixels)
     throw EPrepareError("Fitted to " + std::to_string(dots) + " dots the picture would be " +
                         std::to_string(height) + " rows high, larger than this tool holds");

@@ -3,6 +3,7 @@
 // turn it into dots and blanks, invert it. Every step is off by default,
 // and a picture with every step off is passed on untouched, so that it
 // converts to the same bytes as before.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +50,23 @@ struct PictureOptions {
   bool AllOff() const { return fitDots == 0 && conversion == Conversion::ColourThreshold && !invert; }
 };
 
+// What a reader is told beside the file name: the width the picture is to
+// be fitted to, so that a picture too large to hold whole can be read at
+// that width instead.
+struct PictureLoad {
+  int fitDots = 0;  // 0: read at its own size
+};
+
 // A picture the preparation cannot make: a fit width or level out of range,
 // a fitted picture past the size this tool holds.
 class EPrepareError : public AppError {
  public:
   using AppError::AppError;
 };
+
+// The rows a width x height picture has once fitted to `dots` columns: in
+// proportion, rounded, at least one.
+int64_t FittedHeight(int width, int height, int dots);
 
 // Scaled to `dots` columns, the height in proportion (at least one row),
 // with a tent filter as wide as a source step: shrinking averages every

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "nvlogo/picture_reader.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"
@@ -186,4 +188,32 @@ TEST_F(Preview, APictureThatCannotBeReadOrAFileThatCannotBeWrittenExitsWithOne) 
     EXPECT_FALSE(fs::exists(dots_));
     EXPECT_TRUE(NothingSent());
   }
+}
+
+// The image library's own complaint ("libpng error: …") stays off the
+// terminal: standard error holds printset's lines alone.
+TEST_F(Preview, ADamagedPngLeavesOnlyPrintsetsWordsOnStandardError) {
+  if (!DecoderLinesSilenced())
+    GTEST_SKIP() << "under a sanitizer the library's lines stay beside its reports";
+  QImage image(48, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) image.setPixel(x, y, qRgb(x * 5, y * 5, (x ^ y) * 4));
+  const std::string png = fixture::Saved(image, "png");
+  const std::string cut = (temp_.Path() / "cut.png").string(),
+                    spoilt = (temp_.Path() / "spoilt.png").string();
+  fixture::WriteFile(cut, png.substr(0, png.size() - 30));
+  fixture::WriteFile(spoilt, fixture::PngThatDoesNotInflate(png));
+  for (const std::string& file : {cut, spoilt})
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"preview", file, "--out", dots_}, {"nv-logo-store", file, "--dry-run"}}) {
+      const ProcessRun run = Run(words);
+      EXPECT_EQ(run.exitCode, 1) << file;
+      EXPECT_NE((run.out + run.err).find("Cannot load the picture " + file + ": "), std::string::npos)
+          << run.out << run.err;
+      std::istringstream lines(run.err);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("printset", 0), 0u) << file << ": " << line;
+      EXPECT_FALSE(fs::exists(dots_));
+    }
+  EXPECT_TRUE(NothingSent());
 }

@@ -4,6 +4,7 @@
 // that claim far more than their files hold.
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,14 +42,33 @@ inline std::string PngClaiming(uint32_t width, uint32_t height) {
   return png;
 }
 
+// The PNG with its first IDAT's deflate data spoilt (all bits set after the
+// stream's first bytes) under a checksum that matches: only inflating finds
+// the damage.
+inline std::string PngThatDoesNotInflate(std::string png) {
+  const size_t at = png.find("IDAT") - 4;
+  uint32_t length = 0;
+  for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(png[at + i]);
+  for (size_t i = at + 10; i < at + 8 + length; ++i) png[i] = '\xFF';
+  PutBig32(png, at + 8 + length, Crc32(png, at + 4, at + 8 + length));
+  return png;
+}
+
 // A real JPEG whose frame header now claims width x height (16 bits each:
-// the most a JPEG can say).
-inline std::string JpegClaiming(uint16_t width, uint16_t height) {
+// the most a JPEG can say); progressive: one written in several scans.
+inline std::string JpegClaiming(uint16_t width, uint16_t height, bool progressive = false) {
   QImage image(16, 16, QImage::Format_RGB32);
   image.fill(Qt::gray);
-  std::string jpeg = Saved(image, "jpg");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(progressive);
+  if (!writer.write(image)) return {};
+  std::string jpeg = bytes.toStdString();
+  const uint8_t frame = progressive ? 0xC2 : 0xC0;
   for (size_t i = 2; i + 9 < jpeg.size(); ++i)
-    if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == 0xC0) {
+    if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == frame) {
       jpeg[i + 5] = static_cast<char>(height >> 8);
       jpeg[i + 6] = static_cast<char>(height);
       jpeg[i + 7] = static_cast<char>(width >> 8);

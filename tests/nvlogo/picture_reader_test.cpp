@@ -3,10 +3,19 @@
 // frame, and damaged or oversized files are refused with a reason.
 #include "nvlogo/picture_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "nvlogo/conversion.h"
 #include "nvlogo/picture_image.h"
@@ -163,6 +172,207 @@ TEST(PictureReader, FilesNameThemselvesInErrorsAndBitmapsKeepTheirReader) {
   const Picture p = LoadPreparedPicture(logo.string(), o);
   EXPECT_EQ(p.width, 334);
   EXPECT_EQ(p.height, 98);
+}
+
+// A picture past the load limit: refused whole with the fit that would
+// make it fit, read at the fit width when one is given (a JPEG scaled while
+// it is decoded, a PNG decoded and then scaled). A picture within the
+// limit is read whole whatever the fit, so that its pixels, and the dots
+// fitted from them, are the window's.
+TEST(PictureReader, APictureTooLargeToLoadIsReadAtTheFitWidth) {
+  QImage halves(4200, 4100, QImage::Format_RGB32);
+  halves.fill(qRgb(200, 0, 0));
+  for (int y = 0; y < halves.height(); ++y)
+    std::fill_n(reinterpret_cast<QRgb*>(halves.scanLine(y)) + 2100, 2100, qRgb(0, 0, 200));
+  for (const char* format : {"jpg", "png"}) {
+    SCOPED_TRACE(format);
+    const std::string file = fixture::Saved(halves, format, 90);
+    try {
+      DecodePicture(file);
+      ADD_FAILURE() << "decoded whole";
+    } catch (const EBitmapError& e) {
+      EXPECT_STREQ(e.what(), "its size 4200 x 4100 is larger than this tool loads");
+      EXPECT_EQ(e.ShellText(), std::string(e.what()) + "; --fit 576 makes it fit");
+    }
+    const Picture p = DecodePicture(file, PictureLoad{420});
+    ASSERT_EQ(p.width, 420);
+    ASSERT_EQ(p.height, 410);
+    for (const auto& [x, red] : {std::pair{100, true}, std::pair{320, false}}) {
+      const uint32_t c = p.At(x, 205);
+      EXPECT_NEAR(static_cast<int>(c & 0xFF), red ? 200 : 0, 8) << x;
+      EXPECT_NEAR(static_cast<int>(c >> 16 & 0xFF), red ? 0 : 200, 8) << x;
+    }
+    // Fitting the picture read at its width changes nothing more.
+    EXPECT_EQ(PreparePicture(p, PictureOptions{420}).pixels, p.pixels);
+  }
+
+  const std::string small = fixture::Saved(QImage(64, 48, QImage::Format_RGB32), "png");
+  EXPECT_EQ(DecodePicture(small, PictureLoad{32}).width, 64);
+  EXPECT_EQ(DecodePicture(small, PictureLoad{32}).pixels, DecodePicture(small).pixels);
+
+  struct Case {
+    const char* name;
+    std::string file;
+    int fit;
+    const char* why;
+    const char* hint;
+  } refused[] = {
+      {"tall, the fit too wide", fixture::JpegClaiming(3000, 6000), 3000,
+       "its size 3000 x 6000 is larger than this tool loads, even fitted to 3000 dots", "; --fit 384"},
+      {"past what is read even reduced", fixture::JpegClaiming(65500, 65500), 576,
+       "its size 65500 x 65500 is larger than this tool loads", ""},
+      {"a PNG past it", fixture::PngClaiming(100000, 100000), 576,
+       "its size 100000 x 100000 is larger than this tool loads", ""},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    try {
+      DecodePicture(c.file, PictureLoad{c.fit});
+      ADD_FAILURE() << "decoded";
+    } catch (const EBitmapError& e) {
+      EXPECT_EQ(e.what(), std::string(c.why));
+      EXPECT_EQ(e.ShellText().substr(0, std::strlen(c.why) + std::strlen(c.hint)),
+                std::string(c.why) + c.hint);
+    }
+  }
+}
+
+// A camera's quarter turn: the fit applies to the picture as it shows,
+// upright, not as it is stored.
+TEST(PictureReader, AFitWidthAppliesToTheUprightPicture) {
+  QImage stored(4400, 4000, QImage::Format_RGB32);
+  stored.fill(qRgb(90, 90, 90));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+    GTEST_SKIP() << "this machine's JPEG writer notes no turn";
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(stored));
+  const Picture p = DecodePicture(bytes.toStdString(), PictureLoad{400});
+  EXPECT_EQ(p.width, 400);
+  EXPECT_EQ(p.height, 440);
+}
+
+// A PNG the reader's library finds damaged: our reason, and nothing of the
+// library's own on standard error.
+TEST(PictureReader, DamagedPngsLeaveStandardErrorAlone) {
+  QImage image(48, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) image.setPixel(x, y, qRgb(x * 5, y * 5, (x ^ y) * 4));
+  const std::string png = fixture::Saved(image, "png");
+  std::string badCrc = png;
+  badCrc[png.find("IDAT") + 16] ^= 0x55;
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* why;
+  } cases[] = {
+      {"cut short", png.substr(0, png.size() / 2), "it ends before its picture does"},
+      {"cut in its header", png.substr(0, 20), "it ends before its picture does"},
+      {"a damaged checksum", badCrc, "its PNG data cannot be read"},
+      {"data that does not inflate", fixture::PngThatDoesNotInflate(png), "its PNG data cannot be read"},
+      {"a header claiming more than its data holds", fixture::PngClaiming(4000, 4000),
+       "its data is far too short for its size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("stderr");
+    const fs::path caught = dir.Path() / "stderr";
+    std::string why = "decoded";
+    {
+      std::fflush(stderr);
+      const int saved = dup(STDERR_FILENO);
+      const int into = open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(into, 0);
+      dup2(into, STDERR_FILENO);
+      close(into);
+      try {
+        DecodePicture(c.file);
+      } catch (const EBitmapError& e) {
+        why = e.what();
+      }
+      std::fflush(stderr);
+      dup2(saved, STDERR_FILENO);
+      close(saved);
+    }
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    if (DecoderLinesSilenced()) {
+      EXPECT_EQ(ReadAll(caught), "");
+    }
+  }
+}
+
+// "-" reads standard input: a file, a pipe longer than its buffer, a
+// bitmap; read twice, the second read gets the same picture. Each case runs
+// in a process of its own, since standard input is read once a process.
+namespace {
+[[noreturn]] void LoadStandardInput(int input) {
+  dup2(input, STDIN_FILENO);
+  close(input);
+  try {
+    const Picture first = LoadPictureFile(kStandardInput);
+    const Picture again = LoadPictureFile(kStandardInput, PictureLoad{10});
+    std::fprintf(stderr, "loaded %d x %d%s\n", first.width, first.height,
+                 again.pixels == first.pixels ? ", the same again" : "");
+  } catch (const AppError& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+  }
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+int OpenedFile(const std::string& bytes) {
+  static int made = 0;
+  const fs::path path = fs::temp_directory_path() /
+                        ("printset-stdin-" + std::to_string(getpid()) + "-" + std::to_string(made++));
+  fixture::WriteFile(path, bytes);
+  const int fd = open(path.c_str(), O_RDONLY);
+  fs::remove(path);
+  return fd;
+}
+
+// The read end of a pipe that a thread fills with the bytes.
+int PipeOf(std::string bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  std::thread([out = ends[1], bytes = std::move(bytes)] {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(out);
+  }).detach();
+  return ends[0];
+}
+}  // namespace
+
+TEST(PictureReaderDeathTest, StandardInputIsAPictureToo) {
+  QImage noise(300, 200, QImage::Format_RGB32);
+  uint32_t seed = 7;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1103515245 + 12345) >> 8);
+  const std::string png = fixture::Saved(noise, "png");
+  ASSERT_GT(png.size(), size_t{100000});  // more than a pipe holds
+  EXPECT_EXIT(LoadStandardInput(OpenedFile(png)), ::testing::ExitedWithCode(0),
+              "loaded 300 x 200, the same again");
+  EXPECT_EXIT(LoadStandardInput(PipeOf(png)), ::testing::ExitedWithCode(0),
+              "loaded 300 x 200, the same again");
+  EXPECT_EXIT(LoadStandardInput(OpenedFile(fixture::Encode(fixture::Frame(60, 20), {24}))),
+              ::testing::ExitedWithCode(0), "loaded 60 x 20, the same again");
+  EXPECT_EXIT(LoadStandardInput(OpenedFile("BM not a picture")), ::testing::ExitedWithCode(0),
+              "refused: Cannot load the bitmap on standard input: it ends inside its header");
+  EXPECT_EXIT(LoadStandardInput(open("/dev/null", O_RDONLY)), ::testing::ExitedWithCode(0),
+              "refused: Cannot load the picture on standard input: the file is empty");
+  EXPECT_EXIT(LoadStandardInput(OpenedFile(png.substr(0, 5000))), ::testing::ExitedWithCode(0),
+              "refused: Cannot load the picture on standard input: it ends before its picture does");
+  int terminal = -1, other = -1;
+  ASSERT_EQ(openpty(&other, &terminal, nullptr, nullptr, nullptr), 0);
+  EXPECT_EXIT(LoadStandardInput(terminal), ::testing::ExitedWithCode(0),
+              "refused: Cannot load the picture on standard input: it is a terminal");
+  close(other);
 }
 
 TEST(PictureReader, FilterListsAllPicturesFirstThenEachFormat) {
