@@ -85,7 +85,10 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
     return BadCommandLine("--out " + target + " is the picture itself, which the dots would replace", words,
                           out, err);
   try {
-    const DotsPreview p = PreviewDots(PreparedPictureOf(values));
+    const Picture prepared = PreparedPictureOf(values);
+    if (const auto warning = PictureWarning(values, prepared))
+      err << "printset: warning: " << *warning << std::endl;
+    const DotsPreview p = PreviewDots(prepared);
     QImageWriter writer(Q(target), "png");
     if (!writer.write(p.dots))
       throw AppError("Cannot write " + target + ": " + writer.errorString().toStdString());

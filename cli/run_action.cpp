@@ -143,6 +143,16 @@ int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
   RunRequest request{c.action, c.values, ChoiceOf(c), c.port, c.dryRun};
   if (c.action->delivery == Delivery::ReadStatus && c.values.Flag("watch") && !c.dryRun)
     return WatchStatus(c, link, request, out, err);
+  // Blue artwork that the default conversion leaves blank is worth a word;
+  // the bytes stay the window's.
+  if (c.action->Param("dither")) {
+    try {
+      if (const auto warning = PictureWarning(c.values))
+        err << "printset: warning: " << *warning << std::endl;
+    } catch (const std::exception&) {
+      // The run itself tells of a picture that cannot be read.
+    }
+  }
   Transfer transfer;
   CancelOnSignals signals(transfer);
   Run run;
