@@ -161,7 +161,7 @@ int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
   } catch (const AppError& e) {
     // The builder's conversion error: a value the window would refuse.
     err << "printset: " << e.ShellText() << std::endl;
-    if (c.json) WriteRecordLine(out, ErrorJson(c.action->id, "refused", e.ShellText(), 1));
+    if (c.json) WriteRecordLine(out, ErrorJson(c.action->id, "failed", e.ShellText(), 1));
     return 1;
   }
   return Report(c, run, signals.Signal(), out, err);

@@ -1,0 +1,119 @@
+// Every kind of record printset writes with --report json, from the command
+// line and from a script, checked against the schema the repository ships,
+// with printset-printer as the printer.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "tests/printer/printer_process.h"
+#include "tests/support/files.h"
+
+using vptest::PrinterProcess;
+
+namespace {
+std::string Printset(std::vector<std::string> words, const std::vector<std::string>& env) {
+  PrinterProcess printset(std::move(words), env, PRINTSET_BINARY);
+  std::string out = printset.ReadToEnd();
+  printset.Wait();
+  return out;
+}
+
+std::set<std::string> Keys(const std::string& line) {
+  std::set<std::string> keys;
+  for (const QString& key : QJsonDocument::fromJson(QByteArray::fromStdString(line)).object().keys())
+    keys.insert(key.toStdString());
+  return keys;
+}
+
+// The first line of `out` whose type and action are these.
+std::string RecordOf(const std::string& out, const std::string& type, const std::string& action) {
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    if (o["type"].toString().toStdString() == type && o["action"].toString().toStdString() == action)
+      return line;
+  }
+  return {};
+}
+}  // namespace
+
+TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
+  PrinterProcess printer({"--headless", "--listen", "127.0.0.1:0", "--pty", "--state", "paper-end"});
+  const std::smatch port = printer.ReadUntil(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)\\n"));
+  const std::smatch pty = printer.ReadUntil(std::regex("serial port (/dev/\\S+)\\n"));
+  ASSERT_FALSE(port.empty() || pty.empty()) << printer.Text();
+  TempDir temp("printset-schema");
+  const std::vector<std::string> env = {"PRINTSET_NET_PORT=" + port[1].str(), "PRINTSET_COM2=" + pty[1].str(),
+                                        "PRINTSET_COM5=" + (temp.Path() / "missing" / "com5").string(),
+                                        "PRINTSET_LPT1=" + (temp.Path() / "lpt1").string()};
+  const std::string picture = (temp.Path() / "logo.png").string();
+  QImage image(40, 16, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"density", "dark", "--ip", "127.0.0.1"},
+      {"density", "dark", "--dry-run"},
+      {"status", "--ip", "127.0.0.1"},
+      {"identify", "--ip", "127.0.0.1"},
+      {"status-check", "--port", "COM2", "--baud", "19200"},
+      {"serial-baud", "9600", "--port", "LPT1"},
+      {"cut", "--port", "COM5"},
+      {"beeper", "11"},
+      {"black-mark-window"},
+      {"send-file", (temp.Path() / "missing.bin").string(), "--ip", "127.0.0.1"},
+      {"preview", picture, "--out", (temp.Path() / "dots.png").string()},
+      {"preview", picture},
+  };
+  std::string all, cli;
+  for (std::vector<std::string> words : commands) {
+    words.insert(words.end(), {"--report", "json"});
+    const std::string out = Printset(words, env);
+    EXPECT_FALSE(out.empty()) << words[0] << " wrote no record";
+    cli += out;
+  }
+  all += cli;
+
+  const std::string script = (temp.Path() / "lines.txt").string();
+  std::ofstream(script) << "select Form1.dk Ethernet\ntype Form1.IPE 127.0.0.1\n"
+                           "do density dark\nclick Form1.Button6\ndo status\n"
+                           "select Form1.dk COM2\ndo status-check\n"
+                           "list Form2\nprint Form2.Label2\ndo no-such-action\n";
+  const std::string scripted = Printset({"--script", script, "--report", "json"}, env);
+  all += scripted;
+
+  const std::string lines = (temp.Path() / "records.jsonl").string();
+  std::ofstream(lines) << all;
+  const std::string validate = std::string(PRINTSET_SOURCE_DIR) + "/tests/reports/validate.py";
+  const std::string schema = std::string(PRINTSET_SOURCE_DIR) + "/engine/reports.schema.json";
+  const std::string report = (temp.Path() / "validation.txt").string();
+  const int status = std::system(
+      ("/usr/bin/python3 '" + validate + "' '" + schema + "' '" + lines + "' > '" + report + "' 2>&1")
+          .c_str());
+  std::ifstream reasons(report);
+  EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(reasons), {});
+
+  // Every kind of record came by.
+  for (const char* type :
+       {"\"type\":\"send\"", "\"type\":\"status\"", "\"type\":\"identity\"", "\"type\":\"status-check\"",
+        "\"type\":\"preview\"", "\"type\":\"error\"", "\"type\":\"box\"", "\"type\":\"bad line\"",
+        "\"type\":\"print\"", "\"type\":\"window\"", "\"type\":\"control\""})
+    EXPECT_NE(all.find(type), std::string::npos) << type;
+
+  // The same send from the command line and from a script's do line has the
+  // same keys; the script adds only where the line came from.
+  const std::set<std::string> fromCli = Keys(RecordOf(cli, "send", "density"));
+  std::set<std::string> fromScript = Keys(RecordOf(scripted, "send", "density"));
+  ASSERT_FALSE(fromCli.empty());
+  fromScript.erase("line");
+  fromScript.erase("control");
+  EXPECT_EQ(fromCli, fromScript);
+  EXPECT_EQ(Keys(RecordOf(scripted, "send", "print-speed")), Keys(RecordOf(scripted, "send", "density")));
+}
