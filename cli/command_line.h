@@ -13,7 +13,6 @@
 
 namespace printset {
 
-inline constexpr const char* kVersion = "1.1.0";
 inline constexpr double kDefaultStallSeconds = 10;
 
 struct ActionCommand {

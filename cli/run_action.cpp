@@ -8,6 +8,7 @@
 #include "actions/picture_files.h"
 #include "actions/words.h"
 #include "cli/command_line.h"
+#include "cli/completion.h"
 #include "cli/preview_command.h"
 #include "cli/signals.h"
 #include "cli/status_command.h"
@@ -25,8 +26,8 @@ namespace printset {
 
 namespace {
 const std::vector<std::string>& TopOptions() {
-  static const std::vector<std::string> options = {"--version", "--help",          "--service", "--script",
-                                                   "--ports",   "--stop-on-error", "--report"};
+  static const std::vector<std::string> options = {
+      "--version", "--help", "--service", "--script", "--ports", "--stop-on-error", "--report", "-h", "-V"};
   return options;
 }
 
@@ -175,7 +176,7 @@ int RunCommandLine(const std::vector<std::string>& words, const std::string& hel
   const bool json = WantsJson(words);
   const std::string& first = words.at(0);
   if (first == "--version" || first == "-V") {
-    out << "printset " << kVersion << std::endl;
+    out << "printset " << PRINTSET_VERSION << std::endl;
     return Finish(0, out, err);
   }
   if (first == "--help" || first == "-h") {
@@ -197,6 +198,12 @@ int RunCommandLine(const std::vector<std::string>& words, const std::string& hel
                           out, err);
   }
   if (first == kPreviewCommand) return Finish(RunPreviewCommand(words, out, err), out, err);
+  if (first == "completion") {
+    if (words.size() != 2 || (words[1] != "bash" && words[1] != "zsh"))
+      return BadCommandLine("", "completion takes bash or zsh", json, out, err);
+    out << (words[1] == "bash" ? BashCompletion() : ZshCompletion());
+    return Finish(0, out, err);
+  }
   if (first == "actions") {
     if (words.size() > 1) return BadCommandLine("", "actions takes no values", json, out, err);
     out << ActionsText();

@@ -1,0 +1,113 @@
+#include "cli/completion.h"
+
+#include "actions/action.h"
+#include "link/ports.h"
+
+namespace printset {
+
+namespace {
+std::string Joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+std::vector<std::string> Commands() {
+  std::vector<std::string> words = {"actions", "preview", "completion"};
+  for (const Action& a : AllActions())
+    if (a.delivery != Delivery::OpenWindow) words.push_back(a.id);
+  return words;
+}
+
+// The values a word may take after `--name` or in a value's place: a
+// choice's items, "FILE" for a file, nothing to offer otherwise.
+std::string Items(const Parameter& p) {
+  if (p.kind == ParamKind::File) return "FILE";
+  std::vector<std::string> items;
+  for (const ChoiceItem& item : p.items) items.push_back(item.value);
+  return Joined(items);
+}
+
+std::string PortWords() {
+  std::vector<std::string> ports;
+  for (const PortEntry& p : kPorts) ports.push_back(std::string(p.text));
+  return Joined(ports);
+}
+
+std::string RateWords() {
+  std::vector<std::string> rates;
+  for (std::string_view r : kRates) rates.push_back(std::string(r));
+  return Joined(rates);
+}
+}  // namespace
+
+std::string BashCompletion() {
+  std::string s =
+      "# bash completion for printset, written by printset completion bash\n"
+      "_printset() {\n"
+      "  local cur prev action i\n"
+      "  cur=${COMP_WORDS[COMP_CWORD]}\n"
+      "  prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+      "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+      "    COMPREPLY=($(compgen -W '" +
+      Joined(Commands()) +
+      " --help --version --service --script --ports' -- \"$cur\"))\n"
+      "    return\n"
+      "  fi\n"
+      "  action=${COMP_WORDS[1]}\n"
+      "  case $prev in\n"
+      "    --port) COMPREPLY=($(compgen -W '" +
+      PortWords() +
+      "' -- \"$cur\")); return ;;\n"
+      "    --baud) COMPREPLY=($(compgen -W '" +
+      RateWords() +
+      "' -- \"$cur\")); return ;;\n"
+      "    --report) COMPREPLY=($(compgen -W 'json' -- \"$cur\")); return ;;\n"
+      "    --script|--out) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+      "    --ip|--stall-timeout) return ;;\n"
+      "  esac\n"
+      "  local options='--port --baud --ip --stall-timeout --dry-run --report --help'\n"
+      "  local values=''\n"
+      "  case $action in\n"
+      "    completion) COMPREPLY=($(compgen -W 'bash zsh' -- \"$cur\")); return ;;\n";
+  for (const Action& a : AllActions()) {
+    if (a.delivery == Delivery::OpenWindow) continue;
+    std::vector<std::string> options;
+    std::string optionCases, firstValues;
+    for (const Parameter& p : a.parameters) {
+      options.push_back("--" + p.name);
+      const std::string items = Items(p);
+      if (p.kind != ParamKind::Flag && !items.empty())
+        optionCases += "        --" + p.name + ") " +
+                       (items == "FILE" ? std::string("COMPREPLY=($(compgen -f -- \"$cur\"))")
+                                        : "COMPREPLY=($(compgen -W '" + items + "' -- \"$cur\"))") +
+                       "; return ;;\n";
+      if (firstValues.empty() && p.kind != ParamKind::Flag && !p.optionOnly) firstValues = items;
+    }
+    s += "    " + a.id + ")\n      options=\"$options " + Joined(options) + "\"\n";
+    if (!optionCases.empty()) s += "      case $prev in\n" + optionCases + "      esac\n";
+    if (!firstValues.empty()) s += "      values='" + firstValues + "'\n";
+    s += "      ;;\n";
+  }
+  s += "    preview) options='--fit --dither --level --invert --out --report --help'; values=FILE ;;\n"
+       "  esac\n"
+       "  if [[ $cur == -* ]]; then\n"
+       "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+       "  elif [ \"$values\" = FILE ]; then\n"
+       "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+       "  else\n"
+       "    COMPREPLY=($(compgen -W \"$values\" -- \"$cur\"))\n"
+       "  fi\n"
+       "}\n"
+       "complete -F _printset printset\n";
+  return s;
+}
+
+std::string ZshCompletion() {
+  // zsh reads bash's completions through bashcompinit.
+  return "#compdef printset\n"
+         "autoload -U +X bashcompinit && bashcompinit\n" +
+         BashCompletion();
+}
+
+}  // namespace printset
