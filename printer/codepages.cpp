@@ -78,7 +78,12 @@ const std::array<Upper, 256>& Uppers() {
     for (const Page& p : kPages) {
       Upper& u = out[static_cast<size_t>(p.number)];
       if (!p.iconv) {
-        // Half-width katakana at A1 … DF; the rest are graphics the printer draws.
+        // Block and line graphics at 80 … 9F (software rules receipts with
+        // them), half-width katakana at A1 … DF.
+        static constexpr char32_t kGraphics[32] = {
+            U'▁', U'▂', U'▃', U'▄', U'▅', U'▆', U'▇', U'█', U'▏', U'▎', U'▍', U'▌', U'▋', U'▊', U'▉', U'┼',
+            U'┴', U'┬', U'┤', U'├', U'▔', U'─', U'│', U'▕', U'┌', U'┐', U'└', U'┘', U'╭', U'╮', U'╰', U'╯'};
+        for (int b = 0x80; b <= 0x9F; ++b) u[static_cast<size_t>(b - 0x80)] = kGraphics[b - 0x80];
         for (int b = 0xA1; b <= 0xDF; ++b) u[static_cast<size_t>(b - 0x80)] = 0xFF61 + (b - 0xA1);
         continue;
       }

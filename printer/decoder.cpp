@@ -36,6 +36,7 @@ constexpr CommandEntry kTable[] = {
     {"\x1B{"sv, Layout::Fixed, 1, Op::UpsideDown, "ESC {"},
     {"\x1Br"sv, Layout::Fixed, 1, Op::PrintColour, "ESC r"},
     {"\x1Bi"sv, Layout::Fixed, 0, Op::CutOnePoint, "ESC i"},
+    {"\x1Bm"sv, Layout::Fixed, 0, Op::CutOnePoint, "ESC m"},
     {"\x1Bv"sv, Layout::Fixed, 0, Op::StatusEscV, "ESC v"},
     {"\x1Bs"sv, Layout::Fixed, 1, Op::LedLamp, "ESC s"},
     {"\x1BQA"sv, Layout::UntilCr, 0, Op::LedAmount, "ESC Q A"},

@@ -155,6 +155,8 @@ std::string Describe(const Event& e) {
     case Op::PrintColour:
       return std::string("print colour ") + (p(0) & 1 ? "2" : "1");
     case Op::CutOnePoint:
+      // ESC m leaves three points on some cutters; a one-point cutter cuts as for ESC i.
+      if (e.command && e.command->prefix == "\x1Bm") return "cut paper (partial, ESC m)";
       return "cut paper (partial, one point left)";
     case Op::StatusEscV:
       return "status query (ESC v)";

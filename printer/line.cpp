@@ -25,7 +25,7 @@ void Model::Text(std::string_view bytes) {
       const uint8_t lead = *lead_;
       lead_.reset();
       if (IsGbkTrail(b)) {
-        const int sx = modes_.hanziDoubleWidth ? 2 : 1, sy = modes_.hanziDoubleHeight ? 2 : 1;
+        const int sx = std_.hanziWidthMul, sy = std_.hanziHeightMul;
         const int left = modes_.hanziLeft, right = modes_.hanziRight;
         const int underline = modes_.hanziUnderline ? std::max(1, std_.hanziUnderline) : std_.hanziUnderline;
         const uint16_t code = static_cast<uint16_t>(lead << 8 | b);
@@ -60,10 +60,14 @@ void Model::SingleByteChar(uint8_t b) {
   const int underline = std_.underline;
   const char32_t code = CodePoint(b);
   Bitmap shape;
-  const bool shaped = code >= 0x80 && glyphShapes_ && glyphShapes_(code, cw, ch, shape);
+  // Rules and blocks are the printer's own: they join from cell to cell.
+  const bool rule = IsRule(code);
+  const bool shaped = !rule && code >= 0x80 && glyphShapes_ && glyphShapes_(code, cw, ch, shape);
   auto draw = [&](Bitmap& t, int x, int y) {
     if (code > 0 && code < 0x80) {
       DrawAscii(t, x, y, static_cast<uint8_t>(code), fontB, sx, sy, bold);
+    } else if (rule) {
+      DrawRule(t, x, y, code, cw + std_.charSpacing, ch, sx, sy);
     } else if (shaped) {
       const Bitmap scaled = sx == 1 && sy == 1 ? shape : shape.Scaled(sx, sy);
       t.Draw(scaled, x, y);
@@ -79,17 +83,24 @@ void Model::SingleByteChar(uint8_t b) {
   }
   Bitmap cell(w + space, h);
   draw(cell, 0, 0);
-  AddToLine(StyledCell(cell));
+  const Bitmap styled = StyledCell(cell);
+  // A slanted character reaches into the next cell; the print position
+  // moves by the cell alone.
+  const int advance = std_.rotate90 ? styled.Width() : w + space;
+  AddGlyph(
+      styled.Width(), styled.Height(), [&](Bitmap& t, int x, int y) { t.Draw(styled, x, y); }, advance);
 }
 
 Bitmap Model::StyledCell(const Bitmap& cell) const {
   Bitmap out = cell;
   if (std_.italic) {
-    // Slanted: the top leans right by a quarter of the height.
-    out = Bitmap(cell.Width(), cell.Height());
+    // Slanted: the top leans right by a quarter of the height, in a cell
+    // widened by the lean so that no dot is lost.
+    auto lean = [&](int y) { return (cell.Height() - 1 - y) * std_.widthMul / (4 * std_.heightMul); };
+    out = Bitmap(cell.Width() + lean(0), cell.Height());
     for (int y = 0; y < cell.Height(); ++y)
       for (int x = 0; x < cell.Width(); ++x)
-        if (cell.Get(x, y)) out.Set(x + (cell.Height() - 1 - y) * std_.widthMul / (4 * std_.heightMul), y);
+        if (cell.Get(x, y)) out.Set(x + lean(y), y);
   }
   if (std_.rotate90) {
     // A quarter turn clockwise.
@@ -120,11 +131,13 @@ void Model::AddToLine(const Bitmap& item) {
   AddGlyph(item.Width(), item.Height(), [&](Bitmap& t, int x, int y) { t.Draw(item, x, y); });
 }
 
-void Model::AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw) {
+void Model::AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw, int advance) {
   h = std::min(h, kLineRows);
-  if (lineX_ > 0 && lineX_ + w > AreaWidth()) PrintLine();
+  if (advance < 0) advance = w;
+  if (lineX_ > 0 && lineX_ + advance > AreaWidth()) PrintLine();
   draw(line_, lineX_, kLineRows - h);
-  lineX_ += w;
+  lineRight_ = std::max(lineRight_, std::min(lineX_ + w, width_));
+  lineX_ += advance;
   lineRight_ = std::max(lineRight_, lineX_);
   lineHeight_ = std::max(lineHeight_, h);
 }

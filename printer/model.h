@@ -169,8 +169,9 @@ class Model {
   void SingleByteChar(uint8_t b);
   // Adds an item to the print line, printing the line first when it is full.
   void AddToLine(const Bitmap& item);
-  // A character cell w × h: draw(line, x, y) paints it at its place.
-  void AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw);
+  // A character cell w × h: draw(line, x, y) paints it at its place, and
+  // the print position moves by `advance` (w when -1).
+  void AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw, int advance = -1);
   // Prints the line and moves the paper by `spacing` dots (the line
   // spacing when -1) or the line's height when that is more.
   void PrintLine(bool feedEmpty = true, int spacing = -1);

@@ -39,7 +39,9 @@ struct PageSettings {
 
 struct StandardModes {
   int widthMul = 1, heightMul = 1;  // 1 … 8
-  int underline = 0;                // 0, 1 or 2 dots
+  // Double-byte characters: GS ! sets them with the rest, FS ! and FS W alone.
+  int hanziWidthMul = 1, hanziHeightMul = 1;
+  int underline = 0;  // 0, 1 or 2 dots
   bool doubleStrike = false;
   bool reverse = false;
   bool rotate90 = false;
