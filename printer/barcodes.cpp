@@ -12,7 +12,7 @@ namespace printset::vprinter {
 namespace {
 using namespace std::string_view_literals;
 
-enum Code : uint8_t { kHeight, kModule, kHri, kHriFont, kBarcode, kSymbol };
+enum Code : uint8_t { kHeight, kModule, kHri, kHriFont, kBarcode, kSymbol, kSymbolType, kSymbolPrint };
 
 std::string Describe(const Event& e);
 
@@ -25,7 +25,21 @@ constexpr CommandEntry kCommands[] = {
      Layout::Fixed, 1, Op::Standard, "GS f", Group::Barcodes, kHriFont, Describe},
     {"\x1Dk"sv, Layout::Barcode, 0, Op::Standard, "GS k", Group::Barcodes, kBarcode, Describe},
     {"\x1D(k"sv, Layout::LengthPrefixed, 0, Op::Standard, "GS ( k", Group::Barcodes, kSymbol, Describe},
+    // The older 2-D code pair of many printers: GS Z n picks PDF417 (0),
+    // DataMatrix (1) or QR (2); ESC Z v r k dL dH d… prints one.
+    {"\x1DZ"sv, Layout::Fixed, 1, Op::Standard, "GS Z", Group::Barcodes, kSymbolType, Describe},
+    {"\x1BZ"sv, Layout::FixedThenLength, 3, Op::Standard, "ESC Z", Group::Barcodes, kSymbolPrint, Describe},
 };
+
+const char* SymbolTypeName(int n) {
+  return n == 0 ? "PDF417" : n == 1 ? "DataMatrix" : n == 2 ? "QR code" : nullptr;
+}
+
+// ESC Z's QR error correction: 'L', 'M', 'Q', 'H'; 0 for another byte.
+int EscZQrLevel(int r) {
+  const size_t at = std::string_view("LMQH").find(static_cast<char>(r));
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
 
 struct Type {
   int a, b;  // m of GS k's two forms (-1: none)
@@ -366,6 +380,17 @@ std::string Describe(const Event& e) {
     }
     case kSymbol:
       return DescribeSymbol(e);
+    case kSymbolType: {
+      const char* name = SymbolTypeName(n);
+      return name ? std::string("2-D code type ") + name
+                  : "2-D code type " + std::to_string(n) + " (ignored)";
+    }
+    case kSymbolPrint: {
+      const std::string_view data = e.bytes.substr(7);
+      return "2-D code (ESC Z): " + std::to_string(data.size()) + " bytes " + Quote(data.substr(0, 48)) +
+             ", v " + std::to_string(n) + ", r " + std::to_string(e.Param(1)) + ", k " +
+             std::to_string(e.Param(2));
+    }
   }
   return e.command->name;
 }
@@ -450,6 +475,12 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
     }
     case kSymbol:
       break;
+    case kSymbolType:
+      if (SymbolTypeName(n)) sym.escZType = n;
+      return;
+    case kSymbolPrint:
+      PrintEscZ(e, fx);
+      return;
   }
   const int len = e.Param(0) + 256 * e.Param(1), cn = e.Param(2), fn = e.Param(3), a = e.Param(4);
   if (len < 3 && fn != 65) return;
@@ -513,6 +544,47 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
   }
   if (code.Empty()) {
     fx.note += ": no data stored, nothing printed";
+    return;
+  }
+  PrintImage(code);
+  ++counters_.barcodes;
+}
+
+void Model::PrintEscZ(const Event& e, Effect& fx) {
+  const SymbolSettings& sym = std_.symbol;
+  const int v = e.Param(0), r = e.Param(1), k = std::clamp(e.Param(2), 1, 16);
+  const std::string data(e.bytes.substr(7));
+  std::string error;
+  Bitmap code;
+  bool tooWide = false;
+  fx.note = std::string(", ") + SymbolTypeName(sym.escZType);
+  if (data.empty()) {
+    fx.note += ": no data, nothing printed";
+    return;
+  }
+  if (sym.escZType == 2) {
+    // v: version (0 automatic), r: level letter, k: module size.
+    const int level = EscZQrLevel(r);
+    if (!level || v > 40) {
+      fx.note += ": version or level out of range, not printed";
+      return;
+    }
+    code =
+        Grown(Modules(BARCODE_QRCODE, data, DATA_MODE, level, v, 1 << 8, error), k, k, AreaWidth(), tooWide);
+  } else if (sym.escZType == 1) {
+    // v × r: rows and columns, 0 automatic; k: module size.
+    code = Grown(Modules(BARCODE_DATAMATRIX, data, DATA_MODE, 0, 0, 0, error), k, k, AreaWidth(), tooWide);
+  } else {
+    // v: columns, r: error correction level, k: row height in modules.
+    code = Grown(Modules(BARCODE_PDF417, data, DATA_MODE, r <= 8 ? r : -1, std::clamp(v, 0, 30), 0, error), 2,
+                 2 * std::max(k, 2), AreaWidth(), tooWide);
+  }
+  if (!error.empty()) {
+    fx.note += ": not printed (" + error + ")";
+    return;
+  }
+  if (tooWide || code.Width() > AreaWidth()) {
+    fx.note += ": wider than the print area, not printed";
     return;
   }
   PrintImage(code);

@@ -107,6 +107,11 @@ std::string Describe(const Event& e) {
       return "NUL × " + std::to_string(e.bytes.size()) + " (ignored)";
     case Op::Unknown:
       return "unknown byte";
+    case Op::UnknownCommand: {
+      static const char* const kPrefix[] = {"ESC", "FS", "GS"};
+      return std::string("unknown command ") + kPrefix[static_cast<uint8_t>(e.bytes[0]) - 0x1B] + " " +
+             e.bytes[1] + " (skipped)";
+    }
     case Op::Truncated:
       return std::string("truncated: ") + (e.command ? e.command->name : "command") + " cut short after " +
              std::to_string(e.bytes.size()) + (e.bytes.size() == 1 ? " byte" : " bytes");

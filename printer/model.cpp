@@ -48,6 +48,7 @@ Effect Model::Apply(const Event& e) {
     case Op::MarkPrefix:
       break;
     case Op::Unknown:
+    case Op::UnknownCommand:
       counters_.unknownBytes += static_cast<int>(e.bytes.size());
       break;
     case Op::Truncated:

@@ -29,6 +29,7 @@ struct SymbolSettings {
   std::string pdfData;
   int maxiMode = 2;
   std::string maxiData;
+  int escZType = 0;  // GS Z: what ESC Z prints (0 PDF417, 1 DataMatrix, 2 QR)
 };
 
 struct PageSettings {
@@ -51,6 +52,7 @@ struct StandardModes {
   int areaWidth = 0;                                                // dots; 0: to the right edge
   std::vector<int> tabs = {8, 16, 24, 32, 40, 48, 56, 64, 72, 80};  // columns
   int codePage = 0;                                                 // ESC t
+  bool utf8 = false;                                                // FS ( C: text is UTF-8
   int internationalSet = 0;                                         // ESC R
   int hanziUnderline = 0;                                           // FS -
   BarcodeSettings barcode;

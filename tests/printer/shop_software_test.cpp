@@ -175,4 +175,118 @@ TEST(ShopSoftwareTest, LegacyCutsCut) {
   EXPECT_EQ(p.model.counters().unknownBytes, 0);
   EXPECT_EQ(Descriptions(Decode(bytes)).back(), "cut paper (partial, ESC m)");
 }
+
+TEST(ShopSoftwareTest, Utf8SelectedWithFsParenCPrintsItsCharacters) {
+  const std::string bytes = Fixture("utf8.bin");
+  // The log reads the text as the printer does.
+  Model model;
+  std::vector<std::string> texts;
+  Decoder d;
+  auto sink = [&](const Event& e) {
+    if (e.op == Op::Text) texts.push_back(model.TextToUtf8(e.bytes));
+    model.Apply(e);
+  };
+  d.Feed(bytes, sink);
+  d.Finish(sink);
+  EXPECT_EQ(texts, std::vector<std::string>{"Café crème"});
+  EXPECT_TRUE(model.standard().utf8);
+  // Each character is one cell, whatever chunks its bytes come in: "é" is
+  // asked for by its code point, never as GBK.
+  for (size_t chunk : {size_t{0}, size_t{1}, size_t{3}}) {
+    Model m;
+    std::vector<char32_t> asked;
+    m.SetGlyphShapes([&](char32_t code, int w, int h, Bitmap& cell) {
+      asked.push_back(code);
+      cell = Bitmap(w, h);
+      return true;
+    });
+    Decoder dd;
+    auto apply = [&](const Event& e) { m.Apply(e); };
+    const size_t step = chunk ? chunk : bytes.size();
+    for (size_t at = 0; at < bytes.size(); at += step)
+      dd.Feed(std::string_view(bytes).substr(at, step), apply);
+    dd.Finish(apply);
+    EXPECT_EQ(asked, (std::vector<char32_t>{U'é', U'è'})) << chunk;
+  }
+  // Chinese characters in UTF-8 take the double-byte cell; ESC @ ends UTF-8.
+  const Printed wide("\x1C(C\x02\x00\x30\x02中\n"s);
+  EXPECT_EQ(wide.Paper(), Printed("\xD6\xD0\n"sv).Paper());
+  EXPECT_FALSE(Printed("\x1C(C\x02\x00\x30\x02\x1B@"sv).model.standard().utf8);
+}
+
+TEST(ShopSoftwareTest, CommandsOfOtherPrintersAreTakenWithTheirParameters) {
+  // Each decodes whole: nothing of it reaches the paper.
+  const std::vector<std::pair<std::string_view, std::string>> cases = {
+      {"\x1C(C\x02\x00\x30\x01"sv, "character encoding: one byte (code page)"},
+      {"\x1C(C\x02\x00\x30\x32"sv, "character encoding: UTF-8"},
+      {"\x1C(C\x03\x00\x3C\x00\x14"sv, "font priority 0 (one font for each script built in)"},
+      {"\x1C(A\x02\x00\x30\x00"sv, "Chinese character font 0 (one font built in)"},
+      {"\x1C\x43\x01"sv, "Kanji code system Shift JIS (GBK is read all the same)"},
+      {"\x1Dr\x01"sv, "status query (GS r): paper sensors"},
+      {"\x1Dr\x32"sv, "status query (GS r): drawer"},
+      {"\x1Dx\x00"sv, "GS x 0 (a setting that prints nothing)"},
+      {"\x1DZ\x02"sv, "2-D code type QR code"},
+      {"\x1BZ\x00L\x06\x03\x00"
+       "abc"sv,
+       "2-D code (ESC Z): 3 bytes \"abc\", v 0, r 76, k 6"},
+      {"\x1By"sv, "unknown command ESC y (skipped)"},
+      {"\x1D\x7E"sv, "unknown command GS ~ (skipped)"},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    const auto events = Decode(std::string(bytes));
+    ASSERT_EQ(events.size(), 1u) << expected;
+    EXPECT_EQ(events[0].description, expected);
+    if (events[0].op != Op::UnknownCommand && bytes[1] != 'Z') {
+      EXPECT_EQ(Printed(bytes).Paper().Count(), 0u) << expected;
+    }
+  }
+}
+
+TEST(ShopSoftwareTest, GsRIsAnsweredAsThePrinterStands) {
+  const std::string bytes = Fixture("gs-r.bin");
+  EXPECT_EQ(Printed(bytes).replies, std::string("\x00\x00", 2));
+  Model nearEnd(576, Conditions(PrinterState::PaperNearEnd));
+  EXPECT_EQ(Printed(bytes, std::move(nearEnd)).replies, std::string("\x03\x00", 2));
+  Model silent(576, Conditions(PrinterState::Silent));
+  EXPECT_EQ(Printed(bytes, std::move(silent)).replies, "");
+}
+
+TEST(ShopSoftwareTest, PowerOnStateServesSingleBytePrinterSoftware) {
+  // "crème" in WPC1252 from software that never sends FS .: Chinese mode
+  // reads è and m as one character; with it off at power-on, as sent.
+  const std::string bytes = Fixture("code-page-16.bin");
+  auto text = [&](Model m) {
+    std::string out;
+    Decoder d;
+    auto sink = [&](const Event& e) {
+      if (e.op == Op::Text) out += m.TextToUtf8(e.bytes);
+      m.Apply(e);
+    };
+    d.Feed(bytes, sink);
+    return out;
+  };
+  EXPECT_NE(text(Model()), "crème");
+  Model single;
+  single.SetPowerOn(false, 0);
+  EXPECT_EQ(text(std::move(single)), "crème");
+  // The code page is the power-on one until ESC t, and again after ESC @.
+  Model page;
+  page.SetPowerOn(false, 16);
+  EXPECT_EQ(page.TextToUtf8("\xE8"), "è");
+  EXPECT_EQ(Printed("\x1Bt\x02\x1B@"sv, std::move(page)).model.standard().codePage, 16);
+}
+
+TEST(ShopSoftwareTest, EveryFixtureDecodesWithoutAnUnknownByte) {
+  for (const auto& entry : std::filesystem::directory_iterator(kShop)) {
+    if (entry.path().extension() != ".bin") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string bytes = ReadFile(entry.path());
+    for (const auto& e : Decode(bytes)) {
+      EXPECT_NE(e.op, Op::Unknown) << e.description;
+      EXPECT_NE(e.op, Op::UnknownCommand) << e.description;
+      EXPECT_NE(e.op, Op::Truncated) << e.description;
+    }
+    EXPECT_EQ(Decode(bytes, 1), Decode(bytes));
+  }
+}
 }  // namespace
