@@ -334,7 +334,8 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
   add("Chinese mode", modes_.chinese ? "on" : "off");
   add("character code page",
       std::to_string(std_.codePage) +
-          (std_.internationalSet ? ", set " + std::to_string(std_.internationalSet) : ""));
+          (std_.internationalSet ? ", set " + std::to_string(std_.internationalSet) : "") +
+          (std_.utf8 ? " (text in UTF-8)" : ""));
   add("character size", std::to_string(std_.widthMul) + " × " + std::to_string(std_.heightMul));
   add("page mode", std_.page.on ? "on" : "off");
   add("panel buttons", counters_.panelButtonsOff ? "off" : "on");
