@@ -145,14 +145,24 @@ void Model::Character(char32_t code, uint8_t b) {
 
 Bitmap Model::StyledCell(const Bitmap& cell) const {
   Bitmap out = cell;
+  // Reversed first: a slanted cell stays black behind its character, and
+  // what leans into the next cell is the cell's own.
+  if (std_.reverse) {
+    Bitmap inverted(out.Width(), out.Height());
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x)
+        if (!out.Get(x, y)) inverted.Set(x, y);
+    out = std::move(inverted);
+  }
   if (std_.italic) {
     // Slanted: the top leans right by a quarter of the height, in a cell
     // widened by the lean so that no dot is lost.
-    auto lean = [&](int y) { return (cell.Height() - 1 - y) * std_.widthMul / (4 * std_.heightMul); };
-    out = Bitmap(cell.Width() + lean(0), cell.Height());
-    for (int y = 0; y < cell.Height(); ++y)
-      for (int x = 0; x < cell.Width(); ++x)
-        if (cell.Get(x, y)) out.Set(x + lean(y), y);
+    const Bitmap upright = std::move(out);
+    auto lean = [&](int y) { return (upright.Height() - 1 - y) * std_.widthMul / (4 * std_.heightMul); };
+    out = Bitmap(upright.Width() + lean(0), upright.Height());
+    for (int y = 0; y < upright.Height(); ++y)
+      for (int x = 0; x < upright.Width(); ++x)
+        if (upright.Get(x, y)) out.Set(x + lean(y), y);
   }
   if (std_.rotate90) {
     // A quarter turn clockwise.
@@ -161,13 +171,6 @@ Bitmap Model::StyledCell(const Bitmap& cell) const {
       for (int x = 0; x < out.Width(); ++x)
         if (out.Get(x, y)) turned.Set(out.Height() - 1 - y, x);
     out = std::move(turned);
-  }
-  if (std_.reverse) {
-    Bitmap inverted(out.Width(), out.Height());
-    for (int y = 0; y < out.Height(); ++y)
-      for (int x = 0; x < out.Width(); ++x)
-        if (!out.Get(x, y)) inverted.Set(x, y);
-    out = std::move(inverted);
   }
   return out;
 }

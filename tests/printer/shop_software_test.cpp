@@ -48,6 +48,9 @@ TEST(ShopSoftwareTest, ItalicKeepsEveryDotOfTheUprightCharacters) {
   // The top of the "H" leans right of where it stands upright.
   const auto top = DotColumns(slanted.Paper(), 0, 4), uprightTop = DotColumns(upright.Paper(), 0, 4);
   EXPECT_GT(top.second, uprightTop.second);
+  // Reversed, the black cell leans with its character, dot for dot.
+  EXPECT_EQ(Printed("\x1C.\x1D\x42\x01\x1B\x34\x01HH\n"sv).Paper().Count(),
+            Printed("\x1C.\x1D\x42\x01HH\n"sv).Paper().Count());
 }
 
 // The first row of the bars of a barcode printed alone, with module 1.
