@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "printer/font.h"
 #include "printer/model.h"
@@ -11,7 +12,7 @@ namespace printset::vprinter {
 namespace {
 using namespace std::string_view_literals;
 
-enum Code : uint8_t { kHeight, kModule, kHri, kHriFont, kBarcode, kSymbol };
+enum Code : uint8_t { kHeight, kModule, kHri, kHriFont, kBarcode, kSymbol, kSymbolType, kSymbolPrint };
 
 std::string Describe(const Event& e);
 
@@ -24,7 +25,21 @@ constexpr CommandEntry kCommands[] = {
      Layout::Fixed, 1, Op::Standard, "GS f", Group::Barcodes, kHriFont, Describe},
     {"\x1Dk"sv, Layout::Barcode, 0, Op::Standard, "GS k", Group::Barcodes, kBarcode, Describe},
     {"\x1D(k"sv, Layout::LengthPrefixed, 0, Op::Standard, "GS ( k", Group::Barcodes, kSymbol, Describe},
+    // The older 2-D code pair of many printers: GS Z n picks PDF417 (0),
+    // DataMatrix (1) or QR (2); ESC Z v r k dL dH d… prints one.
+    {"\x1DZ"sv, Layout::Fixed, 1, Op::Standard, "GS Z", Group::Barcodes, kSymbolType, Describe},
+    {"\x1BZ"sv, Layout::FixedThenLength, 3, Op::Standard, "ESC Z", Group::Barcodes, kSymbolPrint, Describe},
 };
+
+const char* SymbolTypeName(int n) {
+  return n == 0 ? "PDF417" : n == 1 ? "DataMatrix" : n == 2 ? "QR code" : nullptr;
+}
+
+// ESC Z's QR error correction: 'L', 'M', 'Q', 'H'; 0 for another byte.
+int EscZQrLevel(int r) {
+  const size_t at = std::string_view("LMQH").find(static_cast<char>(r));
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
 
 struct Type {
   int a, b;  // m of GS k's two forms (-1: none)
@@ -87,6 +102,110 @@ std::string Code128Text(std::string_view data, std::string* sets) {
     }
   }
   return out;
+}
+
+// CODE128 bar and space widths of each symbol value, and the stop.
+constexpr const char* kCode128Widths[106] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",
+    "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",
+    "221231", "213212", "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",
+    "212123", "212321", "232121", "111323", "131123", "131321", "112313", "132113", "132311", "211313",
+    "231113", "231311", "112133", "112331", "132131", "113123", "113321", "133121", "313121", "211331",
+    "231131", "213113", "213311", "213131", "311123", "311321", "331121", "312113", "312311", "332111",
+    "314111", "221411", "431111", "111224", "111422", "121124", "121421", "141122", "141221", "112214",
+    "112412", "122114", "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",
+    "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311", "113141",
+    "114131", "311141", "411131", "211412", "211214", "211232"};
+constexpr const char* kCode128Stop = "2331112";
+
+// CODE128 symbol values exactly as the data asks: its code sets ({A {B
+// {C), shifts ({S) and function characters ({1 … {4), as a printer
+// encodes them, with no switching of its own. Data without a code set
+// starts in code set B. Empty when the data holds what its set cannot.
+std::vector<int> Code128Values(std::string_view data) {
+  std::vector<int> v;
+  char set = 0;
+  bool shift = false;
+  auto select = [&](char to) {
+    static constexpr int kStart[] = {103, 104, 105}, kCode[] = {101, 100, 99};
+    if (!set)
+      v.push_back(kStart[to - 'A']);
+    else if (set != to)
+      v.push_back(kCode[to - 'A']);
+    set = to;
+  };
+  size_t i = 0;
+  if (data.size() < 2 || data[0] != '{' || (data[1] != 'A' && data[1] != 'B' && data[1] != 'C')) select('B');
+  for (; i < data.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(data[i]);
+    if (c == '{' && i + 1 < data.size() && data[i + 1] != '{') {
+      const char f = data[++i];
+      if (f == 'A' || f == 'B' || f == 'C')
+        select(f);
+      else if (f == 'S' && set != 'C')
+        v.push_back(98), shift = true;
+      else if (f == '1')
+        v.push_back(102);
+      else if (f == '2' && set != 'C')
+        v.push_back(97);
+      else if (f == '3' && set != 'C')
+        v.push_back(96);
+      else if (f == '4' && set != 'C')
+        v.push_back(set == 'A' ? 101 : 100);
+      else
+        return {};
+      continue;
+    }
+    if (c == '{') ++i;  // {{ stands for "{"
+    char in = shift ? (set == 'A' ? 'B' : 'A') : set;
+    shift = false;
+    // A character its set does not hold (lower case in set A, a control
+    // character in set B) moves to the set that does, as printers take it.
+    if (in == 'A' && c > 0x5F && c <= 0x7F) select('B'), in = 'B';
+    if (in == 'B' && c < 0x20) select('A'), in = 'A';
+    if (in == 'C') {
+      if (c > 99) return {};
+      v.push_back(c);
+    } else if (in == 'A') {
+      if (c > 0x5F) return {};
+      v.push_back(c < 0x20 ? c + 64 : c - 32);
+    } else {
+      if (c < 0x20 || c > 0x7F) return {};
+      v.push_back(c - 32);
+    }
+  }
+  int check = v[0];
+  for (size_t k = 1; k < v.size(); ++k) check += static_cast<int>(k) * v[k];
+  v.push_back(check % 103);
+  return v;
+}
+
+// One row of CODE128 modules: the bars of each value, then the stop.
+Bitmap Code128Modules(const std::vector<int>& values) {
+  std::string widths;
+  for (int value : values) widths += kCode128Widths[value];
+  widths += kCode128Stop;
+  int total = 0;
+  for (char w : widths) total += w - '0';
+  Bitmap out(total, 1);
+  int x = 0;
+  for (size_t k = 0; k < widths.size(); ++k) {
+    const int w = widths[k] - '0';
+    if (k % 2 == 0) out.FillRect(x, 0, w, 1);
+    x += w;
+  }
+  return out;
+}
+
+// The check digit of UPC and EAN digits: weights 3 and 1 from the right.
+char CheckDigit(std::string_view digits) {
+  int sum = 0;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const int d = digits[digits.size() - 1 - i] - '0';
+    sum += i % 2 == 0 ? 3 * d : d;
+  }
+  return static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
 // GS1 element strings: AIs in brackets, as Zint reads them.
@@ -222,7 +341,10 @@ std::string DescribeSymbol(const Event& e) {
     case 68:
       return name + " row height " + std::to_string(n);
     case 69:
-      if (cn == 49) return name + " error correction " + std::string(1, "LMQH"[std::clamp(n - 48, 0, 3)]);
+      if (cn == 49)
+        return n >= 48 && n <= 51
+                   ? name + " error correction " + std::string(1, "LMQH"[n - 48])
+                   : name + " error correction: invalid value " + std::to_string(n) + " (ignored)";
       return name + " error correction " +
              (n == 48 ? "level " + std::to_string(e.Param(5) - 48)
                       : "ratio " + std::to_string(e.Param(5)) + "0 %");
@@ -258,6 +380,17 @@ std::string Describe(const Event& e) {
     }
     case kSymbol:
       return DescribeSymbol(e);
+    case kSymbolType: {
+      const char* name = SymbolTypeName(n);
+      return name ? std::string("2-D code type ") + name
+                  : "2-D code type " + std::to_string(n) + " (ignored)";
+    }
+    case kSymbolPrint: {
+      const std::string_view data = e.bytes.substr(7);
+      return "2-D code (ESC Z): " + std::to_string(data.size()) + " bytes " + Quote(data.substr(0, 48)) +
+             ", v " + std::to_string(n) + ", r " + std::to_string(e.Param(1)) + ", k " +
+             std::to_string(e.Param(2));
+    }
   }
   return e.command->name;
 }
@@ -300,7 +433,16 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
       if (t->b == 71) std::transform(data.begin(), data.end(), data.begin(), ::toupper);
       if (!sets.empty()) fx.note += ", code sets " + sets;
       std::string error;
-      const Bitmap modules = Modules(t->zint, data, mode, 0, 0, 0, error);
+      Bitmap modules;
+      if (t->b == 73) {
+        const std::vector<int> values = Code128Values(BarcodeData(e));
+        if (values.empty())
+          error = "data outside its code set";
+        else
+          modules = Code128Modules(values);
+      } else {
+        modules = Modules(t->zint, data, mode, 0, 0, 0, error);
+      }
       if (modules.Empty()) {
         fx.note += ": not printed (" + error + ")";
         return;
@@ -312,7 +454,11 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
         return;
       }
       // The text in the chosen font, centred above and/or below the bars.
-      const std::string hri = t->b == 73 ? data : std::string(BarcodeData(e));
+      std::string hri = t->b == 73 ? data : std::string(BarcodeData(e));
+      // Sent without its check digit, the code carries one all the same,
+      // and the text under the bars shows it.
+      const size_t full = t->b == 65 ? 12 : t->b == 67 ? 13 : t->b == 68 ? 8 : 0;
+      if (full && hri.size() == full - 1) hri += CheckDigit(hri);
       const int cw = bc.hriFontB ? kFontBWidth : kFontAWidth, ch = bc.hriFontB ? kFontBHeight : kFontAHeight;
       const int textW = static_cast<int>(hri.size()) * cw;
       const int above = bc.hri & 1 ? ch + 2 : 0, below = bc.hri & 2 ? ch + 2 : 0;
@@ -329,6 +475,12 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
     }
     case kSymbol:
       break;
+    case kSymbolType:
+      if (SymbolTypeName(n)) sym.escZType = n;
+      return;
+    case kSymbolPrint:
+      PrintEscZ(e, fx);
+      return;
   }
   const int len = e.Param(0) + 256 * e.Param(1), cn = e.Param(2), fn = e.Param(3), a = e.Param(4);
   if (len < 3 && fn != 65) return;
@@ -336,7 +488,8 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
   if (cn == 49) {
     if (fn == 65) sym.qrModel = a == 49 ? 1 : a == 51 ? 3 : 2;
     if (fn == 67) sym.qrModule = std::clamp(a, 1, 16);
-    if (fn == 69) sym.qrLevel = "LMQH"[std::clamp(a - 48, 0, 3)];
+    // A level outside 48 … 51 is refused: the level stays as it was.
+    if (fn == 69 && a >= 48 && a <= 51) sym.qrLevel = "LMQH"[a - 48];
     if (fn == 80) sym.qrData.assign(data);
   } else if (cn == 48) {
     if (fn == 65) sym.pdfColumns = a;
@@ -391,6 +544,47 @@ void Model::ApplyBarcode(const Event& e, Effect& fx) {
   }
   if (code.Empty()) {
     fx.note += ": no data stored, nothing printed";
+    return;
+  }
+  PrintImage(code);
+  ++counters_.barcodes;
+}
+
+void Model::PrintEscZ(const Event& e, Effect& fx) {
+  const SymbolSettings& sym = std_.symbol;
+  const int v = e.Param(0), r = e.Param(1), k = std::clamp(e.Param(2), 1, 16);
+  const std::string data(e.bytes.substr(7));
+  std::string error;
+  Bitmap code;
+  bool tooWide = false;
+  fx.note = std::string(", ") + SymbolTypeName(sym.escZType);
+  if (data.empty()) {
+    fx.note += ": no data, nothing printed";
+    return;
+  }
+  if (sym.escZType == 2) {
+    // v: version (0 automatic), r: level letter, k: module size.
+    const int level = EscZQrLevel(r);
+    if (!level || v > 40) {
+      fx.note += ": version or level out of range, not printed";
+      return;
+    }
+    code =
+        Grown(Modules(BARCODE_QRCODE, data, DATA_MODE, level, v, 1 << 8, error), k, k, AreaWidth(), tooWide);
+  } else if (sym.escZType == 1) {
+    // v × r: rows and columns, 0 automatic; k: module size.
+    code = Grown(Modules(BARCODE_DATAMATRIX, data, DATA_MODE, 0, 0, 0, error), k, k, AreaWidth(), tooWide);
+  } else {
+    // v: columns, r: error correction level, k: row height in modules.
+    code = Grown(Modules(BARCODE_PDF417, data, DATA_MODE, r <= 8 ? r : -1, std::clamp(v, 0, 30), 0, error), 2,
+                 2 * std::max(k, 2), AreaWidth(), tooWide);
+  }
+  if (!error.empty()) {
+    fx.note += ": not printed (" + error + ")";
+    return;
+  }
+  if (tooWide || code.Width() > AreaWidth()) {
+    fx.note += ": wider than the print area, not printed";
     return;
   }
   PrintImage(code);

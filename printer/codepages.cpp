@@ -11,14 +11,28 @@ namespace printset::vprinter {
 namespace {
 using namespace std::string_view_literals;
 
-enum Code : uint8_t { kCodePage, kInternational };
+enum Code : uint8_t { kCodePage, kInternational, kEncoding, kKanjiStyle, kKanjiCode };
 
 std::string Describe(const Event& e);
 
 constexpr CommandEntry kCommands[] = {
     {"\x1Bt"sv, Layout::Fixed, 1, Op::Standard, "ESC t", Group::Characters, kCodePage, Describe},
     {"\x1BR"sv, Layout::Fixed, 1, Op::Standard, "ESC R", Group::Characters, kInternational, Describe},
+    // FS ( C fn 48: one-byte code pages (m 1) or UTF-8 (m 2); fn 60: font priority.
+    {"\x1C(C"sv, Layout::LengthPrefixed, 0, Op::Standard, "FS ( C", Group::Characters, kEncoding, Describe},
+    // FS ( A fn 48: the Kanji font. One double-byte font is built in.
+    {"\x1C(A"sv, Layout::LengthPrefixed, 0, Op::Standard, "FS ( A", Group::Characters, kKanjiStyle, Describe},
+    // FS C n: JIS or Shift JIS; a GBK printer reads GBK whatever it is set to.
+    {"\x1C"
+     "C"sv,
+     Layout::Fixed, 1, Op::Standard, "FS C", Group::Characters, kKanjiCode, Describe},
 };
+
+// FS ( … pL pH fn m: fn and m, -1 where the command is too short.
+int Fn(const Event& e) { return e.Param(0) + 256 * e.Param(1) >= 1 ? e.Param(2) : -1; }
+int FnArg(const Event& e, size_t i) {
+  return e.Param(0) + 256 * e.Param(1) >= 2 + static_cast<int>(i) ? e.Param(3 + i) : -1;
+}
 
 struct Page {
   int number;
@@ -78,7 +92,12 @@ const std::array<Upper, 256>& Uppers() {
     for (const Page& p : kPages) {
       Upper& u = out[static_cast<size_t>(p.number)];
       if (!p.iconv) {
-        // Half-width katakana at A1 … DF; the rest are graphics the printer draws.
+        // Block and line graphics at 80 … 9F (software rules receipts with
+        // them), half-width katakana at A1 … DF.
+        static constexpr char32_t kGraphics[32] = {
+            U'▁', U'▂', U'▃', U'▄', U'▅', U'▆', U'▇', U'█', U'▏', U'▎', U'▍', U'▌', U'▋', U'▊', U'▉', U'┼',
+            U'┴', U'┬', U'┤', U'├', U'▔', U'─', U'│', U'▕', U'┌', U'┐', U'└', U'┘', U'╭', U'╮', U'╰', U'╯'};
+        for (int b = 0x80; b <= 0x9F; ++b) u[static_cast<size_t>(b - 0x80)] = kGraphics[b - 0x80];
         for (int b = 0xA1; b <= 0xDF; ++b) u[static_cast<size_t>(b - 0x80)] = 0xFF61 + (b - 0xA1);
         continue;
       }
@@ -128,6 +147,51 @@ constexpr Country kCountries[] = {
     {"China", {'#', U'¥', '@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'}},
 };
 
+}  // namespace
+
+size_t DecodeUtf8(std::string_view s, char32_t& code) {
+  if (s.empty()) return 0;
+  const uint8_t b = static_cast<uint8_t>(s[0]);
+  if (b < 0x80) {
+    code = b;
+    return 1;
+  }
+  const size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  if (n == 0 || s.size() < n) return 0;
+  char32_t c = b & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    const uint8_t t = static_cast<uint8_t>(s[i]);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = c << 6 | (t & 0x3F);
+  }
+  // Over-long forms, surrogates and beyond U+10FFFF are no characters.
+  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c < 0xE000))
+    return 0;
+  code = c;
+  return n;
+}
+
+uint16_t GbkCode(char32_t code) {
+  struct Converter {
+    iconv_t cd = iconv_open("GBK", "UTF-32LE");
+    ~Converter() {
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  };
+  thread_local Converter conv;
+  if (conv.cd == reinterpret_cast<iconv_t>(-1)) return 0;
+  char in[4] = {static_cast<char>(code & 0xFF), static_cast<char>(code >> 8 & 0xFF),
+                static_cast<char>(code >> 16 & 0xFF), 0};
+  char out[4] = {};
+  char* src = in;
+  char* dst = out;
+  size_t inLeft = 4, outLeft = sizeof out;
+  iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(conv.cd, &src, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || dst - out != 2) return 0;
+  return static_cast<uint16_t>(static_cast<uint8_t>(out[0]) << 8 | static_cast<uint8_t>(out[1]));
+}
+
+namespace {
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -148,6 +212,22 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string Describe(const Event& e) {
   const int n = e.Param(0);
+  if (e.command->code == kEncoding) {
+    const int fn = Fn(e), m = FnArg(e, 0);
+    if (fn == 48 && (m == 1 || m == 49)) return "character encoding: one byte (code page)";
+    if (fn == 48 && (m == 2 || m == 50)) return "character encoding: UTF-8";
+    if (fn == 48) return "character encoding: unknown value " + std::to_string(m) + " (ignored)";
+    if (fn == 60) return "font priority " + std::to_string(m) + " (one font for each script built in)";
+    return "FS ( C function " + std::to_string(fn) + " (ignored)";
+  }
+  if (e.command->code == kKanjiStyle) {
+    if (Fn(e) == 48) return "Chinese character font " + std::to_string(FnArg(e, 0)) + " (one font built in)";
+    return "FS ( A function " + std::to_string(Fn(e)) + " (ignored)";
+  }
+  if (e.command->code == kKanjiCode) {
+    const char* system = n == 0 || n == 48 ? "JIS" : n == 1 || n == 49 ? "Shift JIS" : "Shift JIS-2004";
+    return std::string("Kanji code system ") + system + " (GBK is read all the same)";
+  }
   if (e.command->code == kCodePage) {
     const Page* p = FindPage(n);
     return "code page " + std::to_string(n) +
@@ -163,6 +243,10 @@ std::span<const CommandEntry> CharacterCommands() { return kCommands; }
 
 void Model::ApplyCharacters(const Event& e) {
   const int n = e.Param(0);
+  if (e.command->code == kEncoding && Fn(e) == 48) {
+    const int m = FnArg(e, 0);
+    if (m == 1 || m == 49 || m == 2 || m == 50) std_.utf8 = m == 2 || m == 50;
+  }
   if (e.command->code == kCodePage) std_.codePage = n;
   if (e.command->code == kInternational)
     std_.internationalSet = n < static_cast<int>(std::size(kCountries)) ? n : 0;
@@ -177,6 +261,25 @@ char32_t Model::CodePoint(uint8_t b) const {
 }
 
 std::string Model::TextToUtf8(std::string_view bytes) const {
+  if (std_.utf8) {
+    // As it is, but for bytes that begin no character.
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+      char32_t code = 0;
+      const size_t n = DecodeUtf8(bytes.substr(i), code);
+      if (n == 0) {
+        out += "\\x";
+        static const char kHex[] = "0123456789ABCDEF";
+        out += kHex[static_cast<uint8_t>(bytes[i]) >> 4];
+        out += kHex[static_cast<uint8_t>(bytes[i]) & 15];
+        ++i;
+        continue;
+      }
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+    return out;
+  }
   if (modes_.chinese) return GbkToUtf8(bytes);
   std::string out;
   for (const char ch : bytes) {

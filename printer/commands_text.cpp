@@ -243,8 +243,8 @@ void Model::ApplyText(const Event& e, Effect& fx) {
       fx.note = ": feeding back is not drawn";
       break;
     case kSize:
-      std_.widthMul = (n >> 4 & 7) + 1;
-      std_.heightMul = (n & 7) + 1;
+      std_.widthMul = std_.hanziWidthMul = (n >> 4 & 7) + 1;
+      std_.heightMul = std_.hanziHeightMul = (n & 7) + 1;
       modes_.doubleWidth = std_.widthMul > 1;
       modes_.doubleHeight = std_.heightMul > 1;
       break;
@@ -262,6 +262,7 @@ void Model::ApplyText(const Event& e, Effect& fx) {
       break;
     case kHanziQuad:
       modes_.hanziDoubleWidth = modes_.hanziDoubleHeight = n & 1;
+      std_.hanziWidthMul = std_.hanziHeightMul = n & 1 ? 2 : 1;
       break;
     default:
       break;

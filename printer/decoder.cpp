@@ -36,6 +36,7 @@ constexpr CommandEntry kTable[] = {
     {"\x1B{"sv, Layout::Fixed, 1, Op::UpsideDown, "ESC {"},
     {"\x1Br"sv, Layout::Fixed, 1, Op::PrintColour, "ESC r"},
     {"\x1Bi"sv, Layout::Fixed, 0, Op::CutOnePoint, "ESC i"},
+    {"\x1Bm"sv, Layout::Fixed, 0, Op::CutOnePoint, "ESC m"},
     {"\x1Bv"sv, Layout::Fixed, 0, Op::StatusEscV, "ESC v"},
     {"\x1Bs"sv, Layout::Fixed, 1, Op::LedLamp, "ESC s"},
     {"\x1BQA"sv, Layout::UntilCr, 0, Op::LedAmount, "ESC Q A"},
@@ -158,6 +159,11 @@ Length CommandLength(const CommandEntry& s, std::string_view buf) {
     case Layout::LengthPrefixed:
       if (n < p + 2) return {};
       return {p + 2 + at(p) + 256 * at(p + 1), p + 2};
+    case Layout::FixedThenLength: {
+      const size_t q = p + s.params;
+      if (n < q + 2) return {};
+      return {q + 2 + at(q) + 256 * at(q + 1), q + 2};
+    }
     case Layout::UntilCr: {
       const size_t cr = buf.find('\r', p);
       if (cr != std::string_view::npos && cr < p + kMaxUntilCr) return {cr + 1, cr + 1};
@@ -247,6 +253,18 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
       e.bytes = buf.substr(pos);
       sink(e);
       return n;
+    }
+    if (!best && (b == 0x1B || b == 0x1C || b == 0x1D) && avail >= 2) {
+      // A printer reads the byte after ESC, FS or GS as the command's code
+      // and skips a code it does not know with it; only what follows prints.
+      const uint8_t code = static_cast<uint8_t>(buf[pos + 1]);
+      if (code >= 0x20 && code < 0x7F) {
+        e.op = Op::UnknownCommand;
+        e.bytes = buf.substr(pos, 2);
+        sink(e);
+        pos += 2;
+        continue;
+      }
     }
     if (!best) {
       e.op = Op::Unknown;

@@ -18,11 +18,12 @@ inline constexpr double kMotionUnitMm = 0.1764;
 // What a command does to the printer.
 enum class Op : uint8_t {
   // Not from the table.
-  Text,       // printable bytes: ASCII, GBK pairs, code-page characters
-  NulRun,     // NUL bytes, which the printer skips
-  Unknown,    // one byte that begins no known command
-  Truncated,  // the connection ended inside a command
-  TooLarge,   // a header asking for more data than any printer buffers
+  Text,            // printable bytes: ASCII, GBK pairs, code-page characters
+  NulRun,          // NUL bytes, which the printer skips
+  Unknown,         // one byte that begins no known command
+  UnknownCommand,  // ESC, FS or GS and a code byte that names no command: skipped
+  Truncated,       // the connection ended inside a command
+  TooLarge,        // a header asking for more data than any printer buffers
   // Single control bytes.
   Soh,
   LineFeed,
@@ -102,6 +103,7 @@ enum class Layout : uint8_t {
   Barcode,           // m; m 0 … 6: data up to a NUL, else n and n bytes
   LengthPrefixed32,  // p1 p2 p3 p4, then p bytes
   DleDc4,            // fn, then as many bytes as fn takes
+  FixedThenLength,   // `params` parameter bytes, dL dH, then d bytes
 };
 
 struct Event;

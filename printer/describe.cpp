@@ -107,6 +107,11 @@ std::string Describe(const Event& e) {
       return "NUL × " + std::to_string(e.bytes.size()) + " (ignored)";
     case Op::Unknown:
       return "unknown byte";
+    case Op::UnknownCommand: {
+      static const char* const kPrefix[] = {"ESC", "FS", "GS"};
+      return std::string("unknown command ") + kPrefix[static_cast<uint8_t>(e.bytes[0]) - 0x1B] + " " +
+             e.bytes[1] + " (skipped)";
+    }
     case Op::Truncated:
       return std::string("truncated: ") + (e.command ? e.command->name : "command") + " cut short after " +
              std::to_string(e.bytes.size()) + (e.bytes.size() == 1 ? " byte" : " bytes");
@@ -155,6 +160,8 @@ std::string Describe(const Event& e) {
     case Op::PrintColour:
       return std::string("print colour ") + (p(0) & 1 ? "2" : "1");
     case Op::CutOnePoint:
+      // ESC m leaves three points on some cutters; a one-point cutter cuts as for ESC i.
+      if (e.command && e.command->prefix == "\x1Bm") return "cut paper (partial, ESC m)";
       return "cut paper (partial, one point left)";
     case Op::StatusEscV:
       return "status query (ESC v)";

@@ -19,6 +19,8 @@ enum Code : uint8_t {
   kPrintControl,
   kUserSetup,
   kColour,
+  kTransmitStatus,
+  kGsX,
 };
 
 std::string Describe(const Event& e);
@@ -44,6 +46,10 @@ constexpr CommandEntry kCommands[] = {
     {"\x1D(K"sv, Layout::LengthPrefixed, 0, Op::Standard, "GS ( K", Group::Devices, kPrintControl, Describe},
     {"\x1D(E"sv, Layout::LengthPrefixed, 0, Op::Standard, "GS ( E", Group::Devices, kUserSetup, Describe},
     {"\x1D(N"sv, Layout::LengthPrefixed, 0, Op::Standard, "GS ( N", Group::Devices, kColour, Describe},
+    // GS r n: paper sensors (1, 49), as ESC v answers, or the drawer (2, 50).
+    {"\x1Dr"sv, Layout::Fixed, 1, Op::Standard, "GS r", Group::Devices, kTransmitStatus, Describe},
+    // GS x n: a one-byte setting of some 80 mm printers that prints nothing.
+    {"\x1Dx"sv, Layout::Fixed, 1, Op::Standard, "GS x", Group::Devices, kGsX, Describe},
 };
 
 std::string Describe(const Event& e) {
@@ -84,6 +90,12 @@ std::string Describe(const Event& e) {
       return "user setup function " + std::to_string(p(2)) + " (ignored)";
     case kColour:
       return "character colour function " + std::to_string(p(2));
+    case kTransmitStatus:
+      if (p(0) == 1 || p(0) == 49) return "status query (GS r): paper sensors";
+      if (p(0) == 2 || p(0) == 50) return "status query (GS r): drawer";
+      return "status query (GS r): unknown value " + std::to_string(p(0)) + " (no answer)";
+    case kGsX:
+      return "GS x " + std::to_string(p(0)) + " (a setting that prints nothing)";
   }
   return e.command->name;
 }
@@ -119,6 +131,15 @@ void Model::ApplyDevice(const Event& e, Effect& fx) {
       ++counters_.notDrawn;
       fx.note = ": the test page is not drawn";
       break;
+    case kTransmitStatus: {
+      ++counters_.statusQueries;
+      if (p(0) == 1 || p(0) == 49) fx.reply = EscVReply(state_);
+      // Bit 0: drawer connector pin 3, as DLE EOT 1 reports it in bit 2.
+      const std::string printer = DleEotReply(state_, 1);
+      if ((p(0) == 2 || p(0) == 50) && !printer.empty())
+        fx.reply = std::string(1, static_cast<char>(printer[0] >> 2 & 1));
+      break;
+    }
     default:
       break;
   }

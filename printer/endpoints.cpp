@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace printset::vprinter {
 namespace {
@@ -134,7 +136,8 @@ TcpEndpoint::TcpEndpoint(VirtualPrinter& printer, const std::string& address, in
     ::close(listener_);
     throw std::runtime_error("not an IPv4 address: " + address);
   }
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 8) != 0) {
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listener_, kBacklog) != 0) {
     const int err = errno;
     ::close(listener_);
     errno = err;
@@ -148,6 +151,17 @@ TcpEndpoint::TcpEndpoint(VirtualPrinter& printer, const std::string& address, in
   thread_ = std::thread([this] { Run(); });
 }
 
+// One accepted connection and what it read while it waited.
+struct TcpEndpoint::Connection {
+  int fd = -1;
+  std::string peer;
+  std::string ahead;       // read before its turn
+  bool closed = false;     // the peer has sent all it will
+  int turn[2] = {-1, -1};  // written once when its turn comes
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
 TcpEndpoint::~TcpEndpoint() {
   Wake(stop_);
   thread_.join();
@@ -157,29 +171,121 @@ TcpEndpoint::~TcpEndpoint() {
 }
 
 void TcpEndpoint::Run() {
+  std::vector<std::unique_ptr<Connection>> connections;
+  auto reap = [&](bool all) {
+    std::erase_if(connections, [&](std::unique_ptr<Connection>& c) {
+      if (!all && !c->done) return false;
+      c->thread.join();
+      return true;
+    });
+  };
   for (;;) {
     pollfd p[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
-    if (p[1].revents) return;
+    if (p[1].revents) break;
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    reap(false);
     if (fd < 0) continue;
     char name[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, name, sizeof name);
-    Serve(fd, std::string(name) + ":" + std::to_string(ntohs(peer.sin_port)));
-    ::close(fd);
-    ++jobs_;
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->peer = std::string(name) + ":" + std::to_string(ntohs(peer.sin_port));
+    if (pipe2(c->turn, O_CLOEXEC | O_NONBLOCK) != 0) {
+      ::close(fd);
+      continue;
+    }
+    Connection& conn = *c;
+    // Its place in the queue is taken now, in the order of connecting.
+    {
+      std::lock_guard lock(turnMutex_);
+      if (!printing_) {
+        printing_ = true;
+        Wake(conn.turn);
+      } else {
+        waiting_.push_back(&conn);
+      }
+    }
+    conn.thread = std::thread([this, &conn] {
+      if (WaitTurn(conn)) {
+        Serve(conn);
+        ++jobs_;
+        EndTurn();
+      }
+      ::close(conn.fd);
+      ::close(conn.turn[0]);
+      ::close(conn.turn[1]);
+      conn.done = true;
+    });
+    connections.push_back(std::move(c));
+  }
+  reap(true);
+}
+
+bool TcpEndpoint::WaitTurn(Connection& c) {
+  std::unique_ptr<char[]> chunk(new char[65536]);
+  for (;;) {
+    const bool readMore = !c.closed && c.ahead.size() < kReadAhead;
+    pollfd p[3] = {{c.turn[0], POLLIN, 0}, {stop_[0], POLLIN, 0}, {readMore ? c.fd : -1, POLLIN, 0}};
+    if (::poll(p, 3, -1) < 0) continue;
+    if (p[1].revents) {
+      // Stopping: out of the queue, or, granted meanwhile, the turn passes on.
+      std::unique_lock lock(turnMutex_);
+      const auto at = std::find(waiting_.begin(), waiting_.end(), &c);
+      if (at != waiting_.end()) {
+        waiting_.erase(at);
+      } else {
+        lock.unlock();
+        EndTurn();
+      }
+      return false;
+    }
+    if (p[0].revents) return true;
+    if (p[2].revents) {
+      const ssize_t n = ::read(c.fd, chunk.get(), 65536);
+      if (n > 0)
+        c.ahead.append(chunk.get(), static_cast<size_t>(n));
+      else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        c.closed = true;
+    }
   }
 }
 
-void TcpEndpoint::Serve(int fd, const std::string& peer) {
+void TcpEndpoint::EndTurn() {
+  std::lock_guard lock(turnMutex_);
+  if (waiting_.empty()) {
+    printing_ = false;
+    return;
+  }
+  Connection* next = waiting_.front();
+  waiting_.pop_front();
+  Wake(next->turn);
+}
+
+void TcpEndpoint::Serve(Connection& c) {
+  const int fd = c.fd;
+  const std::string& peer = c.peer;
   Session session(printer_, "TCP connection from " + peer, [fd](std::string_view b) { SendNow(fd, b); });
   std::unique_ptr<char[]> chunk(new char[65536]);
+  auto feed = [&](std::string_view bytes) {
+    const Session::Result r = session.Feed(bytes);
+    if (!r.reply.empty()) {
+      ReplyAfterDelay(printer_);
+      WriteAll(fd, r.reply);
+    }
+    printer_.AddQueriesDone(r.queries);
+  };
+  if (!c.ahead.empty()) {
+    if (!WaitWhileFull(printer_, stop_[0])) feed(c.ahead);
+    c.ahead.clear();
+    c.ahead.shrink_to_fit();
+  }
   // A peer that holds the connection and sends nothing would hold every
   // other job back: printers close it after a while.
   const int idle = printer_.Options().idleTimeoutS;
-  for (;;) {
+  while (!c.closed) {
     if (WaitWhileFull(printer_, stop_[0])) break;
     pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     const int ready = ::poll(p, 2, idle > 0 ? idle * 1000 : -1);
@@ -193,12 +299,7 @@ void TcpEndpoint::Serve(int fd, const std::string& peer) {
     const ssize_t n = ::read(fd, chunk.get(), 65536);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    const Session::Result r = session.Feed(std::string_view(chunk.get(), static_cast<size_t>(n)));
-    if (!r.reply.empty()) {
-      ReplyAfterDelay(printer_);
-      WriteAll(fd, r.reply);
-    }
-    printer_.AddQueriesDone(r.queries);
+    feed(std::string_view(chunk.get(), static_cast<size_t>(n)));
   }
   session.End();
 }

@@ -4,6 +4,8 @@
 // of its own and feeds the one printer; jobs on one endpoint follow each
 // other, each with its own session.
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,10 @@ namespace printset::vprinter {
 // "127.0.0.1:9100" → address and port; false when it does not read so.
 bool ParseListenAddress(const std::string& text, std::string& address, int& port);
 
+// Each connection is taken at once and read on a thread of its own, so a
+// burst of clients never waits to connect; the jobs print one at a time,
+// whole, in the order they connected. A connection waiting its turn is
+// read into memory up to a limit, then left to wait in the socket.
 class TcpEndpoint {
  public:
   // Listens at once; port 0 takes a free one. Raises std::runtime_error.
@@ -27,9 +33,19 @@ class TcpEndpoint {
   // Connections ended so far.
   int Jobs() const { return jobs_.load(); }
 
+  // Connections the listener holds before they are taken.
+  static constexpr int kBacklog = 128;
+  // What a connection waiting its turn is read ahead, at most.
+  static constexpr size_t kReadAhead = size_t{1} << 20;
+
  private:
+  struct Connection;
   void Run();
-  void Serve(int fd, const std::string& peer);
+  void Serve(Connection& c);
+  // Waits for the connection's turn at the printer, reading ahead
+  // meanwhile; false when the endpoint stops first.
+  bool WaitTurn(Connection& c);
+  void EndTurn();
 
   VirtualPrinter& printer_;
   std::string address_;
@@ -38,6 +54,10 @@ class TcpEndpoint {
   int stop_[2] = {-1, -1};
   std::atomic<int> jobs_{0};
   std::thread thread_;
+  // The turns: whether a job prints, and who waits, in connection order.
+  std::mutex turnMutex_;
+  bool printing_ = false;
+  std::deque<Connection*> waiting_;
 };
 
 struct PtyOptions {

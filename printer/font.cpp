@@ -1,5 +1,6 @@
 #include "printer/font.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <tuple>
@@ -90,6 +91,57 @@ void DrawAscii(Bitmap& target, int x, int y, uint8_t c, bool fontB, int sx, int 
   }
   last[c - 0x20] = &it->second;
   target.Draw(it->second, x, y);
+}
+
+bool DrawRule(Bitmap& t, int x, int y, char32_t code, int cw, int ch, int sx, int sy) {
+  // Lines two dots thick through the middle of the cell; which arms a
+  // character has: left, right, up, down.
+  struct Arms {
+    char32_t code;
+    bool left, right, up, down;
+  };
+  static constexpr Arms kLines[] = {
+      {U'─', true, true, false, false}, {U'│', false, false, true, true}, {U'┌', false, true, false, true},
+      {U'┐', true, false, false, true}, {U'└', false, true, true, false}, {U'┘', true, false, true, false},
+      {U'├', false, true, true, true},  {U'┤', true, false, true, true},  {U'┬', true, true, false, true},
+      {U'┴', true, true, true, false},  {U'┼', true, true, true, true},   {U'╭', false, true, false, true},
+      {U'╮', true, false, false, true}, {U'╰', false, true, true, false}, {U'╯', true, false, true, false},
+  };
+  auto rect = [&](int rx, int ry, int rw, int rh) { t.FillRect(x + rx * sx, y + ry * sy, rw * sx, rh * sy); };
+  const int mx = cw / 2 - 1, my = ch / 2 - 1;
+  for (const Arms& a : kLines) {
+    if (a.code != code) continue;
+    if (a.left) rect(0, my, mx + 2, 2);
+    if (a.right) rect(mx, my, cw - mx, 2);
+    if (a.up) rect(mx, 0, 2, my + 2);
+    if (a.down) rect(mx, my, 2, ch - my);
+    return true;
+  }
+  if (code >= U'▁' && code <= U'█') {  // lower eighths
+    const int rows = (ch * static_cast<int>(code - U'▀') + 4) / 8;
+    rect(0, ch - rows, cw, rows);
+    return true;
+  }
+  if (code >= U'▉' && code <= U'▏') {  // left eighths, seven down to one
+    const int columns = std::max(1, (cw * static_cast<int>(U'▏' - code + 1) + 4) / 8);
+    rect(0, 0, columns, ch);
+    return true;
+  }
+  if (code == U'▔') {
+    rect(0, 0, cw, std::max(1, ch / 8));
+    return true;
+  }
+  if (code == U'▕') {
+    rect(cw - std::max(1, cw / 8), 0, std::max(1, cw / 8), ch);
+    return true;
+  }
+  return false;
+}
+
+bool IsRule(char32_t code) {
+  if (code < 0x2500 || code >= 0x25A0) return false;
+  Bitmap none(1, 1);
+  return DrawRule(none, 0, 0, code, kFontAWidth, kFontAHeight, 0, 0);
 }
 
 void DrawHanziBox(Bitmap& target, int x, int y, uint16_t code, int sx, int sy) {

@@ -20,6 +20,12 @@ void DrawAscii(Bitmap& target, int x, int y, uint8_t c, bool fontB, int sx, int 
 // bits of its code, so different characters look different.
 void DrawHanziBox(Bitmap& target, int x, int y, uint16_t code, int sx, int sy);
 
+// Box-drawing lines (U+2500 …) and block elements (U+2580 …) drawn to the
+// edges of a cw × ch cell, so that neighbours join into ruled lines as on
+// the printer; false for any other character.
+bool DrawRule(Bitmap& target, int x, int y, char32_t code, int cw, int ch, int sx, int sy);
+bool IsRule(char32_t code);
+
 // A code-page character (0x80 … 0xFF) in a font A cell: a frame holding
 // the 8 bits of its code.
 void DrawCodePageBox(Bitmap& target, int x, int y, uint8_t code, int sx, int sy);

@@ -48,6 +48,7 @@ Effect Model::Apply(const Event& e) {
     case Op::MarkPrefix:
       break;
     case Op::Unknown:
+    case Op::UnknownCommand:
       counters_.unknownBytes += static_cast<int>(e.bytes.size());
       break;
     case Op::Truncated:
@@ -135,14 +136,17 @@ Effect Model::Apply(const Event& e) {
     case Op::BitImage: {
       const int m = p(0), n = p(1) + 256 * p(2);
       const bool tall = m == 32 || m == 33;
-      const int per = tall ? 3 : 1, dotWidth = m == 0 || m == 32 ? 2 : 1;
-      Bitmap item(n * dotWidth, per * 8);
+      // The 8-dot modes print at a third of the vertical density: each bit
+      // is three dots high, as tall as a 24-dot column.
+      const int per = tall ? 3 : 1, dotWidth = m == 0 || m == 32 ? 2 : 1, dotHeight = tall ? 1 : 3;
+      Bitmap item(n * dotWidth, 24);
       const std::string_view data = e.bytes.substr(5);
       for (int c = 0; c < n; ++c)
         for (int k = 0; k < per; ++k) {
           const uint8_t b = static_cast<uint8_t>(data[static_cast<size_t>(c * per + k)]);
           for (int bit = 0; bit < 8; ++bit)
-            if (b & (0x80 >> bit)) item.FillRect(c * dotWidth, k * 8 + bit, dotWidth, 1);
+            if (b & (0x80 >> bit))
+              item.FillRect(c * dotWidth, (k * 8 + bit) * dotHeight, dotWidth, dotHeight);
         }
       if (n > 0) AddToLine(item);
       break;
@@ -160,6 +164,8 @@ Effect Model::Apply(const Event& e) {
     case Op::ChineseMode:
       modes_.hanziDoubleWidth = p(0) & 0x04;
       modes_.hanziDoubleHeight = p(0) & 0x08;
+      std_.hanziWidthMul = modes_.hanziDoubleWidth ? 2 : 1;
+      std_.hanziHeightMul = modes_.hanziDoubleHeight ? 2 : 1;
       modes_.hanziUnderline = p(0) & 0x80;
       break;
     case Op::NvPrint: {
@@ -328,7 +334,8 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
   add("Chinese mode", modes_.chinese ? "on" : "off");
   add("character code page",
       std::to_string(std_.codePage) +
-          (std_.internationalSet ? ", set " + std::to_string(std_.internationalSet) : ""));
+          (std_.internationalSet ? ", set " + std::to_string(std_.internationalSet) : "") +
+          (std_.utf8 ? " (text in UTF-8)" : ""));
   add("character size", std::to_string(std_.widthMul) + " × " + std::to_string(std_.heightMul));
   add("page mode", std_.page.on ? "on" : "off");
   add("panel buttons", counters_.panelButtonsOff ? "off" : "on");

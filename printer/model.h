@@ -118,11 +118,21 @@ struct Effect {
   std::string note;  // what the printer could not do, for the log
 };
 
+// The first UTF-8 character of s: its length, 0 when s begins with no
+// whole character.
+size_t DecodeUtf8(std::string_view s, char32_t& code);
+// The GBK code of a character; 0 when GBK has none.
+uint16_t GbkCode(char32_t code);
+
 class Model {
  public:
   explicit Model(int paperWidth = 576, Conditions state = {}, Identity identity = {});
 
   Effect Apply(const Event& e);
+
+  // What power-on and ESC @ set: Chinese (double-byte) mode and the code
+  // page. Shop software for single-byte printers never sends FS .
+  void SetPowerOn(bool chinese, int codePage);
 
   // What status queries answer; the printer decides what it prints.
   const Conditions& State() const { return state_; }
@@ -167,10 +177,17 @@ class Model {
   void EndText();
   // One single-byte character: ASCII, or a code-page box.
   void SingleByteChar(uint8_t b);
+  // Text in UTF-8 (FS ( C), whole characters at a time.
+  void Utf8Text(std::string_view bytes);
+  // A character by its code point; a box holding `b` where none prints.
+  void Character(char32_t code, uint8_t b);
+  // A double-byte character by its GBK code.
+  void Hanzi(uint16_t gbk);
   // Adds an item to the print line, printing the line first when it is full.
   void AddToLine(const Bitmap& item);
-  // A character cell w × h: draw(line, x, y) paints it at its place.
-  void AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw);
+  // A character cell w × h: draw(line, x, y) paints it at its place, and
+  // the print position moves by `advance` (w when -1).
+  void AddGlyph(int w, int h, const std::function<void(Bitmap&, int, int)>& draw, int advance = -1);
   // Prints the line and moves the paper by `spacing` dots (the line
   // spacing when -1) or the line's height when that is more.
   void PrintLine(bool feedEmpty = true, int spacing = -1);
@@ -185,6 +202,7 @@ class Model {
   void ApplyText(const Event& e, Effect& fx);
   void ApplyCharacters(const Event& e);
   void ApplyBarcode(const Event& e, Effect& fx);
+  void PrintEscZ(const Event& e, Effect& fx);
   void ApplyGraphics(const Event& e, Effect& fx);
   void ApplyDevice(const Event& e, Effect& fx);
   void ApplyPage(const Event& e, Effect& fx);
@@ -218,6 +236,9 @@ class Model {
   HanziShapes hanziShapes_;
   GlyphShapes glyphShapes_;
   std::optional<uint8_t> lead_;  // a GBK lead byte waiting for its partner
+  std::string utf8Pending_;      // the start of a UTF-8 character
+  bool powerOnChinese_ = true;
+  int powerOnCodePage_ = 0;
   StandardModes std_;
   std::map<uint16_t, Bitmap> nvGraphics_;
   Paper page_{0};  // page mode: the page being laid out, swapped with the roll

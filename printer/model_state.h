@@ -29,6 +29,7 @@ struct SymbolSettings {
   std::string pdfData;
   int maxiMode = 2;
   std::string maxiData;
+  int escZType = 0;  // GS Z: what ESC Z prints (0 PDF417, 1 DataMatrix, 2 QR)
 };
 
 struct PageSettings {
@@ -39,7 +40,9 @@ struct PageSettings {
 
 struct StandardModes {
   int widthMul = 1, heightMul = 1;  // 1 … 8
-  int underline = 0;                // 0, 1 or 2 dots
+  // Double-byte characters: GS ! sets them with the rest, FS ! and FS W alone.
+  int hanziWidthMul = 1, hanziHeightMul = 1;
+  int underline = 0;  // 0, 1 or 2 dots
   bool doubleStrike = false;
   bool reverse = false;
   bool rotate90 = false;
@@ -49,6 +52,7 @@ struct StandardModes {
   int areaWidth = 0;                                                // dots; 0: to the right edge
   std::vector<int> tabs = {8, 16, 24, 32, 40, 48, 56, 64, 72, 80};  // columns
   int codePage = 0;                                                 // ESC t
+  bool utf8 = false;                                                // FS ( C: text is UTF-8
   int internationalSet = 0;                                         // ESC R
   int hanziUnderline = 0;                                           // FS -
   BarcodeSettings barcode;

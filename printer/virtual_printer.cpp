@@ -26,6 +26,7 @@ std::string LogLine(const Event& e) { return Line(e.offset, e.bytes, Describe(e)
 VirtualPrinter::VirtualPrinter(PrinterOptions options)
     : options_(options), model_(options.width, Conditions{}, options.identity) {
   std::lock_guard lock(mutex_);
+  model_.SetPowerOn(options.kanji, options.codePage);
   ChangeLocked(options.state, "");
 }
 

@@ -35,6 +35,10 @@ struct PrinterOptions {
   // endpoints read no more until it goes on (the sender waits, as on a full
   // buffer).
   size_t maxHeldBytes = size_t{64} << 20;
+  // The state power-on and ESC @ give: Chinese (double-byte) mode and the
+  // code page of ESC t.
+  bool kanji = true;
+  int codePage = 0;
 };
 
 class VirtualPrinter {

@@ -36,6 +36,9 @@ const std::string kUsage =
     "  --decode FILE        decode a captured byte file as one job\n"
     "  --out DIR            write the paper as PNG at each cut and job end\n"
     "  --width DOTS         paper width in dots (default 576, 80 mm)\n"
+    "  --kanji on|off       Chinese (double-byte GBK) mode at power-on and ESC @\n"
+    "                       (default on; off: bytes 80-FF print from the code page)\n"
+    "  --code-page N        the code page (ESC t) at power-on and ESC @ (default 0)\n"
     "  --state NAME[,NAME]  the state it starts in (default online):\n"
     "                       " +
     StateNameList() +
@@ -161,6 +164,12 @@ Args Parse(int argc, char** argv) {
       a.out = value();
     } else if (arg == "--width") {
       a.printer.width = Number(value(), 8, 4096, "--width");
+    } else if (arg == "--kanji") {
+      const std::string v = value();
+      if (v != "on" && v != "off") Usage("--kanji takes on or off");
+      a.printer.kanji = v == "on";
+    } else if (arg == "--code-page") {
+      a.printer.codePage = Number(value(), 0, 255, "--code-page");
     } else if (arg == "--state") {
       a.printer.state = States(value());
     } else if (arg == "--recover-after") {

@@ -71,3 +71,30 @@ TEST(PrinterCommandLine, ChineseCharactersTakeTheirShapesFromTheFont) {
   Bitmap none(kHanziSize, kHanziSize);
   EXPECT_FALSE(shapes(0x817F, none));  // 7F follows no GBK lead byte
 }
+
+// Shop software for single-byte printers: with Chinese mode off at power-on
+// its code-page text reads as sent; UTF-8 chosen by FS ( C reads as UTF-8.
+TEST(PrinterCommandLine, PowerOnStateAndEncodingShowInTheLog) {
+  const fs::path shop = fs::path(PRINTSET_SOURCE_DIR) / "tests/data/escpos/shop";
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"--kanji", "off"}, "code-page-16.bin", "text \"crème\""},
+      {{"--kanji", "off", "--code-page", "16"}, "code-page-16.bin", "text \"crème\""},
+      {{}, "utf8.bin", "text \"Café crème\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--decode", "", "--headless"}) args.push_back(a);
+    args[args.size() - 2] = (shop / c.file).string();
+    PrinterProcess printer(args);
+    printer.ReadUntil(std::regex("== end of job"));
+    EXPECT_EQ(printer.Wait(), 0);
+    EXPECT_NE(printer.Text().find(c.text), std::string::npos) << printer.Text();
+  }
+  PrinterProcess wrong({"--kanji", "maybe", "--decode", "/dev/null", "--headless"});
+  EXPECT_EQ(wrong.Wait(), 2);
+}

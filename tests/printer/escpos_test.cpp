@@ -17,19 +17,6 @@ using namespace std::string_view_literals;
 namespace {
 const std::filesystem::path kData = std::filesystem::path(PRINTSET_SOURCE_DIR) / "tests/data/escpos";
 
-// The model after the bytes, fed whole.
-struct Printed {
-  Model model{576};
-  std::vector<std::string> notes;
-  explicit Printed(std::string_view bytes) {
-    Decoder d;
-    auto sink = [&](const Event& e) { notes.push_back(model.Apply(e).note); };
-    d.Feed(bytes, sink);
-    d.Finish(sink);
-  }
-  const Bitmap& Paper() const { return model.paper().Roll(); }
-};
-
 // The smallest box around the dots.
 struct Box {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
@@ -123,7 +110,7 @@ TEST(StandardCommandsTest, CodePagesPrintTheirCharacters) {
     const char* utf8;
   };
   const Case cases[] = {
-      {0, 0x80, U'Ç', "Ç"},  {0, 0xC4, U'─', "─"},  {1, 0xB1, U'ｱ', "ｱ"},  {2, 0x9D, U'Ø', "Ø"},
+      {0, 0x80, U'Ç', "Ç"},  {0, 0x9C, U'£', "£"},  {1, 0xB1, U'ｱ', "ｱ"},  {2, 0x9D, U'Ø', "Ø"},
       {3, 0x84, U'ã', "ã"},  {4, 0x84, U'Â', "Â"},  {5, 0x9D, U'Ø', "Ø"},  {14, 0x80, U'Α', "Α"},
       {16, 0x80, U'€', "€"}, {17, 0x8F, U'П', "П"}, {18, 0xA5, U'ą', "ą"}, {19, 0xD5, U'€', "€"},
       {40, 0xBC, U'Œ', "Œ"}, {45, 0x8A, U'Š', "Š"}, {46, 0xC0, U'А', "А"}, {47, 0xC1, U'Α', "Α"},

@@ -52,6 +52,10 @@ TEST(PaperScanTest, EveryBarcodeAndQrCodeScansBack) {
        {"CODE-128:Thermal-128", "CODE-39:THERMAL", "CODE-93:CODE93", "Codabar:A40156B",
         "EAN-13:0012345000065", "EAN-13:0036000291452", "EAN-13:3130630574613", "EAN-8:96385074",
         "I2/5:12345670", "QR-Code:https://example.com/thermal", "QR-Code:model one"}},
+      // The older 2-D code pair, GS Z and ESC Z; code sets kept as sent.
+      {"shop/qr-gs-z.bin", {"QR-Code:https://example.com/r/2026-000123"}},
+      {"shop/code128-set-b.bin", {"CODE-128:INV-2026-000123"}},
+      {"shop/ean13-12-digits.bin", {"EAN-13:3130630574613"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -10,6 +10,7 @@
 
 #include "core/bytes.h"
 #include "printer/decoder.h"
+#include "printer/model.h"
 
 namespace vptest {
 using namespace printset;
@@ -47,6 +48,24 @@ inline int ConnectLoopback(int port) {
   }
   return fd;
 }
+
+// The model after the bytes, fed whole.
+struct Printed {
+  Model model{576};
+  std::vector<std::string> notes;
+  std::string replies;
+  explicit Printed(std::string_view bytes, Model start = Model{576}) : model(std::move(start)) {
+    Decoder d;
+    auto sink = [&](const Event& e) {
+      const Effect fx = model.Apply(e);
+      notes.push_back(fx.note);
+      replies += fx.reply;
+    };
+    d.Feed(bytes, sink);
+    d.Finish(sink);
+  }
+  const Bitmap& Paper() const { return model.paper().Roll(); }
+};
 
 inline std::vector<std::string> Descriptions(const std::vector<Decoded>& events) {
   std::vector<std::string> out;

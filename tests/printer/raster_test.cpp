@@ -28,7 +28,7 @@ Picture TestPicture() {
   return p;
 }
 
-Model Printed(const ByteString& bytes) {
+Model PrintedModel(const ByteString& bytes) {
   Model m(576);
   Decoder d;
   d.Feed(bytes, [&](const Event& e) { m.Apply(e); });
@@ -46,7 +46,7 @@ TEST(RasterTest, NvLogoIsStoredAndPrintedDotForDot) {
   const Bitmap expected = ExpectedDots(pic, 168, 56);
   ASSERT_GT(expected.Count(), 1000u);
 
-  const Model m = Printed(NvLogoDownload(g, data) + NvLogoPrint(0) + NvLogoPrint(3));
+  const Model m = PrintedModel(NvLogoDownload(g, data) + NvLogoPrint(0) + NvLogoPrint(3));
   ASSERT_EQ(m.nvImages().size(), 1u);
   EXPECT_EQ(m.nvImages()[0], expected);
   // Centred: once as it is, once doubled both ways.
@@ -55,7 +55,7 @@ TEST(RasterTest, NvLogoIsStoredAndPrintedDotForDot) {
   EXPECT_EQ(m.paper().Roll().Count(), expected.Count() * 5);
 
   // Clearing stores a blank image in its place.
-  const Model cleared = Printed(NvLogoDownload(g, data) + NvLogoClear() + NvLogoPrint(0));
+  const Model cleared = PrintedModel(NvLogoDownload(g, data) + NvLogoClear() + NvLogoPrint(0));
   ASSERT_EQ(cleared.nvImages().size(), 1u);
   EXPECT_EQ(cleared.nvImages()[0], Bitmap(8, 8));
   EXPECT_EQ(cleared.paper().Roll().Count(), 0u);
@@ -70,7 +70,7 @@ TEST(RasterTest, DownloadedImageIsStoredAndPrintedInItsFourSizes) {
   const ByteString data = ScanColumns(s, kPlace.left, kPlace.top, size.x * 8, size.y * 8, kDefaultThreshold);
   const Bitmap expected = ExpectedDots(pic, 168, 56);
 
-  const Model m = Printed(DefineBitmap(size, data) + PrintDownloadedFourWays());
+  const Model m = PrintedModel(DefineBitmap(size, data) + PrintDownloadedFourWays());
   EXPECT_EQ(m.downloaded(), expected);
   const Bitmap& paper = m.paper().Roll();
   for (auto [sx, sy] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}})
@@ -84,7 +84,7 @@ TEST(RasterTest, TestPagePrintsTheRowScanTwice) {
   Surface s = DrawClientArea(750, 539, pic, kPlace);
   PaintWhiteFill(s, kPlace, g.fillX, g.fillY, RasterPath::TestPage);
   const ByteString rows = ScanRows(s, kPlace.left, kPlace.top, g.W + g.fillX, kH, kDefaultThreshold);
-  const Model m = Printed(TestPageCopy(1, TestPage(TestPageImagePart(g.xBytes, kH, rows), 1)));
+  const Model m = PrintedModel(TestPageCopy(1, TestPage(TestPageImagePart(g.xBytes, kH, rows), 1)));
   EXPECT_EQ(CountOnPaper(m.paper().Roll(), ExpectedDots(pic, 168, kH), (576 - 168) / 2), 2);
   EXPECT_EQ(m.counters().partialCuts, 1);
   ASSERT_EQ(m.paper().Cuts().size(), 1u);
