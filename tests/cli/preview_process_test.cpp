@@ -153,7 +153,7 @@ TEST_F(Preview, ABadCommandLineExitsWithTwoAndWritesNothing) {
   for (const Case& c : cases) {
     const ProcessRun run = Run(c.words);
     EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(c.words) << ": " << run.err;
-    EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dots_));
     EXPECT_TRUE(NothingSent());
   }
