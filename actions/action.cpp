@@ -97,6 +97,7 @@ const Action* FindAction(const std::string& id) {
 
 const Action* ActionOfControl(const std::string& control) {
   const auto& all = AllActions();
+  if (control.empty()) return nullptr;
   auto it = std::find_if(all.begin(), all.end(), [&](const Action& a) { return a.control == control; });
   return it == all.end() ? nullptr : &*it;
 }

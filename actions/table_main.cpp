@@ -184,6 +184,16 @@ std::vector<Action> MainWindowActions() {
   rows.back().channel = ChannelRule::CheckFirst;
   rows.back().build = [](const Values&) { return CutCommand(); };
 
+  // The command line's own: no window has a button for it.
+  rows.push_back({"panel-buttons",
+                  "Let the printer's panel buttons work or lock them",
+                  "",
+                  "",
+                  {OnOffParameter("setting", "on or off", "on", "off", "on")}});
+  rows.back().build = [a = rows.back()](const Values& v) {
+    return PanelButtonsCommand(static_cast<Switch>(a.Code(v, "setting")));
+  };
+
   rows.push_back({"mechanism-test",
                   "Run the dot-matrix mechanism test: one growing bit-image row per number",
                   "Form1.Button2",

@@ -54,6 +54,10 @@ ByteString CashDrawerCommand() { return Bytes({ctl::ESC, 0x70, 0x00, 0x32, 0x32,
 
 ByteString CutCommand() { return Bytes({ctl::GS, 0x56, 0x42, 0x18}); }
 
+ByteString PanelButtonsCommand(Switch setting) {
+  return Bytes({ctl::ESC, 0x63, 0x35, setting == Switch::On ? 0x00 : 0x01});
+}
+
 ByteString MechanismTestCommand(const MechanismTestOptions& o) {
   ByteString out = Bytes({ctl::ESC, 0x40, ctl::ESC, 0x7B, o.upsideDown ? 0x01 : 0x00});
   out += Bytes({ctl::ESC, 0x55, o.unidirectional ? 0x01 : 0x00});

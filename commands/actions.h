@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/parameters.h"
 #include "core/bytes.h"
 #include "core/errors.h"
 
@@ -23,6 +24,8 @@ ByteString CashDrawerCommand();
 
 // Feed past the cutting position and cut partly: 1D 56 42 18.
 ByteString CutCommand();
+// ESC c 5 n: the panel's feed button works (on, n = 0) or is locked (off, n = 1).
+ByteString PanelButtonsCommand(Switch setting);
 
 // The options of the dot-matrix mechanism test, as the window holds them.
 // The texts are converted only where the test uses them: first and last

@@ -15,12 +15,16 @@ TEST(ActionTable, IdsAreUniqueKebabCaseAndEveryRowIsComplete) {
   for (const Action& a : AllActions()) {
     EXPECT_TRUE(std::regex_match(a.id, kebab)) << a.id;
     EXPECT_TRUE(ids.insert(a.id).second) << "twice: " << a.id;
-    EXPECT_TRUE(controls.insert(a.control).second) << "twice: " << a.control;
     EXPECT_FALSE(a.description.empty()) << a.id;
-    EXPECT_FALSE(a.caption.empty()) << a.id;
-    EXPECT_NE(a.control.find('.'), std::string::npos) << a.id;
+    // A row of the command line's alone has no button; one with a button
+    // names it and its caption once.
+    if (!a.control.empty()) {
+      EXPECT_TRUE(controls.insert(a.control).second) << "twice: " << a.control;
+      EXPECT_FALSE(a.caption.empty()) << a.id;
+      EXPECT_NE(a.control.find('.'), std::string::npos) << a.id;
+      EXPECT_EQ(ActionOfControl(a.control), &a) << a.id;
+    }
     EXPECT_EQ(a.delivery == Delivery::OpenWindow, !a.build) << a.id;
-    EXPECT_EQ(ActionOfControl(a.control), &a) << a.id;
     for (const Parameter& p : a.parameters) {
       EXPECT_TRUE(std::regex_match(p.name, kebab)) << a.id << " " << p.name;
       EXPECT_FALSE(p.description.empty()) << a.id << " " << p.name;

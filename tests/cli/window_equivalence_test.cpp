@@ -261,7 +261,7 @@ TEST_F(WindowEquivalence, EveryActionSendsTheBytesOfItsWindow) {
   // readings answer with what the printer says and are checked against a
   // printer of their own.
   for (const Action& a : AllActions()) {
-    if (a.delivery == Delivery::OpenWindow || a.delivery == Delivery::StatusExchange ||
+    if (a.control.empty() || a.delivery == Delivery::OpenWindow || a.delivery == Delivery::StatusExchange ||
         a.delivery == Delivery::ReadStatus || a.delivery == Delivery::ReadIdentity)
       continue;
     EXPECT_TRUE(covered.count(a.id)) << a.id << " has no case";
