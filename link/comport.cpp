@@ -17,6 +17,7 @@
 #include "link/comport_rate.h"
 #include "link/devices.h"
 #include "link/port_doctor.h"
+#include "link/stall.h"
 #include "link/thread_alarm.h"
 #include "link/timeouts.h"
 #include "link/transfer.h"
@@ -190,17 +191,35 @@ void TComPort::ApplyLineSettings() {
 }
 
 int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
+  lastWriteStalled_ = false;
   if (!Connected()) throw EComPort("WriteFile function failed", EBADF);
   const auto deadline =
       Clock::now() + timeouts::kSerialWriteFixed + timeouts::kSerialWritePerByte * data.size();
+  // What the line has taken: written, less what the driver still holds.
+  StallClock stall(transfer ? transfer->StallLimit() : std::chrono::milliseconds(0));
+  size_t written = 0;
+  auto stalled = [&] {
+    const auto queued = static_cast<size_t>(QueuedOutput());
+    stall.Taken(written > queued ? written - queued : 0);
+    lastWriteStalled_ = stall.Stalled();
+    return lastWriteStalled_;
+  };
   std::optional<ThreadAlarm> alarm;
+  // The alarm wakes the blocking calls at the deadline and, with a stall
+  // limit, every tick to look at the queue.
+  auto arm = [&] {
+    const auto tick = Clock::now() + stall.Tick();
+    if (stall.On() && tick < deadline)
+      alarm->Arm(tick, stall.Tick());
+    else
+      alarm->Arm(deadline, kAlarmRepeat);
+  };
   try {
     alarm.emplace();
-    alarm->Arm(deadline, kAlarmRepeat);
+    arm();
   } catch (const std::system_error& e) {
     throw EComPort("WriteFile function failed", e.code().value());
   }
-  size_t written = 0;
   while (written < data.size()) {
     const ssize_t n = ::write(fd_.Get(), data.data() + written, data.size() - written);
     if (n > 0) {
@@ -209,18 +228,21 @@ int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
     } else if (n < 0 && errno == EAGAIN) {
       // Only if someone made the descriptor non-blocking behind our back.
       pollfd p{fd_.Get(), POLLOUT, 0};
-      ::poll(&p, 1, MillisecondsUntil(deadline));
+      const int wait = MillisecondsUntil(deadline);
+      ::poll(&p, 1, stall.On() ? std::min(wait, static_cast<int>(stall.Tick().count())) : wait);
     } else if (n == 0 || errno != EINTR) {
       throw EComPort("WriteFile function failed", n == 0 ? EIO : errno);
     }
     if (transfer) transfer->CheckCancelled();
     // Out of time (for example while the printer holds XOFF).
-    if (written < data.size() && Clock::now() >= deadline) return static_cast<int>(written);
+    if (written < data.size() && (Clock::now() >= deadline || stalled())) return static_cast<int>(written);
+    if (stall.On()) arm();
   }
   // Wait for the line to send what the driver still holds; the alarm ends
-  // the wait at the deadline.
-  while (tcdrain(fd_.Get()) != 0 && errno == EINTR && Clock::now() < deadline) {
+  // the wait at the deadline or the tick.
+  while (tcdrain(fd_.Get()) != 0 && errno == EINTR && Clock::now() < deadline && !stalled()) {
     if (transfer) transfer->CheckCancelled();
+    if (stall.On()) arm();
   }
   return static_cast<int>(written);
 }

@@ -10,12 +10,16 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "core/errors.h"
 #include "link/devices.h"
 #include "link/port_doctor.h"
+#include "link/stall.h"
+#include "link/thread_alarm.h"
 #include "link/timeouts.h"
 #include "link/transfer.h"
 
@@ -41,7 +45,26 @@ void CheckInterrupted(Transfer* transfer) {
   if (transfer) transfer->CheckCancelled();
 }
 
-void WriteAll(int fd, const ByteString& buffer, Transfer* transfer) {
+bool IsRegularFile(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A device or pipe whose reader takes nothing ends the write after the
+// transfer's stall limit; an alarm wakes the blocking write to look. A
+// plain file never stalls.
+void WriteAll(int fd, const ByteString& buffer, Transfer* transfer, const std::string& where) {
+  StallClock stall(transfer && !IsRegularFile(fd) ? transfer->StallLimit() : std::chrono::milliseconds(0));
+  std::optional<ThreadAlarm> alarm;
+  if (stall.On()) {
+    try {
+      alarm.emplace();
+      alarm->Arm(ThreadAlarm::Clock::now() + stall.Tick(), stall.Tick());
+    } catch (const std::system_error& e) {
+      Fail(e.code().value());
+    }
+  }
+  const uint64_t before = transfer ? transfer->Sent() : 0;
   size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
@@ -54,6 +77,10 @@ void WriteAll(int fd, const ByteString& buffer, Transfer* transfer) {
     } else {
       Fail(n < 0 ? errno : EIO);
     }
+    stall.Taken(done);
+    if (done < buffer.size() && stall.Stalled())
+      throw ESendStalled("Parallel", where, transfer->Sent(),
+                         std::max<uint64_t>(transfer->Total(), before + buffer.size()), stall.Limit());
   }
 }
 
@@ -88,9 +115,10 @@ FileDescriptor OpenForWriting(const std::string& path, int flags, Transfer* tran
 }
 
 // A device, or a file that must be written in place: one open, the bytes, close.
-void WriteDirect(const std::string& path, int flags, const ByteString& buffer, Transfer* transfer) {
+void WriteDirect(const std::string& path, int flags, const ByteString& buffer, Transfer* transfer,
+                 const std::string& where) {
   FileDescriptor fd = OpenForWriting(path, flags, transfer);
-  WriteAll(fd.Get(), buffer, transfer);
+  WriteAll(fd.Get(), buffer, transfer, where);
   CloseOrRaise(fd);
 }
 
@@ -110,18 +138,18 @@ FileDescriptor CreateTemporary(const std::string& target, std::string& name) {
 // leaves the previous file as it was.
 // A cancelled write also leaves the previous file whole.
 void WriteReplacing(const std::string& target, const struct stat* existing, const ByteString& buffer,
-                    Transfer* transfer) {
+                    Transfer* transfer, const std::string& where) {
   std::string temp;
   FileDescriptor fd = CreateTemporary(target, temp);
   if (!fd) {
     // A directory we may not create in, holding a file we may write: write in place.
     if (existing && (errno == EACCES || errno == EPERM))
-      return WriteDirect(target, O_TRUNC, buffer, transfer);
+      return WriteDirect(target, O_TRUNC, buffer, transfer, where);
     Fail(errno);
   }
   try {
     if (existing && fchmod(fd.Get(), existing->st_mode & 07777) != 0) Fail(errno);
-    WriteAll(fd.Get(), buffer, transfer);
+    WriteAll(fd.Get(), buffer, transfer, where);
     while (fsync(fd.Get()) != 0) {
       if (errno != EINTR) Fail(errno);
       CheckInterrupted(transfer);
@@ -142,13 +170,14 @@ void WriteReplacing(const std::string& target, const struct stat* existing, cons
 void WriteBufferToFile(const std::string& name, const ByteString& buffer, const DeviceMap& devices,
                        Transfer* transfer) {
   std::string path = devices.PathFor(name);
+  const std::string where = devices.Describe(name);
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (devices.IsPortName(name)) {
     // Never create a device node that is not there: that is "File not found".
-    return WriteDirect(path, exists && S_ISREG(st.st_mode) ? O_TRUNC : 0, buffer, transfer);
+    return WriteDirect(path, exists && S_ISREG(st.st_mode) ? O_TRUNC : 0, buffer, transfer, where);
   }
-  if (exists && !S_ISREG(st.st_mode)) return WriteDirect(path, 0, buffer, transfer);
+  if (exists && !S_ISREG(st.st_mode)) return WriteDirect(path, 0, buffer, transfer, where);
   if (exists) {
     // Refuse as a plain open would: a read-only file stays read-only.
     if (!FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY))) Fail(errno);
@@ -157,12 +186,12 @@ void WriteBufferToFile(const std::string& name, const ByteString& buffer, const 
     if (::realpath(path.c_str(), resolved) == nullptr) Fail(errno);
     path = resolved;
   }
-  WriteReplacing(path, exists ? &st : nullptr, buffer, transfer);
+  WriteReplacing(path, exists ? &st : nullptr, buffer, transfer, where);
 }
 
 HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& devices, Transfer* transfer,
                                bool readBack)
-    : transfer_(transfer) {
+    : transfer_(transfer), where_(devices.Describe(portName)) {
   const std::string path = devices.PathFor(portName);
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -174,7 +203,7 @@ HeldDeviceFile::HeldDeviceFile(const std::string& portName, const DeviceMap& dev
   fd_ = OpenForWriting(path, flags, transfer, readable_ ? O_RDWR : O_WRONLY);
 }
 
-void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_.Get(), bytes, transfer_); }
+void HeldDeviceFile::Write(const ByteString& bytes) { WriteAll(fd_.Get(), bytes, transfer_, where_); }
 
 ByteString HeldDeviceFile::Read(size_t count, std::chrono::milliseconds wait) {
   ByteString out;

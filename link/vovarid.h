@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/file_descriptor.h"
+#include "link/stall.h"
 
 namespace printset {
 
@@ -22,10 +23,13 @@ class NetLibrary {
   // Sends length bytes (0x00 included); returns length, or when the send
   // stops short the count the printer has acknowledged (-1 for none). The
   // transfer counts the bytes and can cancel, also while the connection is
-  // closed (ESendCancelled; the connection is then reset).
+  // closed (ESendCancelled; the connection is then reset); its stall limit
+  // takes the place of sendTimeout.
   virtual int TZNetSend(const char* data, int length, Transfer* transfer) = 0;
   // Closes the connection once the printer has acknowledged every byte; 0
-  // when it has, -1 when the printer reset the connection or stalled.
+  // when it has, -1 when the printer reset the connection or stalled (the
+  // connection is then reset, and the transfer no longer counts what the
+  // printer did not acknowledge).
   virtual int TZNetClose() = 0;
   // Why the last send stopped short: an errno, ETIMEDOUT when the printer
   // took no byte for the send time-out.
@@ -68,7 +72,7 @@ class VOVarID : public NetLibrary {
   Transfer* transfer_ = nullptr;
   int sent_ = 0;       // handed to the kernel
   int delivered_ = 0;  // acknowledged by the printer
-  std::chrono::steady_clock::time_point lastProgress_;
+  StallClock stall_{std::chrono::milliseconds(0)};
 };
 
 }  // namespace printset

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "link/printer_link.h"
+#include "link/stall.h"
 #include "link/transfer.h"
 
 namespace printset {
@@ -24,12 +25,9 @@ enum class ProgressStyle { Dialog, TerminalLine, Silent };
 // "12345 of 86983 bytes sent, 960 bytes/s, 1:17 left".
 std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> bytesPerSecond,
                          std::optional<std::chrono::seconds> left);
-// The information box after a cancel. A command cut short leaves the
-// printer waiting for the rest of it, which the next send would become.
+// The information box after a cancel; a command cut short gets
+// kCutShortAdvice (link/stall.h).
 std::string CancelledText(uint64_t sent, uint64_t total);
-inline constexpr const char* kCutShortAdvice =
-    "The printer may still be waiting for the rest of the command, so switch it off and on before the next "
-    "send.";
 
 // What a finished piece of link work did, for an audit log.
 struct SendRecord {
