@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "core/errors.h"
 #include "core/file_descriptor.h"
 
 namespace printset {
@@ -55,6 +56,9 @@ class TComPort {
 
  private:
   void ApplyLineSettings();
+  // The component's error, with the shell's line naming the device, the
+  // port and what the step was.
+  EComPort Error(const std::string& message, int err, const std::string& hint = "") const;
 
   std::string port_ = "COM1";
   int baudRate_ = 19200;

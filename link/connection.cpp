@@ -8,11 +8,16 @@
 #include "link/comport.h"
 #include "link/devicefile.h"
 #include "link/devices.h"
+#include "link/shell_text.h"
 #include "link/stall.h"
 #include "link/transfer.h"
 #include "link/vovarid.h"
 
 namespace printset {
+
+EConnectFailed::EConnectFailed(const std::string& target, int err)
+    : AppError(kConnectError, err != 0 ? SystemFailureText("cannot connect to " + target, err)
+                                       : "cannot connect to " + target) {}
 
 namespace {
 std::string SentCount(uint64_t sent, uint64_t total) {
@@ -82,8 +87,10 @@ class SerialConnection : public Connection {
       throw ESendStalled("Serial", where_, sent > held ? sent - held : 0,
                          TotalOf(transfer, before, bytes.size()), transfer.StallLimit());
     }
-    throw AppError("Serial write timed out (the printer held the line): " +
-                   SentCount(written > queued ? written - queued : 0, bytes.size()));
+    const uint64_t sent = written > queued ? written - queued : 0;
+    throw AppError("Serial write timed out (the printer held the line): " + SentCount(sent, bytes.size()),
+                   "printer at " + where_ +
+                       " held the line past the write time-out: " + SentCountText(sent, bytes.size()));
   }
 
   ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) override {
@@ -142,7 +149,7 @@ class NetworkConnection : public Connection {
   void Open(Transfer& transfer) override {
     if (net_.TZNetOpen(address_.c_str(), timeouts::kNetConnectSeconds, timeouts::kNetSendSeconds,
                        &transfer) != 1)
-      throw EConnectFailed();
+      throw EConnectFailed(Description().target, net_.LastOpenError());
     open_ = true;
     transfer.Sleep(timeouts::kNetAfterConnect);
   }
@@ -191,8 +198,11 @@ class NetworkConnection : public Connection {
     if (err == ETIMEDOUT && transfer.StallLimit().count() > 0)
       throw ESendStalled("Network", Description().target, transfer.Sent(),
                          TotalOf(transfer, sentBefore_, lastLength_), transfer.StallLimit());
-    const std::string count = SentCount(static_cast<uint64_t>(net_.BytesDelivered()), lastLength_);
-    throw AppError(std::string("Network send failed (") + std::strerror(err) + "): " + count);
+    const auto delivered = static_cast<uint64_t>(std::max(net_.BytesDelivered(), 0));
+    throw AppError(
+        std::string("Network send failed (") + std::strerror(err) + "): " + SentCount(delivered, lastLength_),
+        SystemFailureText("cannot send to " + Description().target, err) + "; " +
+            SentCountText(delivered, lastLength_));
   }
 
   NetLibrary& net_;

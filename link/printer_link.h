@@ -124,6 +124,11 @@ class PrinterLink {
   const std::optional<ConnectionInfo>& LastConnection() const { return lastConnection_; }
   void ForgetLastConnection() { lastConnection_.reset(); }
 
+  // Why the last SendToPrinter or SendCopies returned ConnectFailed, as the
+  // command line says it ("cannot connect to 127.0.0.1:9100: Connection
+  // refused"); empty after any other outcome.
+  const std::string& LastConnectError() const { return lastConnectError_; }
+
   // The address of the last network send.
   const std::string& NetworkAddress() const { return networkAddress_; }
   const DeviceMap& Devices() const { return devices_; }
@@ -136,6 +141,7 @@ class PrinterLink {
   Connector connector_;
   std::optional<ConnectionInfo> lastConnection_;
   std::string networkAddress_;
+  std::string lastConnectError_;
   StatusReplyWait statusReplyWait_;
 };
 

@@ -22,20 +22,23 @@ namespace printset {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// False on a refusal or time-out. A cancel raises; fd's owner closes it.
-bool WaitConnected(int fd, int timeoutSeconds, Transfer* transfer) {
+// 0 once connected, else the errno of the refusal (ETIMEDOUT for no answer
+// in time). A cancel raises; fd's owner closes it.
+int WaitConnected(int fd, int timeoutSeconds, Transfer* transfer) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds > 0 ? timeoutSeconds : 0);
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{fd, POLLOUT, 0};
     const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready > 0) break;
-    if (ready == 0 || errno != EINTR) return false;
+    if (ready == 0) return ETIMEDOUT;
+    if (errno != EINTR) return errno;
     if (transfer) transfer->CheckCancelled();
   }
   int err = 0;
   socklen_t len = sizeof err;
-  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+  return err;
 }
 }  // namespace
 
@@ -66,6 +69,7 @@ void VOVarID::ResetSocket() {
 unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int sendTimeout,
                                  Transfer* transfer) {
   CloseSocket();
+  lastOpenError_ = EINVAL;
   if (address == nullptr) return 0;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
@@ -75,20 +79,25 @@ unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int se
   if ((ntohl(peer.sin_addr.s_addr) >> 24) == 0) return 0;
 
   FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!socket) return 0;
+  if (!socket) {
+    lastOpenError_ = errno;
+    return 0;
+  }
   const int fd = socket.Get();
-  bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-  if (!connected && errno == EINPROGRESS) connected = WaitConnected(fd, connectTimeout, transfer);
-  if (connected) {
+  int err = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 ? 0 : errno;
+  if (err == EINPROGRESS) err = WaitConnected(fd, connectTimeout, transfer);
+  if (err == 0) {
     const int flags = fcntl(fd, F_GETFL);
     // A waiting send returns every tick to look at what the printer has
     // acknowledged; the stall limit is kept by TakeStock.
     const auto tick = std::chrono::duration_cast<std::chrono::microseconds>(Transfer::kTick).count();
     timeval send{static_cast<time_t>(tick / 1'000'000), static_cast<suseconds_t>(tick % 1'000'000)};
-    connected = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-                setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) == 0;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0)
+      err = errno;
   }
-  if (!connected) return 0;
+  lastOpenError_ = err;
+  if (err != 0) return 0;
   socket_ = std::move(socket);
   sendTimeoutSeconds_ = sendTimeout;
   sent_ = delivered_ = 0;

@@ -36,6 +36,10 @@ class NetLibrary {
   virtual int LastSendError() const = 0;
   // Bytes of the last send the printer has acknowledged.
   virtual int BytesDelivered() const = 0;
+  // Why the last open failed: an errno (ECONNREFUSED, ETIMEDOUT for no
+  // answer within the connect time-out, EINVAL for an address that names
+  // no printer), 0 when it did not fail or the library cannot say.
+  virtual int LastOpenError() const { return 0; }
   // What the printer sends back within waitMs, at most size bytes: the count
   // read, 0 when nothing came in time. The transfer can cancel the wait
   // (ESendCancelled). A library that reads nothing back keeps this one.
@@ -56,6 +60,7 @@ class VOVarID : public NetLibrary {
   int TZNetClose() override;
   int LastSendError() const override { return lastSendError_; }
   int BytesDelivered() const override { return delivered_; }
+  int LastOpenError() const override { return lastOpenError_; }
   int TZNetRead(char* buffer, int size, int waitMs, Transfer* transfer) override;
 
  private:
@@ -68,6 +73,7 @@ class VOVarID : public NetLibrary {
   FileDescriptor socket_;
   int sendTimeoutSeconds_ = 0;
   int lastSendError_ = 0;
+  int lastOpenError_ = 0;
   // The send in progress.
   Transfer* transfer_ = nullptr;
   int sent_ = 0;       // handed to the kernel

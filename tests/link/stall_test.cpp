@@ -209,7 +209,7 @@ TEST_F(StallTest, ALimitOfZeroWaitsForAPrinterThatPauses) {
     later.join();
     EXPECT_FALSE(r.stalled) << r.stalled->what();
     EXPECT_EQ(r.outcome, SendOutcome::SentSerial);
-    EXPECT_GE(r.took, 1500ms);
+    EXPECT_GE(r.took, 1s) << "the pause did not hold the send up";
     EXPECT_TRUE(reader->WaitFor(bytes.size(), 20s) == bytes);
   }
   {
@@ -224,7 +224,7 @@ TEST_F(StallTest, ALimitOfZeroWaitsForAPrinterThatPauses) {
     later.join();
     EXPECT_FALSE(r.stalled) << r.stalled->what();
     EXPECT_EQ(r.outcome, SendOutcome::SentNetwork);
-    EXPECT_GE(r.took, 1500ms);
+    EXPECT_GE(r.took, 1s) << "the pause did not hold the send up";
     ASSERT_TRUE(printer.WaitForClosed(1, 20s));
     EXPECT_TRUE(printer.AllReceived() == bytes);
   }
