@@ -78,8 +78,9 @@ class PrinterLink {
 
   // Opens the chosen channel, writes every byte, closes it again. Raises the
   // channel's error; a send that stops short (a serial write out of time, a
-  // network peer that stalls or resets) raises an error that says how many
-  // bytes went out. Cancelled through the transfer: ESendCancelled, and
+  // network peer that resets, a printer that took no byte for the
+  // transfer's stall limit: ESendStalled) raises an error that says how
+  // many bytes went out. Cancelled through the transfer: ESendCancelled, and
   // what printset still had queued for the printer is dropped.
   SendOutcome SendToPrinter(const ByteString& bytes, const ChannelChoice& choice, const SendOptions& options,
                             Transfer& transfer);
