@@ -1,6 +1,7 @@
 // Serial writes over a pseudo-terminal: throughput of TComPort::WriteStr
-// against a plain blocking write(2) loop, and the CPU a write held up by
-// XOFF costs while it waits out its time-out.
+// against a plain blocking write(2) loop (alone, and with a transfer whose
+// stall limit wakes the write to look at the queue, as every send has), and
+// the CPU a write held up by XOFF costs while it waits out its time-out.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include "bench/bench_support.h"
 #include "link/comport.h"
 #include "link/devices.h"
+#include "link/transfer.h"
 
 using namespace printset;
 
@@ -41,7 +43,9 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// range(0): 1 to write with a transfer and its stall limit.
 void BM_WriteStrAgainstPlainWrite(benchmark::State& state) {
+  const bool withTransfer = state.range(0) != 0;
   std::string data(kBytes, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 % 256);
 
@@ -68,7 +72,10 @@ void BM_WriteStrAgainstPlainWrite(benchmark::State& state) {
   };
   bool oursFirst = true;
   for (auto _ : state) {
-    auto writeOurs = [&] { port.WriteStr(data); };
+    auto writeOurs = [&] {
+      Transfer transfer(kBytes);
+      port.WriteStr(data, withTransfer ? &transfer : nullptr);
+    };
     auto writePlain = [&] { PlainWriteAll(plain, data); };
     if (oursFirst) {
       measure(ours, writeOurs);
@@ -85,14 +92,15 @@ void BM_WriteStrAgainstPlainWrite(benchmark::State& state) {
   // machine's other load.
   std::vector<double> ratios;
   for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(reference[i] / ours[i]);
-  g_ratio = Median(ratios);
+  const double ratio = Median(ratios);
+  g_ratio = g_ratio ? std::min(*g_ratio, ratio) : ratio;
   const double oursRate = kBytes / Median(ours);
   const double plainRate = kBytes / Median(reference);
   state.counters["writestr_MBps"] = oursRate / 1e6;
   state.counters["plain_MBps"] = plainRate / 1e6;
-  state.counters["ratio"] = *g_ratio;
+  state.counters["ratio"] = ratio;
 }
-BENCHMARK(BM_WriteStrAgainstPlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteStrAgainstPlainWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 double CpuSeconds() {
   timespec ts{};
@@ -100,7 +108,10 @@ double CpuSeconds() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// range(0): 1 to write with a transfer, whose stall limit wakes the
+// waiting write every tick.
 void BM_WriteStrHeldByXoff(benchmark::State& state) {
+  const bool withTransfer = state.range(0) != 0;
   int master = -1, slave = -1;
   char name[256] = {};
   if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
@@ -120,17 +131,19 @@ void BM_WriteStrHeldByXoff(benchmark::State& state) {
   for (auto _ : state) {
     const double cpu0 = CpuSeconds();
     const auto wall0 = Clock::now();
-    benchmark::DoNotOptimize(port.WriteStr("abcde"));  // waits out 1.5 s
+    Transfer transfer(5);
+    benchmark::DoNotOptimize(port.WriteStr("abcde", withTransfer ? &transfer : nullptr));  // waits out 1.5 s
     wall += std::chrono::duration<double>(Clock::now() - wall0).count();
     cpu += CpuSeconds() - cpu0;
   }
   port.Close();
   close(slave);
   close(master);
-  g_cpuShare = cpu / wall;
-  state.counters["cpu_percent_of_wall"] = 100.0 * *g_cpuShare;
+  const double share = cpu / wall;
+  g_cpuShare = g_cpuShare ? std::max(*g_cpuShare, share) : share;
+  state.counters["cpu_percent_of_wall"] = 100.0 * share;
 }
-BENCHMARK(BM_WriteStrHeldByXoff)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WriteStrHeldByXoff)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,7 +154,7 @@ int main(int argc, char** argv) {
   bool failed = false;
   if (g_ratio) {
     const bool ok = *g_ratio >= kMinRatio;
-    std::printf("%s: WriteStr throughput is %.3f of a plain write loop (minimum %.2f)\n",
+    std::printf("%s: WriteStr throughput is at least %.3f of a plain write loop (minimum %.2f)\n",
                 ok ? "PASS" : "FAIL", *g_ratio, kMinRatio);
     failed |= !ok;
   }

@@ -12,11 +12,14 @@
 #include <chrono>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "core/errors.h"
 #include "link/comport_rate.h"
 #include "link/devices.h"
 #include "link/port_doctor.h"
+#include "link/shell_text.h"
+#include "link/stall.h"
 #include "link/thread_alarm.h"
 #include "link/timeouts.h"
 #include "link/transfer.h"
@@ -89,9 +92,9 @@ speed_t SpeedConstant(int rate) {
 // answers ENOTTY (its ENOIOCTLCMD) or EINVAL there, which is no fault.
 bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL || err == EOPNOTSUPP; }
 
-void SetModemLine(int fd, unsigned long request, int line) {
-  if (ioctl(fd, request, &line) != 0 && !NoModemLines(errno))
-    throw EComPort("SetCommState function failed", errno);
+// 0, or the errno of a failure.
+int SetModemLine(int fd, unsigned long request, int line) {
+  return ioctl(fd, request, &line) != 0 && !NoModemLines(errno) ? errno : 0;
 }
 
 // A blocking write keeps the waiting inside the kernel, which is what lets
@@ -106,6 +109,25 @@ int MillisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 TComPort::TComPort(const DeviceMap& devices) : devices_(devices) {}
+
+EComPort TComPort::Error(const std::string& message, int err, const std::string& hint) const {
+  const std::string where = devices_.Describe(port_);
+  std::string doing = "cannot use " + where;
+  if (message == "Unable to open com port")
+    doing = "cannot open " + where;
+  else if (message == "SetCommState function failed")
+    doing = "cannot set up " + where + " at " + std::to_string(baudRate_) + " bit/s";
+  else if (message == "PurgeComm function failed")
+    doing = "cannot flush " + where;
+  else if (message == "WriteFile function failed")
+    doing = "cannot write to " + where;
+  else if (message == "ReadFile function failed")
+    doing = "cannot read from " + where;
+  EComPort error(message, err, hint);
+  error.SetShellText(err == EBADF && !Connected() ? doing + ": the port is not open"
+                                                  : SystemFailureText(doing, err, hint));
+  return error;
+}
 
 TComPort::~TComPort() {
   try {
@@ -135,28 +157,29 @@ void TComPort::Open() {
   FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     const int err = errno;
-    throw EComPort("Unable to open com port", err, DeniedDeviceHint(path, err));
+    throw Error("Unable to open com port", err, DeniedDeviceHint(path, err));
   }
   // A port another program holds is not ours to write: serial programs on
   // Linux agree on an exclusive lock of the device, and TIOCEXCL keeps out
   // those that do not ask.
   if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-    throw EComPort("Unable to open com port", errno == EWOULDBLOCK ? EBUSY : errno);
+    throw Error("Unable to open com port", errno == EWOULDBLOCK ? EBUSY : errno);
   ioctl(fd.Get(), TIOCEXCL);
   fd_ = std::move(fd);
   try {
     ApplyLineSettings();
     // Linux raises both lines at open; the printer expects RTS low.
-    SetModemLine(fd_.Get(), TIOCMBIS, TIOCM_DTR);
-    SetModemLine(fd_.Get(), TIOCMBIC, TIOCM_RTS);
+    for (const auto& [request, line] : {std::pair{TIOCMBIS, TIOCM_DTR}, std::pair{TIOCMBIC, TIOCM_RTS}})
+      if (const int err = SetModemLine(fd_.Get(), request, line); err != 0)
+        throw Error("SetCommState function failed", err);
     // Writes block (see WriteStr); reads still return at once, as
     // VMIN = VTIME = 0 ask.
     const int flags = fcntl(fd_.Get(), F_GETFL);
     if (flags < 0 || fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-      throw EComPort("SetCommState function failed", errno);
+      throw Error("SetCommState function failed", errno);
     // What arrived while the port was closed (a late reply to an earlier
     // query) belongs to no one now.
-    if (tcflush(fd_.Get(), TCIFLUSH) != 0) throw EComPort("PurgeComm function failed", errno);
+    if (tcflush(fd_.Get(), TCIFLUSH) != 0) throw Error("PurgeComm function failed", errno);
   } catch (...) {
     ioctl(fd_.Get(), TIOCNXCL);
     fd_.Reset();
@@ -166,7 +189,7 @@ void TComPort::Open() {
 
 void TComPort::ApplyLineSettings() {
   termios t{};
-  if (tcgetattr(fd_.Get(), &t) != 0) throw EComPort("SetCommState function failed", errno);
+  if (tcgetattr(fd_.Get(), &t) != 0) throw Error("SetCommState function failed", errno);
   cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | CIBAUD);
   t.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -181,26 +204,44 @@ void TComPort::ApplyLineSettings() {
     cfsetospeed(&t, speed);
     cfsetispeed(&t, speed);
   }
-  if (tcsetattr(fd_.Get(), TCSANOW, &t) != 0) throw EComPort("SetCommState function failed", errno);
+  if (tcsetattr(fd_.Get(), TCSANOW, &t) != 0) throw Error("SetCommState function failed", errno);
   if (speed == 0) {
-    if (baudRate_ <= 0) throw EComPort("SetCommState function failed", EINVAL);
+    if (baudRate_ <= 0) throw Error("SetCommState function failed", EINVAL);
     if (int err = SetArbitraryRate(fd_.Get(), baudRate_); err != 0)
-      throw EComPort("SetCommState function failed", err);
+      throw Error("SetCommState function failed", err);
   }
 }
 
 int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
-  if (!Connected()) throw EComPort("WriteFile function failed", EBADF);
+  lastWriteStalled_ = false;
+  if (!Connected()) throw Error("WriteFile function failed", EBADF);
   const auto deadline =
       Clock::now() + timeouts::kSerialWriteFixed + timeouts::kSerialWritePerByte * data.size();
+  // What the line has taken: written, less what the driver still holds.
+  StallClock stall(transfer ? transfer->StallLimit() : std::chrono::milliseconds(0));
+  size_t written = 0;
+  auto stalled = [&] {
+    const auto queued = static_cast<size_t>(QueuedOutput());
+    stall.Taken(written > queued ? written - queued : 0);
+    lastWriteStalled_ = stall.Stalled();
+    return lastWriteStalled_;
+  };
   std::optional<ThreadAlarm> alarm;
+  // The alarm wakes the blocking calls at the deadline and, with a stall
+  // limit, every tick to look at the queue.
+  auto arm = [&] {
+    const auto tick = Clock::now() + stall.Tick();
+    if (stall.On() && tick < deadline)
+      alarm->Arm(tick, stall.Tick());
+    else
+      alarm->Arm(deadline, kAlarmRepeat);
+  };
   try {
     alarm.emplace();
-    alarm->Arm(deadline, kAlarmRepeat);
+    arm();
   } catch (const std::system_error& e) {
-    throw EComPort("WriteFile function failed", e.code().value());
+    throw Error("WriteFile function failed", e.code().value());
   }
-  size_t written = 0;
   while (written < data.size()) {
     const ssize_t n = ::write(fd_.Get(), data.data() + written, data.size() - written);
     if (n > 0) {
@@ -209,18 +250,21 @@ int TComPort::WriteStr(const ByteString& data, Transfer* transfer) {
     } else if (n < 0 && errno == EAGAIN) {
       // Only if someone made the descriptor non-blocking behind our back.
       pollfd p{fd_.Get(), POLLOUT, 0};
-      ::poll(&p, 1, MillisecondsUntil(deadline));
+      const int wait = MillisecondsUntil(deadline);
+      ::poll(&p, 1, stall.On() ? std::min(wait, static_cast<int>(stall.Tick().count())) : wait);
     } else if (n == 0 || errno != EINTR) {
-      throw EComPort("WriteFile function failed", n == 0 ? EIO : errno);
+      throw Error("WriteFile function failed", n == 0 ? EIO : errno);
     }
     if (transfer) transfer->CheckCancelled();
     // Out of time (for example while the printer holds XOFF).
-    if (written < data.size() && Clock::now() >= deadline) return static_cast<int>(written);
+    if (written < data.size() && (Clock::now() >= deadline || stalled())) return static_cast<int>(written);
+    if (stall.On()) arm();
   }
   // Wait for the line to send what the driver still holds; the alarm ends
-  // the wait at the deadline.
-  while (tcdrain(fd_.Get()) != 0 && errno == EINTR && Clock::now() < deadline) {
+  // the wait at the deadline or the tick.
+  while (tcdrain(fd_.Get()) != 0 && errno == EINTR && Clock::now() < deadline && !stalled()) {
     if (transfer) transfer->CheckCancelled();
+    if (stall.On()) arm();
   }
   return static_cast<int>(written);
 }
@@ -238,7 +282,7 @@ int TComPort::QueuedOutput() const {
 }
 
 ByteString TComPort::ReadStr(int count) {
-  if (!Connected()) throw EComPort("ReadFile function failed", EBADF);
+  if (!Connected()) throw Error("ReadFile function failed", EBADF);
   ByteString out;
   if (count <= 0) return out;
   out.resize(static_cast<size_t>(count));
@@ -250,25 +294,25 @@ ByteString TComPort::ReadStr(int count) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN) return {};
-    throw EComPort("ReadFile function failed", errno);
+    throw Error("ReadFile function failed", errno);
   }
 }
 
 bool TComPort::WaitForInput(std::chrono::milliseconds wait, Transfer* transfer) {
-  if (!Connected()) throw EComPort("ReadFile function failed", EBADF);
+  if (!Connected()) throw Error("ReadFile function failed", EBADF);
   const auto deadline = Clock::now() + wait;
   for (;;) {
     pollfd p{fd_.Get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, MillisecondsUntil(deadline));
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) throw EComPort("ReadFile function failed", errno);
+    if (ready < 0 && errno != EINTR) throw Error("ReadFile function failed", errno);
     if (transfer) transfer->CheckCancelled();
     if (Clock::now() >= deadline) return false;
   }
 }
 
 void TComPort::PurgeOutput() {
-  if (Connected() && tcflush(fd_.Get(), TCOFLUSH) != 0) throw EComPort("PurgeComm function failed", errno);
+  if (Connected() && tcflush(fd_.Get(), TCOFLUSH) != 0) throw Error("PurgeComm function failed", errno);
 }
 
 void TComPort::Close() {
@@ -284,7 +328,7 @@ void TComPort::Close() {
   // (the pseudo-terminal's other user) must not find it set after us.
   ioctl(fd_.Get(), TIOCNXCL);
   fd_.Reset();
-  if (purged != 0) throw EComPort("PurgeComm function failed", err);
+  if (purged != 0) throw Error("PurgeComm function failed", err);
 }
 
 }  // namespace printset

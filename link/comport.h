@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "core/errors.h"
 #include "core/file_descriptor.h"
 
 namespace printset {
@@ -29,11 +30,14 @@ class TComPort {
   // Does nothing when already open. Raises EComPort; closed after a failure.
   void Open();
   bool Connected() const { return fd_.IsOpen(); }
-  // Writes every byte; returns when they have left the port or when the
-  // write time-out (1000 ms + 100 ms per byte) has run out. Returns the
-  // count written. A transfer, when given, counts the bytes and can cancel
-  // the write (ESendCancelled).
+  // Writes every byte; returns when they have left the port, when the
+  // write time-out (1000 ms + 100 ms per byte) has run out or when the line
+  // has taken no byte for the transfer's stall limit. Returns the count
+  // written. A transfer, when given, counts the bytes and can cancel the
+  // write (ESendCancelled).
   int WriteStr(const ByteString& data, Transfer* transfer = nullptr);
+  // The last WriteStr ended on the stall limit.
+  bool LastWriteStalled() const { return lastWriteStalled_; }
   // Bytes the driver still holds for the line.
   int QueuedOutput() const;
   // Bytes that have arrived and not been read.
@@ -52,11 +56,15 @@ class TComPort {
 
  private:
   void ApplyLineSettings();
+  // The component's error, with the shell's line naming the device, the
+  // port and what the step was.
+  EComPort Error(const std::string& message, int err, const std::string& hint = "") const;
 
   std::string port_ = "COM1";
   int baudRate_ = 19200;
   FileDescriptor fd_;
   const DeviceMap& devices_;
+  bool lastWriteStalled_ = false;
 };
 
 }  // namespace printset

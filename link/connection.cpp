@@ -1,5 +1,6 @@
 #include "link/connection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -7,14 +8,26 @@
 #include "link/comport.h"
 #include "link/devicefile.h"
 #include "link/devices.h"
+#include "link/shell_text.h"
+#include "link/stall.h"
 #include "link/transfer.h"
 #include "link/vovarid.h"
 
 namespace printset {
 
+EConnectFailed::EConnectFailed(const std::string& target, int err)
+    : AppError(kConnectError, err != 0 ? SystemFailureText("cannot connect to " + target, err)
+                                       : "cannot connect to " + target) {}
+
 namespace {
 std::string SentCount(uint64_t sent, uint64_t total) {
   return std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
+}
+
+// What the stall message counts against: the transfer's total, or at least
+// what it has been given so far.
+uint64_t TotalOf(const Transfer& transfer, uint64_t sentBefore, size_t length) {
+  return std::max<uint64_t>(transfer.Total(), sentBefore + length);
 }
 
 // A parallel port (or a file standing in for one) held open for the work.
@@ -49,7 +62,11 @@ class DeviceFileConnection : public Connection {
 class SerialConnection : public Connection {
  public:
   SerialConnection(TComPort& cp, const std::string& portName, int rate, const DeviceMap& devices)
-      : Connection({"serial", devices.PathFor(portName), rate}), cp_(cp), portName_(portName), rate_(rate) {}
+      : Connection({"serial", devices.PathFor(portName), rate}),
+        cp_(cp),
+        portName_(portName),
+        rate_(rate),
+        where_(devices.Describe(portName)) {}
 
   void Open(Transfer&) override {
     cp_.SetPort(portName_);
@@ -58,12 +75,22 @@ class SerialConnection : public Connection {
   }
 
   void Write(const ByteString& bytes, Transfer& transfer) override {
+    const uint64_t before = transfer.Sent();
     const int written = cp_.WriteStr(bytes, &transfer);
-    if (written >= static_cast<int>(bytes.size())) return;
+    const bool stalled = cp_.LastWriteStalled();
+    if (!stalled && written >= static_cast<int>(bytes.size())) return;
     // The close drops what the driver still holds: that never went out.
     const int queued = cp_.QueuedOutput();
-    throw AppError("Serial write timed out (the printer held the line): " +
-                   SentCount(written > queued ? written - queued : 0, bytes.size()));
+    if (stalled) {
+      const uint64_t sent = transfer.Sent();
+      const auto held = static_cast<uint64_t>(std::max(queued, 0));
+      throw ESendStalled("Serial", where_, sent > held ? sent - held : 0,
+                         TotalOf(transfer, before, bytes.size()), transfer.StallLimit());
+    }
+    const uint64_t sent = written > queued ? written - queued : 0;
+    throw AppError("Serial write timed out (the printer held the line): " + SentCount(sent, bytes.size()),
+                   "printer at " + where_ +
+                       " held the line past the write time-out: " + SentCountText(sent, bytes.size()));
   }
 
   ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) override {
@@ -106,6 +133,7 @@ class SerialConnection : public Connection {
   TComPort& cp_;
   std::string portName_;
   int rate_;
+  std::string where_;
 };
 
 // A TCP connection to the printer's print port through the network library.
@@ -121,18 +149,19 @@ class NetworkConnection : public Connection {
   void Open(Transfer& transfer) override {
     if (net_.TZNetOpen(address_.c_str(), timeouts::kNetConnectSeconds, timeouts::kNetSendSeconds,
                        &transfer) != 1)
-      throw EConnectFailed();
+      throw EConnectFailed(Description().target, net_.LastOpenError());
     open_ = true;
     transfer.Sleep(timeouts::kNetAfterConnect);
   }
 
   void Write(const ByteString& bytes, Transfer& transfer) override {
     lastLength_ = bytes.size();
+    sentBefore_ = transfer.Sent();
     const int length = static_cast<int>(bytes.size());
     if (net_.TZNetSend(bytes.data(), length, &transfer) == length) return;
     open_ = false;
     net_.TZNetClose();
-    StoppedShort();
+    StoppedShort(transfer);
   }
 
   ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) override {
@@ -147,7 +176,7 @@ class NetworkConnection : public Connection {
     if (!open_) return;
     transfer.Sleep(afterSendWait_);
     open_ = false;
-    if (net_.TZNetClose() != 0) StoppedShort();
+    if (net_.TZNetClose() != 0) StoppedShort(transfer);
   }
 
   // The library resets a connection whose transfer was cancelled: what the
@@ -162,13 +191,18 @@ class NetworkConnection : public Connection {
   }
 
  private:
-  [[noreturn]] void StoppedShort() const {
+  // The library has dropped what the printer did not take, so the
+  // transfer counts what went out.
+  [[noreturn]] void StoppedShort(const Transfer& transfer) const {
     const int err = net_.LastSendError();
-    const std::string count = SentCount(static_cast<uint64_t>(net_.BytesDelivered()), lastLength_);
-    if (err == ETIMEDOUT)
-      throw AppError("Network send stalled (the printer took no data for " +
-                     std::to_string(timeouts::kNetSendSeconds) + " s): " + count);
-    throw AppError(std::string("Network send failed (") + std::strerror(err) + "): " + count);
+    if (err == ETIMEDOUT && transfer.StallLimit().count() > 0)
+      throw ESendStalled("Network", Description().target, transfer.Sent(),
+                         TotalOf(transfer, sentBefore_, lastLength_), transfer.StallLimit());
+    const auto delivered = static_cast<uint64_t>(std::max(net_.BytesDelivered(), 0));
+    throw AppError(
+        std::string("Network send failed (") + std::strerror(err) + "): " + SentCount(delivered, lastLength_),
+        SystemFailureText("cannot send to " + Description().target, err) + "; " +
+            SentCountText(delivered, lastLength_));
   }
 
   NetLibrary& net_;
@@ -176,6 +210,7 @@ class NetworkConnection : public Connection {
   std::chrono::milliseconds afterSendWait_;
   bool open_ = false;
   uint64_t lastLength_ = 0;
+  uint64_t sentBefore_ = 0;
 };
 }  // namespace
 

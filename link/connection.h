@@ -24,10 +24,13 @@ class Transfer;
 
 inline constexpr const char* kConnectError = "Connect error";
 
-// The printer refused the connection: the window shows "Connect error".
+// The printer refused the connection: the window shows "Connect error",
+// the shell "cannot connect to 192.0.2.7:9100: Connection refused".
 class EConnectFailed : public AppError {
  public:
   EConnectFailed() : AppError(kConnectError) {}
+  // target: "address:port"; err: the errno of the failure, 0 when unknown.
+  EConnectFailed(const std::string& target, int err);
 };
 
 // What a connection leads to, as reports name it.

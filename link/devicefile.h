@@ -17,7 +17,9 @@ class Transfer;
 // Writes the whole buffer to a port's device ("LPT1", through the device map)
 // or to a file, created or emptied. Raises EInOutError on a failing step. A
 // transfer, when given, counts the bytes and can cancel the write
-// (ESendCancelled); a file that was there stays as it was.
+// (ESendCancelled); a file that was there stays as it was. A device or
+// pipe that takes no byte for the transfer's stall limit ends the write
+// (ESendStalled).
 void WriteBufferToFile(const std::string& name, const ByteString& buffer, const DeviceMap& devices,
                        Transfer* transfer = nullptr);
 
@@ -49,6 +51,7 @@ class HeldDeviceFile {
  private:
   FileDescriptor fd_;
   Transfer* transfer_;
+  std::string where_;  // the device and the port, for messages
   bool readable_ = false;
 };
 

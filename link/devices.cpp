@@ -64,4 +64,9 @@ void DeviceMap::Set(const std::string& portName, const std::string& path) { path
 
 bool DeviceMap::IsPortName(const std::string& name) const { return paths_.count(Upper(name)) != 0; }
 
+std::string DeviceMap::Describe(const std::string& name) const {
+  if (!IsPortName(name)) return name;
+  return PathFor(name) + " (" + Upper(name) + ")";
+}
+
 }  // namespace printset

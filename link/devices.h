@@ -25,6 +25,9 @@ class DeviceMap {
   void Set(const std::string& portName, const std::string& path);
   // True for the names of the table (LPT1, LPT2, COM1 … COM8).
   bool IsPortName(const std::string& name) const;
+  // A name as messages give it: "/dev/ttyUSB0 (COM3)" for a port, any
+  // other name as it stands.
+  std::string Describe(const std::string& name) const;
 
   int NetPort() const { return netPort_; }
   void SetNetPort(int port) { netPort_ = port; }

@@ -58,13 +58,15 @@ std::unique_ptr<Connection> PrinterLink::Connect(const ChannelChoice& choice, co
 
 SendOutcome PrinterLink::SendToPrinter(const ByteString& bytes, const ChannelChoice& choice,
                                        const SendOptions& options, Transfer& transfer) {
+  lastConnectError_.clear();
   if (options.portCheck == PortCheck::First && choice.portText.empty()) return SendOutcome::PortCheckRefused;
   if (choice.channel() == Channel::None) return SendOutcome::NothingSent;
   try {
     LinkSession session(*this, choice, transfer, options);
     session.Write(bytes);
     session.Close();
-  } catch (const EConnectFailed&) {
+  } catch (const EConnectFailed& e) {
+    lastConnectError_ = e.ShellText();
     return SendOutcome::ConnectFailed;
   }
   return Sent(choice.channel());
@@ -73,6 +75,7 @@ SendOutcome PrinterLink::SendToPrinter(const ByteString& bytes, const ChannelCho
 SendOutcome PrinterLink::SendCopies(const ChannelChoice& choice, int copies,
                                     const std::function<ByteString(int)>& copyBytes,
                                     const std::function<void(int)>& afterCopy, Transfer& transfer) {
+  lastConnectError_.clear();
   if (choice.channel() == Channel::None) return SendOutcome::NothingSent;
   // The printer's network port takes one job per connection.
   const bool connectionPerCopy = choice.channel() == Channel::Network;
@@ -90,7 +93,8 @@ SendOutcome PrinterLink::SendCopies(const ChannelChoice& choice, int copies,
       afterCopy(i);
     }
     if (session) session->Close();
-  } catch (const EConnectFailed&) {
+  } catch (const EConnectFailed& e) {
+    lastConnectError_ = e.ShellText();
     return SendOutcome::ConnectFailed;
   }
   return Sent(choice.channel());

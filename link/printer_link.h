@@ -78,8 +78,9 @@ class PrinterLink {
 
   // Opens the chosen channel, writes every byte, closes it again. Raises the
   // channel's error; a send that stops short (a serial write out of time, a
-  // network peer that stalls or resets) raises an error that says how many
-  // bytes went out. Cancelled through the transfer: ESendCancelled, and
+  // network peer that resets, a printer that took no byte for the
+  // transfer's stall limit: ESendStalled) raises an error that says how
+  // many bytes went out. Cancelled through the transfer: ESendCancelled, and
   // what printset still had queued for the printer is dropped.
   SendOutcome SendToPrinter(const ByteString& bytes, const ChannelChoice& choice, const SendOptions& options,
                             Transfer& transfer);
@@ -124,6 +125,11 @@ class PrinterLink {
   const std::optional<ConnectionInfo>& LastConnection() const { return lastConnection_; }
   void ForgetLastConnection() { lastConnection_.reset(); }
 
+  // Why the last SendToPrinter or SendCopies returned ConnectFailed, as the
+  // command line says it ("cannot connect to 127.0.0.1:9100: Connection
+  // refused"); empty after any other outcome.
+  const std::string& LastConnectError() const { return lastConnectError_; }
+
   // The address of the last network send.
   const std::string& NetworkAddress() const { return networkAddress_; }
   const DeviceMap& Devices() const { return devices_; }
@@ -136,6 +142,7 @@ class PrinterLink {
   Connector connector_;
   std::optional<ConnectionInfo> lastConnection_;
   std::string networkAddress_;
+  std::string lastConnectError_;
   StatusReplyWait statusReplyWait_;
 };
 

@@ -8,7 +8,12 @@ namespace timeouts {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Serial write: a fixed part plus a part per byte written.
+// Every send: how long the printer may take no byte before the send ends
+// (a transfer sets its own; 0 is none).
+inline constexpr milliseconds kStallLimit{10000};
+
+// Serial write: a fixed part plus a part per byte written, whatever the
+// stall limit.
 inline constexpr milliseconds kSerialWriteFixed{1000};
 inline constexpr milliseconds kSerialWritePerByte{100};
 
@@ -16,7 +21,8 @@ inline constexpr milliseconds kSerialWritePerByte{100};
 // reading it before the send gives up.
 inline constexpr milliseconds kPipeReaderWait{2000};
 
-// Network: what the program passes to TZNetOpen, and its own waits.
+// Network: what the program passes to TZNetOpen (the send time-out holds
+// where no transfer brings a stall limit), and its own waits.
 inline constexpr int kNetConnectSeconds = 5;
 inline constexpr int kNetSendSeconds = 7;
 inline constexpr milliseconds kNetAfterConnect{5};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "link/timeouts.h"
 
 namespace printset {
 
@@ -38,6 +39,11 @@ class Transfer {
   void SetTotal(uint64_t total) { total_ = total; }
   // Bytes handed to the channel and not thrown away again.
   uint64_t Sent() const { return sent_; }
+
+  // A send ends (ESendStalled) once the printer has taken no byte for this
+  // long; 0 for no limit. Set before the work starts.
+  void SetStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+  std::chrono::milliseconds StallLimit() const { return stallLimit_; }
 
   // Any thread: the work stops at its next check, and a blocking call of the
   // working thread is woken at once.
@@ -75,6 +81,7 @@ class Transfer {
   std::atomic<uint64_t> total_;
   std::atomic<uint64_t> sent_{0};
   std::atomic<bool> cancelled_{false};
+  std::chrono::milliseconds stallLimit_ = timeouts::kStallLimit;
   std::mutex mutex_;
   ThreadAlarm* alarm_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "link/devices.h"
+#include "link/stall.h"
 #include "link/transfer.h"
 
 namespace printset {
@@ -21,20 +22,23 @@ namespace printset {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// False on a refusal or time-out. A cancel raises; fd's owner closes it.
-bool WaitConnected(int fd, int timeoutSeconds, Transfer* transfer) {
+// 0 once connected, else the errno of the refusal (ETIMEDOUT for no answer
+// in time). A cancel raises; fd's owner closes it.
+int WaitConnected(int fd, int timeoutSeconds, Transfer* transfer) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds > 0 ? timeoutSeconds : 0);
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{fd, POLLOUT, 0};
     const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready > 0) break;
-    if (ready == 0 || errno != EINTR) return false;
+    if (ready == 0) return ETIMEDOUT;
+    if (errno != EINTR) return errno;
     if (transfer) transfer->CheckCancelled();
   }
   int err = 0;
   socklen_t len = sizeof err;
-  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+  return err;
 }
 }  // namespace
 
@@ -65,6 +69,7 @@ void VOVarID::ResetSocket() {
 unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int sendTimeout,
                                  Transfer* transfer) {
   CloseSocket();
+  lastOpenError_ = EINVAL;
   if (address == nullptr) return 0;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
@@ -74,39 +79,48 @@ unsigned char VOVarID::TZNetOpen(const char* address, int connectTimeout, int se
   if ((ntohl(peer.sin_addr.s_addr) >> 24) == 0) return 0;
 
   FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!socket) return 0;
-  const int fd = socket.Get();
-  bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-  if (!connected && errno == EINPROGRESS) connected = WaitConnected(fd, connectTimeout, transfer);
-  if (connected) {
-    const int flags = fcntl(fd, F_GETFL);
-    timeval send{sendTimeout > 0 ? sendTimeout : 0, 0};
-    connected = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-                setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) == 0;
+  if (!socket) {
+    lastOpenError_ = errno;
+    return 0;
   }
-  if (!connected) return 0;
+  const int fd = socket.Get();
+  int err = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 ? 0 : errno;
+  if (err == EINPROGRESS) err = WaitConnected(fd, connectTimeout, transfer);
+  if (err == 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    // A waiting send returns every tick to look at what the printer has
+    // acknowledged; the stall limit is kept by TakeStock.
+    const auto tick = std::chrono::duration_cast<std::chrono::microseconds>(Transfer::kTick).count();
+    timeval send{static_cast<time_t>(tick / 1'000'000), static_cast<suseconds_t>(tick % 1'000'000)};
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0)
+      err = errno;
+  }
+  lastOpenError_ = err;
+  if (err != 0) return 0;
   socket_ = std::move(socket);
   sendTimeoutSeconds_ = sendTimeout;
+  sent_ = delivered_ = 0;
+  stall_ = StallClock(std::chrono::milliseconds(0));
   return 1;
 }
 
 // What the printer has acknowledged so far, and whether the send may go on:
-// a cancel resets the connection (ESendCancelled), a printer that took
-// nothing for the send time-out is a stall.
+// a cancel resets the connection (ESendCancelled), a printer that
+// acknowledged nothing for the stall limit is a stall. Bytes queued in this
+// machine's kernel are no progress: the queue takes megabytes.
 bool VOVarID::TakeStock() {
   int unacknowledged = 0;
-  if (ioctl(socket_.Get(), SIOCOUTQ, &unacknowledged) == 0 && sent_ - unacknowledged > delivered_) {
+  if (ioctl(socket_.Get(), SIOCOUTQ, &unacknowledged) == 0 && sent_ - unacknowledged > delivered_)
     delivered_ = sent_ - unacknowledged;
-    lastProgress_ = Clock::now();
-  }
+  stall_.Taken(static_cast<uint64_t>(delivered_));
   if (transfer_ && transfer_->Cancelled()) {
     Transfer& transfer = *transfer_;
     transfer.Uncount(static_cast<uint64_t>(sent_ - delivered_));
     ResetSocket();
     transfer.CheckCancelled();
   }
-  if (sendTimeoutSeconds_ > 0 && Clock::now() - lastProgress_ >= std::chrono::seconds(sendTimeoutSeconds_))
-    lastSendError_ = ETIMEDOUT;
+  if (stall_.Stalled()) lastSendError_ = ETIMEDOUT;
   return lastSendError_ == 0;
 }
 
@@ -118,16 +132,15 @@ int VOVarID::TZNetSend(const char* data, int length, Transfer* transfer) {
   }
   transfer_ = transfer;
   sent_ = delivered_ = 0;
-  // The send time-out counts from the last byte the printer took: the
-  // transfer's alarm interrupts a waiting send every so often, and each new
-  // call would start the socket's own time-out afresh.
-  lastProgress_ = Clock::now();
+  // The stall counts from the last byte the printer acknowledged: the
+  // transfer's limit, or the library's send time-out without a transfer.
+  stall_ =
+      StallClock(transfer ? transfer->StallLimit() : std::chrono::seconds(std::max(sendTimeoutSeconds_, 0)));
   while (sent_ < length) {
     // MSG_NOSIGNAL: a printer that resets the connection must not end the program.
     const ssize_t n = send(socket_.Get(), data + sent_, static_cast<size_t>(length - sent_), MSG_NOSIGNAL);
     if (n > 0) {
       sent_ += static_cast<int>(n);
-      lastProgress_ = Clock::now();
       if (transfer_) transfer_->Count(static_cast<size_t>(n));
     } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       lastSendError_ = errno;
@@ -182,7 +195,14 @@ int VOVarID::TZNetRead(char* buffer, int size, int waitMs, Transfer* transfer) {
 int VOVarID::TZNetClose() {
   if (!socket_) return 0;
   const bool delivered = lastSendError_ == 0 && WaitDelivered();
-  CloseSocket();
+  if (delivered) {
+    CloseSocket();
+  } else {
+    // What the printer has not acknowledged goes no further, so the count
+    // of what went out stands.
+    if (transfer_) transfer_->Uncount(static_cast<uint64_t>(sent_ - delivered_));
+    ResetSocket();
+  }
   transfer_ = nullptr;
   return delivered ? 0 : -1;
 }

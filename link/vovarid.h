@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/file_descriptor.h"
+#include "link/stall.h"
 
 namespace printset {
 
@@ -22,16 +23,23 @@ class NetLibrary {
   // Sends length bytes (0x00 included); returns length, or when the send
   // stops short the count the printer has acknowledged (-1 for none). The
   // transfer counts the bytes and can cancel, also while the connection is
-  // closed (ESendCancelled; the connection is then reset).
+  // closed (ESendCancelled; the connection is then reset); its stall limit
+  // takes the place of sendTimeout.
   virtual int TZNetSend(const char* data, int length, Transfer* transfer) = 0;
   // Closes the connection once the printer has acknowledged every byte; 0
-  // when it has, -1 when the printer reset the connection or stalled.
+  // when it has, -1 when the printer reset the connection or stalled (the
+  // connection is then reset, and the transfer no longer counts what the
+  // printer did not acknowledge).
   virtual int TZNetClose() = 0;
   // Why the last send stopped short: an errno, ETIMEDOUT when the printer
   // took no byte for the send time-out.
   virtual int LastSendError() const = 0;
   // Bytes of the last send the printer has acknowledged.
   virtual int BytesDelivered() const = 0;
+  // Why the last open failed: an errno (ECONNREFUSED, ETIMEDOUT for no
+  // answer within the connect time-out, EINVAL for an address that names
+  // no printer), 0 when it did not fail or the library cannot say.
+  virtual int LastOpenError() const { return 0; }
   // What the printer sends back within waitMs, at most size bytes: the count
   // read, 0 when nothing came in time. The transfer can cancel the wait
   // (ESendCancelled). A library that reads nothing back keeps this one.
@@ -52,6 +60,7 @@ class VOVarID : public NetLibrary {
   int TZNetClose() override;
   int LastSendError() const override { return lastSendError_; }
   int BytesDelivered() const override { return delivered_; }
+  int LastOpenError() const override { return lastOpenError_; }
   int TZNetRead(char* buffer, int size, int waitMs, Transfer* transfer) override;
 
  private:
@@ -64,11 +73,12 @@ class VOVarID : public NetLibrary {
   FileDescriptor socket_;
   int sendTimeoutSeconds_ = 0;
   int lastSendError_ = 0;
+  int lastOpenError_ = 0;
   // The send in progress.
   Transfer* transfer_ = nullptr;
   int sent_ = 0;       // handed to the kernel
   int delivered_ = 0;  // acknowledged by the printer
-  std::chrono::steady_clock::time_point lastProgress_;
+  StallClock stall_{std::chrono::milliseconds(0)};
 };
 
 }  // namespace printset

@@ -15,6 +15,7 @@
 #include "engine/report.h"
 #include "engine/run.h"
 #include "link/printer_link.h"
+#include "link/stall.h"
 #include "link/transfer.h"
 
 namespace printset {
@@ -26,8 +27,8 @@ enum class ProgressStyle { Dialog, TerminalLine, Silent };
 // "12345 of 86983 bytes sent, 960 bytes/s, 1:17 left".
 std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> bytesPerSecond,
                          std::optional<std::chrono::seconds> left);
-// The information box after a cancel. A command cut short leaves the
-// printer waiting for the rest of it, which the next send would become.
+// The information box after a cancel; a command cut short gets
+// kCutShortAdvice (link/stall.h).
 std::string CancelledText(uint64_t sent, uint64_t total);
 
 using SendObserver = std::function<void(const SendRecord&)>;

@@ -280,17 +280,16 @@ TEST_F(LiveSendTest, ANetworkPeerThatResetsIsAnError) {
       << boxes.errors[0];
 }
 
-TEST_F(LiveSendTest, ANetworkPeerThatStopsReadingIsAnErrorAfterTheSendTimeOut) {
+TEST_F(LiveSendTest, ANetworkPeerThatStopsReadingIsAnErrorAfterTheStallLimit) {
   TcpListener printer(TcpListener::Options{.paused = true});
   UseListener(printer.Port());
   const auto start = Clock::now();
   SendFromWindow(Pattern(32 << 20));
-  EXPECT_GE(Clock::now() - start, 7s);
+  EXPECT_GE(Clock::now() - start, 10s);
   ASSERT_EQ(boxes.errors.size(), 1u);
   EXPECT_TRUE(std::regex_match(
-      boxes.errors[0],
-      std::regex(
-          "Network send stalled \\(the printer took no data for 7 s\\): [0-9]+ of 33554432 bytes sent\\.")))
+      boxes.errors[0], std::regex("Network send stalled \\(the printer took no data for 10 s\\): [0-9]+ "
+                                  "of 33554432 bytes sent\\. The printer may still be waiting .*")))
       << boxes.errors[0];
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -79,6 +81,82 @@ TEST_F(ConnectionTest, EachChannelFailsWithTheTextsOfItsLayer) {
       << text;
 }
 
+// The shell's line names the step, the device with its port (or the peer)
+// and the system's reason, while the window keeps its own text.
+TEST_F(ConnectionTest, EachFailureNamesWhatFailedAndWhereForTheShell) {
+  const std::string missing = (temp_.Path() / "no-such-dir" / "dev").string();
+  const std::string plainFile = (temp_.Path() / "not-a-tty").string();
+  std::ofstream(plainFile) << "";
+  devices_.Set("LPT1", missing);
+  devices_.Set("COM3", missing);
+  devices_.Set("COM4", plainFile);
+  const int refusedPort = TcpListener::RefusedPort();
+  TcpListener resetting(TcpListener::Options{.resetAfter = 4096});
+  Transfer transfer;
+  const struct Row {
+    const char* name;
+    std::function<std::unique_ptr<Connection>()> make;
+    ByteString bytes;  // written after the open, when any
+    int netPort;
+    std::string window;  // patterns
+    std::string shell;
+  } rows[] = {
+      {"a missing parallel device",
+       [&] { return MakeDeviceFileConnection("LPT1", devices_); },
+       {},
+       0,
+       "File not found",
+       "cannot open " + missing + " \\(LPT1\\): No such file or directory"},
+      {"a missing serial device",
+       [&] { return MakeSerialConnection(cp_, "COM3", 9600, devices_); },
+       {},
+       0,
+       "Unable to open com port \\(win error code: 2\\)",
+       "cannot open " + missing + " \\(COM3\\): No such file or directory"},
+      {"a serial port that is no terminal",
+       [&] { return MakeSerialConnection(cp_, "COM4", 9600, devices_); },
+       {},
+       0,
+       "SetCommState function failed \\(win error code: 25\\)",
+       "cannot set up " + plainFile + " \\(COM4\\) at 9600 bit/s: Inappropriate ioctl for device"},
+      {"a refused connection",
+       [&] { return MakeNetworkConnection(net_, "127.0.0.1", 5ms, devices_); },
+       {},
+       refusedPort,
+       "Connect error",
+       "cannot connect to 127\\.0\\.0\\.1:" + std::to_string(refusedPort) + ": Connection refused"},
+      {"an address that is none",
+       [&] { return MakeNetworkConnection(net_, "127.0.0.300", 5ms, devices_); },
+       {},
+       refusedPort,
+       "Connect error",
+       "cannot connect to 127\\.0\\.0\\.300:" + std::to_string(refusedPort) + ": Invalid argument"},
+      {"a peer that resets", [&] { return MakeNetworkConnection(net_, "127.0.0.1", 5ms, devices_); },
+       ByteString(2000000, 'x'), resetting.Port(),
+       "Network send failed \\((Connection reset by peer|Broken pipe)\\): [0-9]+ of 2000000 bytes sent",
+       "cannot send to 127\\.0\\.0\\.1:" + std::to_string(resetting.Port()) +
+           ": (Connection reset by peer|Broken pipe); [0-9]+ of 2000000 bytes sent\\. The printer may .*"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    devices_.SetNetPort(row.netPort);
+    auto connection = row.make();
+    std::string window, shell;
+    try {
+      connection->Open(transfer);
+      connection->Write(row.bytes, transfer);
+      connection->Close(transfer);
+    } catch (const AppError& e) {
+      window = e.what();
+      shell = e.ShellText();
+    }
+    connection->Drop(transfer);
+    EXPECT_TRUE(std::regex_match(window, std::regex(row.window))) << window;
+    EXPECT_TRUE(std::regex_match(shell, std::regex(row.shell))) << shell;
+    EXPECT_FALSE(cp_.Connected());
+  }
+}
+
 // A network library that only records its calls: no address given to it is
 // ever reached, and the tests give it only documentation addresses.
 struct NetCalls : NetLibrary {
@@ -127,8 +205,14 @@ TEST_F(ConnectionTest, ASerialWriteThePrinterHoldsRunsOutOfTime) {
   Transfer transfer;
   auto serial = OpenSerial(printer, 9600, transfer);
   printer.HoldWithXoff();
-  EXPECT_EQ(Failure([&] { serial->Write(ByteString(1, 'x'), transfer); }),
-            "Serial write timed out (the printer held the line): 0 of 1 bytes sent");
+  try {
+    serial->Write(ByteString(1, 'x'), transfer);
+    ADD_FAILURE() << "no time-out";
+  } catch (const AppError& e) {
+    EXPECT_STREQ(e.what(), "Serial write timed out (the printer held the line): 0 of 1 bytes sent");
+    EXPECT_EQ(e.ShellText(), "printer at " + printer.SlavePath() +
+                                 " (COM2) held the line past the write time-out: 0 of 1 bytes sent");
+  }
   serial->Close(transfer);
   EXPECT_FALSE(cp_.Connected());
 }

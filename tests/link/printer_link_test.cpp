@@ -17,6 +17,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_connection.h"
+#include "tests/support/tcp_listener.h"
 
 using namespace printset;
 
@@ -64,6 +65,40 @@ TEST_F(PrinterLinkTest, CopiesGoOutOnOneOpenPortEachCountedAfterItsBytes) {
   EXPECT_EQ(arrivedBeforeCount, (std::vector<size_t>{1, 1, 1}));
   EXPECT_EQ(transfer.Sent(), 3u);
   EXPECT_FALSE(cp_.Connected());
+}
+
+// A refused connection is an outcome, not an error, so the link keeps the
+// shell's line for it until the next send.
+TEST_F(PrinterLinkTest, ARefusedConnectionLeavesItsReasonForTheShell) {
+  const int port = TcpListener::RefusedPort();
+  devices_.SetNetPort(port);
+  ChannelChoice choice;
+  choice.portIndex = PortPosition("Ethernet");
+  choice.address = "127.0.0.1";
+  Transfer transfer;
+  EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), choice, {}, transfer), SendOutcome::ConnectFailed);
+  EXPECT_EQ(link_.LastConnectError(),
+            "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+  EXPECT_EQ(link_.SendCopies(
+                choice, 2, [](int) { return ByteString("x"); }, [](int) {}, transfer),
+            SendOutcome::ConnectFailed);
+  EXPECT_EQ(link_.LastConnectError(),
+            "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+  choice.portIndex = -1;
+  EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), choice, {}, transfer), SendOutcome::NothingSent);
+  EXPECT_EQ(link_.LastConnectError(), "");
+}
+
+TEST_F(PrinterLinkTest, AnExportThatCannotBeWrittenNamesTheFileForTheShell) {
+  const fs::path file = temp_.Path() / "no-such-dir" / "hex.bin";
+  Transfer transfer;
+  try {
+    link_.WriteFile(file.string(), Bytes({0x41}), transfer);
+    ADD_FAILURE() << "written";
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "File not found");
+    EXPECT_EQ(e.ShellText(), "cannot write to " + file.string() + ": No such file or directory");
+  }
 }
 
 ChannelChoice ChoiceOf(const char* port) {
