@@ -93,6 +93,10 @@ ChannelChoice ChoiceOf(const ActionCommand& c) {
   return choice;
 }
 
+std::chrono::milliseconds StallLimit(const ActionCommand& c) {
+  return std::chrono::milliseconds(static_cast<int64_t>(c.stallSeconds * 1000 + 0.5));
+}
+
 std::optional<ActionCommand> ParseActionCommand(const Action& action, const std::vector<std::string>& words,
                                                 std::string& error) {
   ActionCommand c;

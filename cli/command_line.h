@@ -3,6 +3,7 @@
 // [--baud N] [--ip ADDRESS] [--stall-timeout S] [--dry-run] [--report json]",
 // and "printset actions", "printset preview", "printset --version". It
 // runs the one run path over the printer link: no window is made.
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
 
 // The channel the command names.
 ChannelChoice ChoiceOf(const ActionCommand& c);
+// --stall-timeout as the transfer takes it; zero for no limit.
+std::chrono::milliseconds StallLimit(const ActionCommand& c);
 
 // "printset actions": every action, its parameters and description.
 std::string ActionsText();

@@ -10,7 +10,6 @@
 #include "cli/command_line.h"
 #include "cli/completion.h"
 #include "cli/preview_command.h"
-#include "cli/signals.h"
 #include "cli/status_command.h"
 #include "core/bytes.h"
 #include "core/errors.h"
@@ -18,6 +17,8 @@
 #include "engine/run.h"
 #include "link/comport.h"
 #include "link/devices.h"
+#include "link/signal_cancel.h"
+#include "link/stall.h"
 #include "link/status_text.h"
 #include "link/vovarid.h"
 #include "nvlogo/picture_reader.h"
@@ -155,7 +156,8 @@ int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
     }
   }
   Transfer transfer;
-  CancelOnSignals signals(transfer);
+  transfer.SetStallLimit(StallLimit(c));
+  SignalCancel signals(transfer);
   Run run;
   try {
     run = RunAction(link, request, transfer);

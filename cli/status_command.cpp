@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "cli/signals.h"
 #include "engine/records.h"
+#include "link/signal_cancel.h"
 #include "link/status_text.h"
 
 namespace printset {
@@ -12,7 +12,8 @@ int WatchStatus(const ActionCommand& c, PrinterLink& link, const RunRequest& req
                 std::ostream& err) {
   using namespace std::chrono_literals;
   Transfer transfer;
-  CancelOnSignals signals(transfer);
+  transfer.SetStallLimit(StallLimit(c));
+  SignalCancel signals(transfer);
   int code = 1;
   std::optional<std::string> last;
   try {

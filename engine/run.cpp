@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "link/devices.h"
+#include "link/stall.h"
 #include "nvlogo/nvcommands.h"
 
 namespace printset {
@@ -50,7 +51,7 @@ std::string Where(const ChannelChoice& choice) {
 }
 
 // What a send's outcome asks the user to know.
-void Tell(SendOutcome outcome, const ChannelChoice& choice, RunResult& result) {
+void Tell(SendOutcome outcome, const PrinterLink& link, const ChannelChoice& choice, RunResult& result) {
   switch (outcome) {
     case SendOutcome::NothingSent:
       result.outcome = RunOutcome::NothingSent;
@@ -61,7 +62,9 @@ void Tell(SendOutcome outcome, const ChannelChoice& choice, RunResult& result) {
       break;
     case SendOutcome::ConnectFailed:
       result.outcome = RunOutcome::ConnectFailed;
-      result.notices.push_back({kConnectError, "cannot connect to the printer at " + Where(choice)});
+      result.notices.push_back({kConnectError, link.LastConnectError().empty()
+                                                   ? "cannot connect to the printer at " + Where(choice)
+                                                   : link.LastConnectError()});
       break;
     default:
       break;
@@ -116,6 +119,8 @@ std::string OutcomeWord(RunOutcome outcome, bool dryRun) {
       return "connect failed";
     case RunOutcome::Cancelled:
       return "cancelled";
+    case RunOutcome::Stalled:
+      return "stalled";
     case RunOutcome::Failed:
       return "error";
   }
@@ -202,11 +207,11 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
     case Delivery::OpenWindow:
       // Each send is a send of its own, as a second click would be.
       for (int i = 0; i < action.sends; ++i)
-        Tell(link.SendToPrinter(plan.bytes, choice, plan.options, transfer), choice, result);
+        Tell(link.SendToPrinter(plan.bytes, choice, plan.options, transfer), link, choice, result);
       break;
     case Delivery::NvLogoDownload: {
       const SendOutcome sent = link.SendToPrinter(plan.bytes, choice, plan.options, transfer);
-      Tell(sent, choice, result);
+      Tell(sent, link, choice, result);
       // The printer gets a moment to settle before success is reported.
       if (sent == SendOutcome::SentNetwork) {
         transfer.Sleep(timeouts::kNvDownloadSettle);
@@ -222,7 +227,7 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
             if (hooks.afterCopy) hooks.afterCopy(i);
           },
           transfer);
-      Tell(sent, choice, result);
+      Tell(sent, link, choice, result);
       break;
     }
     case Delivery::StatusExchange: {
@@ -275,6 +280,10 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
     run.outcome = RunOutcome::Cancelled;
     run.error = std::current_exception();
     run.record.error = "cancelled";
+  } catch (const ESendStalled& e) {
+    run.outcome = RunOutcome::Stalled;
+    run.error = std::current_exception();
+    run.record.error = e.ShellText();
   } catch (const AppError& e) {
     run.outcome = RunOutcome::Failed;
     run.error = std::current_exception();

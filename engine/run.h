@@ -30,7 +30,8 @@ enum class RunOutcome {
   PortCheckRefused,  // the port check found no port text
   Refused,           // the channel rule or the builder refused: a notice
   ConnectFailed,     // the printer refused the connection
-  Cancelled,         // a cancel, a signal, or the stall limit
+  Cancelled,         // a cancel or a signal
+  Stalled,           // the printer took no byte within the stall limit
   Failed,            // the channel's error
 };
 

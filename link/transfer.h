@@ -23,12 +23,6 @@ class ESendCancelled : public AppError {
   ESendCancelled() : AppError("Send cancelled") {}
 };
 
-// A command cut short leaves the printer waiting for the rest of it, which
-// the next send would become.
-inline constexpr const char* kCutShortAdvice =
-    "The printer may still be waiting for the rest of the command, so switch it off and on before the next "
-    "send.";
-
 class Transfer {
  public:
   explicit Transfer(uint64_t total = 0) : total_(total) {}

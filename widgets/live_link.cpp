@@ -304,6 +304,9 @@ SendRecord LiveLink::Record(uint64_t totalBytes, const SendTarget& target, const
       std::rethrow_exception(error);
     } catch (const ESendCancelled&) {
       record.outcome = "cancelled";
+    } catch (const ESendStalled& e) {
+      record.outcome = "stalled";
+      record.error = e.ShellText();
     } catch (const AppError& e) {
       record.outcome = "error";
       record.error = e.ShellText();
@@ -315,7 +318,9 @@ SendRecord LiveLink::Record(uint64_t totalBytes, const SendTarget& target, const
     }
   }
   if (target.choice) record.port = target.choice->portText;
-  if (record.outcome == "connect failed") record.error = "cannot connect to the printer";
+  if (record.outcome == "connect failed")
+    record.error =
+        link_.LastConnectError().empty() ? "cannot connect to the printer" : link_.LastConnectError();
   if (!target.choice) {
     record.channel = "file";
     record.target = target.file;

@@ -328,12 +328,16 @@ TEST_F(ScriptTest, TheJsonReportRecordsEverySendAndBox) {
   EXPECT_EQ(records[0].value("bytes").toInt(), 12);
   EXPECT_EQ(records[0].value("sent").toInt(), 12);
   EXPECT_EQ(text(records[0], "outcome"), "sent");
+  EXPECT_EQ(text(records[0], "action"), "print-speed");
+  EXPECT_EQ(text(records[0], "port"), "LPT1");
 
   EXPECT_EQ(text(records[1], "type"), "send");
   EXPECT_EQ(records[1].value("line").toInt(), 3);
   EXPECT_EQ(text(records[1], "target"), "/nonexistent/printset-test/LPT2");
   EXPECT_EQ(text(records[1], "outcome"), "error");
-  EXPECT_EQ(text(records[1], "error"), "File not found");
+  // The record names the device in the system's words; the box keeps the window's text.
+  EXPECT_EQ(text(records[1], "error"),
+            "cannot open /nonexistent/printset-test/LPT2 (LPT2): No such file or directory");
 
   EXPECT_EQ(text(records[2], "type"), "box");
   EXPECT_EQ(text(records[2], "kind"), "error");

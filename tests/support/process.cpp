@@ -8,9 +8,10 @@
 
 extern char** environ;
 
-ProcessRun RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::filesystem::path& dir, const std::string& errDevice) {
-  const auto outPath = dir / "process-out.txt", errPath = dir / "process-err.txt";
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args,
+                                     const std::vector<std::string>& env, const std::filesystem::path& dir,
+                                     const std::string& errDevice)
+    : outPath_(dir / "process-out.txt"), errPath_(dir / "process-err.txt") {
   std::vector<std::string> vars = env;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind("PRINTSET_", 0) != 0) vars.push_back(*e);
@@ -25,20 +26,35 @@ ProcessRun RunProcess(const std::vector<std::string>& args, const std::vector<st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (errDevice.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   else
     posix_spawn_file_actions_addopen(&actions, 2, errDevice.c_str(), O_WRONLY | O_NOCTTY, 0);
-  ProcessRun run;
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+ProcessRun BackgroundProcess::Wait() {
+  ProcessRun run;
+  if (pid_ <= 0) return run;
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
+  run.out = ReadFile(outPath_);
+  run.err = ReadFile(errPath_);
   return run;
+}
+
+ProcessRun RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::filesystem::path& dir, const std::string& errDevice) {
+  return BackgroundProcess(args, env, dir, errDevice).Wait();
 }
