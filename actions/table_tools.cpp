@@ -64,8 +64,10 @@ ByteString OffsetCommand(const Values& v, MarkPosition position, FeedDirection d
   return BlackMarkOffsetCommand(position, direction, OffsetFromMillimetres(mm));
 }
 
-Parameter Millimetres(double max) {
-  Parameter p{"millimetres", ParamKind::Decimal, "offset after the detected mark"};
+Parameter Millimetres(double max, FeedDirection direction) {
+  Parameter p{"millimetres", ParamKind::Decimal,
+              direction == FeedDirection::Backward ? "offset before the detected mark"
+                                                   : "offset after the detected mark"};
   p.min = 0;
   p.max = max;
   p.defaultValue = "0";
@@ -96,9 +98,10 @@ std::vector<Action> ToolWindowActions() {
        "切/撕纸位置在检测到黑标位置后后退", MarkPosition::CutTear, FeedDirection::Backward, 1},
   };
   for (const Mark& m : marks) {
-    rows.push_back(Row(m.id, m.description, m.control, m.caption,
-                       [m](const Values& v) { return OffsetCommand(v, m.position, m.direction); },
-                       {Millimetres(m.direction == FeedDirection::Backward ? kMaxBackFeedMm : 1000)}));
+    rows.push_back(
+        Row(m.id, m.description, m.control, m.caption,
+            [m](const Values& v) { return OffsetCommand(v, m.position, m.direction); },
+            {Millimetres(m.direction == FeedDirection::Backward ? kMaxBackFeedMm : 1000, m.direction)}));
     rows.back().sends = m.sends;
   }
   rows.push_back(Row("black-mark-demo-start", "Print a sample and feed to the next print start",

@@ -5,48 +5,68 @@ namespace printset {
 
 std::string ScriptHelp() {
   return R"(Usage: printset ACTION [VALUES...] [--port LPT1|LPT2|COM1...COM8|Ethernet]
-                       [--baud N] [--ip ADDRESS] [--dry-run] [--report json]
+                       [--baud N] [--ip ADDRESS] [--stall-timeout SECONDS]
+                       [--dry-run] [--report json]
+       printset status [--watch] | printset identify   (with the same channel options)
        printset actions | printset ACTION --help
        printset preview PICTURE [--fit DOTS] [--dither NAME] [--level N]
                         [--invert] --out FILE.png
+       printset completion bash|zsh
        printset [--service]
        printset --script FILE [--stop-on-error] [--report json]
        printset --ports
+       printset -h|--help | -V|--version
 
 Without options printset opens its main window; --service opens it with
-every panel shown.
+every panel shown. Anything else is the command line's: it never opens a
+window.
 
   ACTION           Send one command without opening a window, for example
                    printset print-speed 300 --port COM3 --baud 9600
-                   printset nv-logo-store logo.bmp --port Ethernet --ip 10.0.0.5
+                   printset nv-logo-store logo.png --fit 576 --ip 192.0.2.10
                    The values follow the action in order, or as --NAME VALUE;
                    left out, they take the window's start values (port LPT1,
-                   19200 bits per second, the printer's factory address).
-                   --dry-run prints the bytes in hexadecimal and sends
-                   nothing. Exit status 0 sent, 1 a notice or an error, 2 a
-                   bad command line (nothing is sent).
+                   19200 bits per second on a COM port, the printer's factory
+                   address); --ip alone means Ethernet; -- ends the options.
+                   --stall-timeout ends a send when the printer has taken no
+                   byte for that long (10 s; 0: no limit); Ctrl+C ends it too.
+                   --dry-run prints the bytes of each write in hexadecimal
+                   and sends nothing. Results go to standard output, failures
+                   to standard error. Exit status 0 done, 1 refused or
+                   failed, 2 a bad command line (nothing is sent), 130/143
+                   ended by SIGINT/SIGTERM.
+  status           Ask the printer on any port whether it is ready to print,
+                   with every condition; --watch asks every second and prints
+                   each change until Ctrl+C. Exit status 0 ready, 1 not.
+  identify         Ask the printer which printer it is: model, type,
+                   firmware, maker and serial number.
   actions          List every action with its values and what it does.
   preview          Write the dots nv-logo-store would send for a picture as
                    a PNG, with their size in bytes; sends nothing. The
                    picture actions take the same --fit, --dither, --level
-                   and --invert, for example
+                   and --invert ('-' reads the picture from standard input),
+                   for example
                    printset preview logo.png --fit 384 --dither atkinson --out dots.png
+  completion       Print the bash or zsh completion script.
+  --report json    With an action: one JSON object per line on standard
+                   output (shapes: /usr/share/printset/reports.schema.json).
 
   --script FILE    Run FILE ('-' reads standard input) against the windows,
                    which are created but not shown, and exit. Every line sends
                    exactly what the same clicks would, and waits for its send.
   --stop-on-error  End the script at the first error box, notice or
                    "Connect error".
-  --report json    Write one JSON object per line instead of the text lines:
-                   every box (kind, text, line), every send (line, control,
-                   channel, device or address:port, rate, bytes, bytes sent,
-                   outcome), prints and lists; a line that cannot run also
-                   gives a "bad line" object.
+  --report json    With --script: one JSON object per line instead of the
+                   text lines: every box (kind, text, line), every send (the
+                   command line's send record with the line and control),
+                   prints and lists; a line that cannot run also gives a
+                   "bad line" object.
   --ports          Show the device behind each port (LPT1, LPT2, COM1 ... COM8),
                    whether this user may use it and, if not, the command that
                    changes that; list the USB serial adapters and printers
                    found, with the variable that maps each to a port.
-  --help           Show this text.
+  -h, --help       Show this text.
+  -V, --version    Show the version.
 
 Script lines: words are separated by spaces or tabs; "#" at the start of a
 line or after white space begins a comment; LF, CRLF and CR line ends and a

@@ -221,3 +221,15 @@ TEST(CommandLineDocs, TheManualPageListsEveryAction) {
     EXPECT_NE(manual.find(".BI \"" + escaped + "\""), std::string::npos) << a.id;
   }
 }
+
+// Results that cannot be written are a failure, not a success.
+TEST_F(CommandLine, ResultsThatCannotBeWrittenExitWithOne) {
+  for (const char* words : {"actions", "--version", "print-speed 300 --dry-run"}) {
+    const ProcessRun run =
+        RunProcess({"/bin/sh", "-c", std::string("exec '") + PRINTSET_BINARY + "' " + words + " > /dev/full"},
+                   {}, temp_.Path());
+    EXPECT_EQ(run.exitCode, 1) << words;
+    EXPECT_NE(run.err.find("printset: cannot write the results: No space left on device"), std::string::npos)
+        << words << ": " << run.err;
+  }
+}
