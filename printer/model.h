@@ -213,7 +213,6 @@ class Model {
   // Leaves page mode, printing the page or not; `stay`: a new page begins.
   void EndPage(bool print, bool stay = false);
   // Tall items (barcodes, images) in page mode, or on the paper.
-  void PrintBlock(const Bitmap& image, Effect& fx);
 
   int width_;
   Conditions state_;
