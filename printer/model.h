@@ -212,7 +212,6 @@ class Model {
   void MoveTo(int x);
   // Leaves page mode, printing the page or not; `stay`: a new page begins.
   void EndPage(bool print, bool stay = false);
-  // Tall items (barcodes, images) in page mode, or on the paper.
 
   int width_;
   Conditions state_;
