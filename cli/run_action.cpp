@@ -7,6 +7,7 @@
 
 #include "actions/picture_files.h"
 #include "actions/words.h"
+#include "cli/apply_command.h"
 #include "cli/command_line.h"
 #include "cli/completion.h"
 #include "cli/preview_command.h"
@@ -200,6 +201,7 @@ int RunCommandLine(const std::vector<std::string>& words, const std::string& hel
                           out, err);
   }
   if (first == kPreviewCommand) return Finish(RunPreviewCommand(words, out, err), out, err);
+  if (first == kApplyCommand) return Finish(RunApplyCommand(words, out, err), out, err);
   if (first == "completion") {
     if (words.size() != 2 || (words[1] != "bash" && words[1] != "zsh"))
       return BadCommandLine("", "completion takes bash or zsh", json, out, err);

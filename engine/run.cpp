@@ -161,7 +161,9 @@ PrinterLink::Connector DryRunConnector(std::vector<ByteString>& writes, const De
   };
 }
 
-Prepared Prepare(const Action& action, const Values& values, const ChannelChoice& choice) {
+namespace {
+Prepared PrepareWith(const Action& action, const Values& values, const ChannelChoice& choice,
+                     const ByteString* built) {
   if (action.delivery == Delivery::OpenWindow) throw std::logic_error(action.id + " opens a window");
   const Channel channel = choice.channel();
   if (action.channel == ChannelRule::CheckFirst && choice.portText.empty()) return PortCheckRefused();
@@ -178,7 +180,7 @@ Prepared Prepare(const Action& action, const Values& values, const ChannelChoice
                     (choice.portText.empty() ? std::string("no port") : choice.portText));
   Plan plan;
   try {
-    plan.bytes = action.build(values);
+    plan.bytes = built ? *built : action.build(values);
   } catch (const ENotice& refused) {
     return Stop(RunOutcome::Refused, refused.what(), refused.ShellText());
   }
@@ -196,6 +198,17 @@ Prepared Prepare(const Action& action, const Values& values, const ChannelChoice
   prepared.plan = std::move(plan);
   prepared.outcome = RunOutcome::Sent;
   return prepared;
+}
+
+}  // namespace
+
+Prepared Prepare(const Action& action, const Values& values, const ChannelChoice& choice) {
+  return PrepareWith(action, values, choice, nullptr);
+}
+
+Prepared Prepare(const Action& action, const Values& values, const ChannelChoice& choice,
+                 const ByteString& built) {
+  return PrepareWith(action, values, choice, &built);
 }
 
 RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const RunHooks& hooks) {
@@ -259,7 +272,7 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
   if (!request.port.empty()) run.record.port = request.port;
   run.record.channel = ChannelWord(request.choice.channel());
 
-  const Prepared prepared = Prepare(*request.action, request.values, request.choice);
+  const Prepared prepared = PrepareWith(*request.action, request.values, request.choice, request.built);
   if (!prepared.plan) {
     run.outcome = prepared.outcome;
     run.notice = prepared.notice;

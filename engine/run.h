@@ -55,6 +55,10 @@ struct Prepared {
   Notice notice;
 };
 Prepared Prepare(const Action& action, const Values& values, const ChannelChoice& choice);
+// The same with the bytes the builder made of these values before: a
+// fleet builds each profile line once for every printer.
+Prepared Prepare(const Action& action, const Values& values, const ChannelChoice& choice,
+                 const ByteString& built);
 
 struct RunHooks {
   // After copy i of a test page has gone out.
@@ -94,6 +98,7 @@ struct RunRequest {
   ChannelChoice choice;
   std::string port;  // the port's name for the record: "COM3", "Ethernet"
   bool dryRun = false;
+  const ByteString* built = nullptr;  // the builder's bytes, made before
 };
 Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer);
 

@@ -58,6 +58,8 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
   image.fill(Qt::black);
   ASSERT_TRUE(image.save(QString::fromStdString(picture)));
 
+  const std::string profile = (temp.Path() / "shop.profile").string();
+  std::ofstream(profile) << "density dark\nnv-logo-store logo.png\n";
   const std::vector<std::vector<std::string>> commands = {
       {"density", "dark", "--ip", "127.0.0.1"},
       {"density", "dark", "--dry-run"},
@@ -71,6 +73,8 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
       {"send-file", (temp.Path() / "missing.bin").string(), "--ip", "127.0.0.1"},
       {"preview", picture, "--out", (temp.Path() / "dots.png").string()},
       {"preview", picture},
+      {"apply", profile, "--ip", "127.0.0.1:" + port[1].str(), "--ip", "127.0.0.1:1", "--check-status"},
+      {"apply", profile, "--ip", "127.0.0.1:" + port[1].str(), "--dry-run"},
   };
   std::string all, cli;
   for (std::vector<std::string> words : commands) {

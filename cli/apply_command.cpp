@@ -1,0 +1,280 @@
+#include "cli/apply_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+
+#include "core/bytes.h"
+#include "core/floatconv.h"
+#include "core/numconv.h"
+#include "engine/fleet.h"
+#include "engine/records.h"
+#include "link/signal_cancel.h"
+#include "link/stall.h"
+
+namespace printset {
+
+namespace {
+struct ApplyCommand {
+  std::string profile, inventory;
+  std::vector<std::string> addresses;
+  FleetOptions options;
+  bool json = false, help = false;
+};
+
+std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::string& error) {
+  ApplyCommand c;
+  std::vector<std::string> positional;
+  for (size_t i = 1; i < words.size(); ++i) {
+    std::string word = words[i];
+    std::optional<std::string> inlineValue;
+    if (word.rfind("--", 0) == 0)
+      if (const auto eq = word.find('='); eq != std::string::npos) {
+        inlineValue = word.substr(eq + 1);
+        word.resize(eq);
+      }
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < words.size()) return words[++i];
+      error = word + " needs a value";
+      return std::nullopt;
+    };
+    if (word == "--help" || word == "-h") {
+      c.help = true;
+    } else if (word == "--dry-run") {
+      c.options.dryRun = true;
+    } else if (word == "--check-status") {
+      c.options.checkStatus = true;
+    } else if (word == "--inventory") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (!c.inventory.empty()) {
+        error = "--inventory is given twice";
+        return std::nullopt;
+      }
+      c.inventory = *v;
+    } else if (word == "--ip") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      c.addresses.push_back(*v);
+    } else if (word == "--parallel") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      const auto n = TryStrToInt(*v);
+      if (!n || *n < 1 || *n > 1024) {
+        error = "--parallel takes 1 to 1024 printers at once, not '" + *v + "'";
+        return std::nullopt;
+      }
+      c.options.parallel = *n;
+    } else if (word == "--stall-timeout") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      const auto s = TryStrToFloat(*v, ".");
+      if (!s || *s < 0 || *s > 86400) {
+        error = "--stall-timeout takes seconds from 0 (no limit) to 86400, not '" + *v + "'";
+        return std::nullopt;
+      }
+      c.options.stallLimit = std::chrono::milliseconds(static_cast<int64_t>(*s * 1000 + 0.5));
+    } else if (word == "--report") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (*v != "json") {
+        error = "--report takes 'json'";
+        return std::nullopt;
+      }
+      c.json = true;
+    } else if (word == "--port" || word == "--baud") {
+      error = word + " has no place in apply: the inventory names each printer's port and rate";
+      return std::nullopt;
+    } else if (word.rfind("--", 0) == 0 && word.size() > 2) {
+      error = "unknown option '" + word + "' for apply; see printset apply --help";
+      return std::nullopt;
+    } else {
+      positional.push_back(word);
+    }
+  }
+  if (c.help) return c;
+  if (positional.size() != 1) {
+    error =
+        positional.empty() ? "apply needs a PROFILE" : "apply takes one PROFILE, not '" + positional[1] + "'";
+    return std::nullopt;
+  }
+  c.profile = positional[0];
+  if (c.inventory.empty() == c.addresses.empty()) {
+    error = "apply needs either --inventory FILE or --ip ADDRESS (one or more)";
+    return std::nullopt;
+  }
+  return c;
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
+
+std::string Line(const PrinterResult& r) {
+  std::string line = r.printer->name + " " + r.printer->target + ": " + PrinterOutcomeWord(r.outcome);
+  if (r.line && r.outcome != PrinterOutcome::Applied)
+    line += " at line " + std::to_string(r.line->number) + " (" + r.line->where + ")";
+  line += ", " + std::to_string(r.bytes) + " bytes in " + Seconds(r.seconds);
+  if (!r.reason.empty()) line += ": " + r.reason;
+  return line;
+}
+
+JsonObject PrinterJson(const PrinterResult& r) {
+  return {{"type", "printer"},
+          {"name", r.printer->name},
+          {"target", r.printer->target},
+          {"outcome", PrinterOutcomeWord(r.outcome)},
+          {"line", r.line ? JsonValue(r.line->number) : JsonValue()},
+          {"where", r.line ? JsonValue(r.line->where) : JsonValue()},
+          {"bytes", r.bytes},
+          {"seconds", r.seconds},
+          {"reason", r.reason.empty() ? JsonValue() : JsonValue(r.reason)}};
+}
+
+int Bad(const std::string& why, bool json, std::ostream& out, std::ostream& err) {
+  err << "printset: " << why << std::endl;
+  if (json) WriteRecordLine(out, ErrorJson("apply", "bad command line", why, 2));
+  return 2;
+}
+}  // namespace
+
+std::string ApplyHelp() {
+  return R"(Usage: printset apply PROFILE --inventory FILE [--parallel N] [--dry-run]
+                     [--check-status] [--stall-timeout SECONDS] [--report json]
+       printset apply PROFILE --ip ADDRESS[:PORT] [--ip ADDRESS[:PORT]]...
+
+Sends every line of PROFILE to every printer of the inventory, each line one
+send exactly as "printset LINE" would make it. The whole profile and the
+inventory are checked first: a bad line exits with 2 naming FILE:LINE and
+nothing is sent. Printers run in parallel (--parallel, 16 at once; printers
+on one serial or parallel device one at a time); a printer stops at its
+first line that fails, the others go on.
+
+PROFILE   action lines as the command line takes them after "printset",
+          "#" comments and blank lines; files relative to the profile's
+          folder; no --port, --ip or --baud.
+              print-speed 300
+              density dark
+              nv-logo-store logo.png --fit 576 --dither atkinson
+FILE      one printer a line: NAME TARGET [--baud N], TARGET an IPv4 address
+          with an optional :TCPPORT (9100), a port name (COM3, LPT1) or a
+          device path (/dev/ttyUSB0); "#" comments.
+              front-till   10.0.0.21
+              back-office  10.0.0.22:9100
+              kitchen      /dev/ttyUSB0 --baud 9600
+
+--dry-run        print each printer's bytes and send nothing
+--check-status   ask each printer's status first; skip one that is not ready
+--stall-timeout  end a send the printer stops taking after SECONDS (10; 0 none)
+--report json    the send records with the printer's name, one "printer"
+                 record per printer and one "summary" record
+
+A line per printer as it finishes, then the summary:
+    front-till 10.0.0.21: applied, 24 bytes in 0.1 s
+    198 applied, 1 failed, 1 skipped in 2.1 s
+Exit status: 0 every printer applied, 1 one failed or was skipped, 2 a bad
+profile, inventory or command line, 130/143 interrupted (every printer cut
+short is named).
+)";
+}
+
+int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  bool json = false;
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == "--report" && words[i + 1] == "json") json = true;
+  std::string error;
+  const auto c = Parse(words, error);
+  if (!c) return Bad(error, json, out, err);
+  if (c->help) {
+    out << ApplyHelp();
+    return 0;
+  }
+  Profile profile;
+  std::vector<FleetPrinter> printers;
+  try {
+    profile = ReadProfile(c->profile);
+    if (!c->inventory.empty()) {
+      printers = ReadInventory(c->inventory);
+    } else {
+      for (const std::string& a : c->addresses) {
+        FleetPrinter p = PrinterAtAddress(a);
+        if (p.address.empty()) return Bad("'" + a + "' is not an IPv4 address[:PORT]", json, out, err);
+        for (const FleetPrinter& q : printers)
+          if (q.name == p.name) return Bad("--ip " + a + " is given twice", json, out, err);
+        printers.push_back(std::move(p));
+      }
+    }
+  } catch (const EBadFleetInput& e) {
+    return Bad(e.what(), json, out, err);
+  }
+  if (printers.empty()) return Bad(c->inventory + ": the inventory names no printer", json, out, err);
+
+  const auto start = std::chrono::steady_clock::now();
+  const bool progress = !json && isatty(STDERR_FILENO);
+  size_t done = 0;
+  FleetHooks hooks;
+  hooks.finished = [&](const PrinterResult& r) {
+    ++done;
+    if (progress) err << "\r\x1b[K";
+    if (json) {
+      for (const Run& run : r.runs) {
+        JsonObject record = SendRecordJson(run.record);
+        record.Set("name", r.printer->name);
+        if (c->options.dryRun) {
+          std::vector<JsonValue> hex;
+          for (const ByteString& w : run.writes) hex.push_back(HexDump(w));
+          record.Set("writes", JsonValue::Array(hex));
+        }
+        WriteRecordLine(out, record);
+      }
+      WriteRecordLine(out, PrinterJson(r));
+    } else {
+      if (c->options.dryRun) {
+        out << "# " << r.printer->name << " " << r.printer->target << "\n";
+        for (const Run& run : r.runs)
+          for (const ByteString& w : run.writes) out << HexDump(w) << "\n";
+      }
+      out << Line(r) << std::endl;
+    }
+    if (progress) err << done << " of " << printers.size() << " printers done" << std::flush;
+  };
+  Transfer cancel;
+  SignalCancel signals(cancel);
+  const std::vector<PrinterResult> results =
+      ApplyFleet(profile, printers, c->options, DeviceMap::FromEnvironment(), cancel, hooks);
+  if (progress) err << "\r\x1b[K" << std::flush;
+
+  int counts[5] = {};
+  for (const PrinterResult& r : results) ++counts[static_cast<int>(r.outcome)];
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int applied = counts[0], failed = counts[1], skipped = counts[2], interrupted = counts[3],
+            notStarted = counts[4];
+  if (json) {
+    WriteRecordLine(out, JsonObject{{"type", "summary"},
+                                    {"action", "apply"},
+                                    {"applied", applied},
+                                    {"failed", failed},
+                                    {"skipped", skipped},
+                                    {"interrupted", interrupted},
+                                    {"not-started", notStarted},
+                                    {"seconds", seconds}});
+  } else {
+    out << applied << " applied, " << failed << " failed, " << skipped << " skipped";
+    if (interrupted || notStarted)
+      out << ", " << interrupted << " interrupted, " << notStarted << " not started";
+    out << " in " << Seconds(seconds) << std::endl;
+  }
+  if (signals.Signal()) {
+    err << "printset: " << (signals.Signal() == SIGTERM ? "terminated" : "interrupted") << ": " << interrupted
+        << " printers cut short, " << notStarted << " not started; each is named above" << std::endl;
+    return signals.ExitCode();
+  }
+  return applied == static_cast<int>(results.size()) ? 0 : 1;
+}
+
+}  // namespace printset

@@ -1,0 +1,100 @@
+#pragma once
+// Fleets: one profile of action lines applied to every printer of an
+// inventory, each line one send exactly as "printset ACTION" makes it,
+// printers in parallel.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/run.h"
+#include "link/devices.h"
+
+namespace printset {
+
+// A profile or inventory that cannot be used: the text names file:line.
+class EBadFleetInput : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ProfileLine {
+  std::string where;  // "shop.profile:3"
+  int number = 0;
+  const Action* action = nullptr;
+  Values values;
+  ByteString built;  // the builder's bytes, made once for every printer
+};
+
+struct Profile {
+  std::string path;
+  std::vector<ProfileLine> lines;
+};
+
+// Every line checked and built before anything is sent: action lines as the
+// command line takes them after "printset", "#" comments, blank lines;
+// files relative to the profile's folder; no channel options, no window
+// and no reading. Raises EBadFleetInput for the first bad line.
+Profile ParseProfile(const std::string& text, const std::string& path);
+Profile ReadProfile(const std::string& path);
+
+struct FleetPrinter {
+  std::string name;
+  std::string where;   // the inventory's file:line, or "--ip"
+  std::string target;  // as given: "10.0.0.5:9100", "COM3", "/dev/ttyUSB0"
+  std::string port;    // the port's name: "Ethernet", "COM3", "LPT1"
+  std::string device;  // a device path the target names, in place of the port's
+  std::string address;
+  int netPort = kDefaultNetPort;
+  std::string baud = kDefaultBaud;
+
+  ChannelChoice Choice() const;
+  // Printers on one serial or parallel device take their turns.
+  std::string DeviceKey() const;
+};
+
+// "NAME TARGET [--baud N]" a line: TARGET an IPv4 address with an optional
+// :TCPPORT, a port name (COM3, LPT1) or a device path. Raises
+// EBadFleetInput for a bad target or a name given twice.
+std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path);
+std::vector<FleetPrinter> ReadInventory(const std::string& path);
+// The printer of "--ip ADDRESS[:PORT]", named after it.
+FleetPrinter PrinterAtAddress(const std::string& address);
+
+struct FleetOptions {
+  int parallel = 16;
+  bool dryRun = false;
+  bool checkStatus = false;
+  std::chrono::milliseconds stallLimit = timeouts::kStallLimit;
+};
+
+enum class PrinterOutcome { Applied, Failed, Skipped, Interrupted, NotStarted };
+const char* PrinterOutcomeWord(PrinterOutcome outcome);
+
+struct PrinterResult {
+  const FleetPrinter* printer = nullptr;
+  PrinterOutcome outcome = PrinterOutcome::NotStarted;
+  const ProfileLine* line = nullptr;  // where it failed or was interrupted
+  std::string reason;
+  uint64_t bytes = 0;  // what went out to this printer
+  double seconds = 0;
+  std::vector<Run> runs;  // each line's run, in order
+};
+
+struct FleetHooks {
+  // As each printer ends, one at a time.
+  std::function<void(const PrinterResult&)> finished;
+};
+
+// Applies the profile to every printer; a printer stops at its first line
+// that fails, the others go on. Cancelling `cancel` (a signal) cancels every
+// send in flight: those printers end Interrupted, the ones not begun
+// NotStarted. Results in the inventory's order.
+std::vector<PrinterResult> ApplyFleet(const Profile& profile, const std::vector<FleetPrinter>& printers,
+                                      const FleetOptions& options, const DeviceMap& devices, Transfer& cancel,
+                                      const FleetHooks& hooks = {});
+
+}  // namespace printset

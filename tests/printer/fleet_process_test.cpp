@@ -1,0 +1,171 @@
+// printset apply as a process: a profile applied to an inventory of
+// printers on 127.0.0.1, each getting exactly what the same command lines
+// send; a bad profile or inventory sends nothing; one printer's failure
+// leaves the others be; a printer that is not ready is skipped; a signal
+// names every printer it cut short.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <regex>
+
+#include "tests/printer/printer_process.h"
+#include "tests/support/files.h"
+#include "tests/support/hex.h"
+#include "tests/support/tcp_listener.h"
+
+using vptest::PrinterProcess;
+using namespace std::chrono_literals;
+
+namespace {
+class Fleet : public ::testing::Test {
+ protected:
+  Fleet() {
+    Write("shop.profile",
+          "# every till\nprint-speed 300\n\ndensity dark   # darker paper\nbeeper 2 --time 1\n");
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(temp_.Path() / name) << text; }
+  std::string Path(const std::string& name) const { return (temp_.Path() / name).string(); }
+
+  struct Result {
+    std::string out;
+    int exitCode = -1;
+  };
+  Result Printset(std::vector<std::string> words, std::vector<std::string> env = {}) {
+    PrinterProcess p(std::move(words), std::move(env), PRINTSET_BINARY);
+    Result r;
+    r.out = p.ReadToEnd();
+    r.exitCode = p.Wait();
+    return r;
+  }
+  // What "printset LINE --dry-run" prints, as bytes, for each line.
+  std::string DryRun(const std::vector<std::vector<std::string>>& lines) {
+    std::string bytes;
+    for (std::vector<std::string> words : lines) {
+      words.push_back("--dry-run");
+      std::istringstream hex(Printset(words).out);
+      for (std::string line; std::getline(hex, line);) bytes += BytesOfHex(line);
+    }
+    return bytes;
+  }
+  std::string Target(const TcpListener& l) const { return "127.0.0.1:" + std::to_string(l.Port()); }
+
+  TempDir temp_{"printset-fleet"};
+};
+}  // namespace
+
+TEST_F(Fleet, EveryPrinterGetsWhatTheSameCommandLinesSend) {
+  TcpListener a, b, c;
+  Write("shops.txt",
+        "front " + Target(a) + "\nback  " + Target(b) + "  # the office\n\nkitchen " + Target(c) + "\n");
+  const Result run = Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt")});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  const std::string expected =
+      DryRun({{"print-speed", "300"}, {"density", "dark"}, {"beeper", "2", "--time", "1"}});
+  for (TcpListener* l : {&a, &b, &c}) {
+    ASSERT_TRUE(l->WaitForClosed(3, 20s));
+    // Each line is one send: one connection each.
+    std::string got;
+    for (const std::string& connection : l->Received()) got += connection;
+    EXPECT_EQ(HexDump(got), HexDump(expected));
+    EXPECT_EQ(l->Received().size(), 3u);
+  }
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("kitchen 127\\.0\\.0\\.1:\\d+: applied, 24 bytes")))
+      << run.out;
+  EXPECT_NE(run.out.find("3 applied, 0 failed, 0 skipped in "), std::string::npos) << run.out;
+}
+
+TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
+  TcpListener printer;
+  Write("one.txt", "front " + Target(printer) + "\n");
+  const struct {
+    const char* profile;
+    const char* inventory;
+    const char* says;
+  } cases[] = {
+      {"density dark\ndensity purple\n", nullptr, "p.profile:2: 'purple' is not allowed for density"},
+      {"density dark\ncut --ip 10.0.0.5\n", nullptr, "p.profile:2: --ip has no place in a profile"},
+      {"densty dark\n", nullptr, "p.profile:1: unknown action 'densty'; did you mean 'density'?"},
+      {"nv-logo-store missing.png\n", nullptr, "p.profile:1: no file "},
+      {"status\n", nullptr, "p.profile:1: status asks the printer"},
+      {"# nothing\n", nullptr, "the profile has no action line"},
+      {"cut\n", "a 127.0.0.1:1\na 127.0.0.1:2\n", "i.txt:2: the name a is taken by "},
+      {"cut\n", "a 10.0.0\n", "i.txt:1: '10.0.0' is not an IPv4 address[:PORT], a port or a device path"},
+      {"cut\n", "a 127.0.0.1:70000\n", "i.txt:1: "},
+      {"cut\n", "a 127.0.0.1 --baud 9600\n", "i.txt:1: --baud applies to serial ports only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    Write("p.profile", c.profile);
+    std::string inventory = Path("one.txt");
+    if (c.inventory) {
+      Write("i.txt", c.inventory);
+      inventory = Path("i.txt");
+    }
+    const Result run = Printset({"apply", Path("p.profile"), "--inventory", inventory, "--report", "json"});
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(printer.WaitForAccepted(1, 100ms)) << "a bad profile reached a printer";
+}
+
+TEST_F(Fleet, APrinterStopsAtItsFirstFailureAndTheOthersGoOn) {
+  TcpListener good;
+  Write("shops.txt",
+        "gone 127.0.0.1:" + std::to_string(TcpListener::RefusedPort()) + "\ngood " + Target(good) + "\n");
+  const Result run = Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt")});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.out.find("gone 127.0.0.1:"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run.out,
+                                std::regex("gone \\S+: failed at line 2 \\(\\S+shop.profile:2\\), 0 bytes in "
+                                           "[0-9.]+ s: cannot connect to 127\\.0\\.0\\.1:\\d+")))
+      << run.out;
+  EXPECT_NE(run.out.find("1 applied, 1 failed, 0 skipped"), std::string::npos) << run.out;
+  EXPECT_TRUE(good.WaitForClosed(3, 20s));
+}
+
+TEST_F(Fleet, CheckStatusSkipsAPrinterThatIsNotReadyAndDryRunSendsNothing) {
+  PrinterProcess ready({"--headless", "--listen", "127.0.0.1:0", "--state", "online"});
+  PrinterProcess empty({"--headless", "--listen", "127.0.0.1:0", "--state", "paper-end"});
+  const std::regex listening("listening on (127\\.0\\.0\\.1:\\d+)\\n");
+  const std::smatch r = ready.ReadUntil(listening), e = empty.ReadUntil(listening);
+  ASSERT_FALSE(r.empty() || e.empty());
+  Write("shops.txt", "ready " + r[1].str() + "\nempty " + e[1].str() + "\n");
+  const Result run =
+      Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt"), "--check-status"});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.out.find("ready " + r[1].str() + ": applied"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("empty " + e[1].str() + ": skipped, 0 bytes in "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("not ready: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("paper end"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1 applied, 0 failed, 1 skipped"), std::string::npos) << run.out;
+
+  TcpListener untouched;
+  const Result dry = Printset({"apply", Path("shop.profile"), "--ip", Target(untouched), "--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.out;
+  EXPECT_NE(dry.out.find("1F 1B 1F 96 01 02 03 11 12 13 33 0D\n1F 1B 1F 60 04 05 06 77\n"), std::string::npos)
+      << dry.out;
+  EXPECT_FALSE(untouched.WaitForAccepted(1, 100ms));
+}
+
+TEST_F(Fleet, ASignalNamesEveryPrinterItCutShort) {
+  TcpListener stuck(TcpListener::Options{.paused = true}), fine;
+  const std::string big = Path("big.bin");
+  std::ofstream(big, std::ios::binary) << std::string(3'000'000, 'H');
+  Write("big.profile", "send-file big.bin\n");
+  Write("shops.txt", "stuck " + Target(stuck) + "\nfine " + Target(fine) + "\n");
+  PrinterProcess apply({"apply", Path("big.profile"), "--inventory", Path("shops.txt"), "--stall-timeout",
+                        "0", "--parallel", "1"},
+                       {}, PRINTSET_BINARY);
+  ASSERT_TRUE(stuck.WaitForAccepted(1, 30s));
+  apply.Stop(SIGINT);
+  const std::string out = apply.ReadToEnd();
+  EXPECT_EQ(apply.Wait(), 130) << out;
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("stuck \\S+: interrupted at line 1 \\(\\S+big.profile:1\\), \\d+ bytes "
+                      "in [0-9.]+ s: interrupted: \\d+ of 3000000 bytes sent")))
+      << out;
+  EXPECT_NE(out.find("fine " + Target(fine) + ": not started"), std::string::npos) << out;
+  EXPECT_FALSE(fine.WaitForAccepted(1, 100ms));
+}
