@@ -108,7 +108,8 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
   for (const char* type :
        {"\"type\":\"send\"", "\"type\":\"status\"", "\"type\":\"identity\"", "\"type\":\"status-check\"",
         "\"type\":\"preview\"", "\"type\":\"error\"", "\"type\":\"box\"", "\"type\":\"bad line\"",
-        "\"type\":\"print\"", "\"type\":\"window\"", "\"type\":\"control\""})
+        "\"type\":\"print\"", "\"type\":\"window\"", "\"type\":\"control\"", "\"type\":\"printer\"",
+        "\"type\":\"summary\""})
     EXPECT_NE(all.find(type), std::string::npos) << type;
 
   // The same send from the command line and from a script's do line has the
