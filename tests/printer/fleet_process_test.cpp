@@ -129,14 +129,14 @@ TEST_F(Fleet, CheckStatusSkipsAPrinterThatIsNotReadyAndDryRunSendsNothing) {
   PrinterProcess ready({"--headless", "--listen", "127.0.0.1:0", "--state", "online"});
   PrinterProcess empty({"--headless", "--listen", "127.0.0.1:0", "--state", "paper-end"});
   const std::regex listening("listening on (127\\.0\\.0\\.1:\\d+)\\n");
-  const std::smatch r = ready.ReadUntil(listening), e = empty.ReadUntil(listening);
+  const std::string r = ready.ReadUntil(listening)[1].str(), e = empty.ReadUntil(listening)[1].str();
   ASSERT_FALSE(r.empty() || e.empty());
-  Write("shops.txt", "ready " + r[1].str() + "\nempty " + e[1].str() + "\n");
+  Write("shops.txt", "ready " + r + "\nempty " + e + "\n");
   const Result run =
       Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt"), "--check-status"});
   EXPECT_EQ(run.exitCode, 1) << run.out;
-  EXPECT_NE(run.out.find("ready " + r[1].str() + ": applied"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("empty " + e[1].str() + ": skipped, 0 bytes in "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ready " + r + ": applied"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("empty " + e + ": skipped, 0 bytes in "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("not ready: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("paper end"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("1 applied, 0 failed, 1 skipped"), std::string::npos) << run.out;

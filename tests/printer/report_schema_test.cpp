@@ -46,11 +46,13 @@ std::string RecordOf(const std::string& out, const std::string& type, const std:
 
 TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
   PrinterProcess printer({"--headless", "--listen", "127.0.0.1:0", "--pty", "--state", "paper-end"});
-  const std::smatch port = printer.ReadUntil(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)\\n"));
-  const std::smatch pty = printer.ReadUntil(std::regex("serial port (/dev/\\S+)\\n"));
-  ASSERT_FALSE(port.empty() || pty.empty()) << printer.Text();
+  // The matches point into the printer's output, which grows: keep copies.
+  const std::string tcpPort =
+      printer.ReadUntil(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)\\n"))[1].str();
+  const std::string ptyPath = printer.ReadUntil(std::regex("serial port (/dev/\\S+)\\n"))[1].str();
+  ASSERT_FALSE(tcpPort.empty() || ptyPath.empty()) << printer.Text();
   TempDir temp("printset-schema");
-  const std::vector<std::string> env = {"PRINTSET_NET_PORT=" + port[1].str(), "PRINTSET_COM2=" + pty[1].str(),
+  const std::vector<std::string> env = {"PRINTSET_NET_PORT=" + tcpPort, "PRINTSET_COM2=" + ptyPath,
                                         "PRINTSET_COM5=" + (temp.Path() / "missing" / "com5").string(),
                                         "PRINTSET_LPT1=" + (temp.Path() / "lpt1").string()};
   const std::string picture = (temp.Path() / "logo.png").string();
@@ -73,8 +75,8 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
       {"send-file", (temp.Path() / "missing.bin").string(), "--ip", "127.0.0.1"},
       {"preview", picture, "--out", (temp.Path() / "dots.png").string()},
       {"preview", picture},
-      {"apply", profile, "--ip", "127.0.0.1:" + port[1].str(), "--ip", "127.0.0.1:1", "--check-status"},
-      {"apply", profile, "--ip", "127.0.0.1:" + port[1].str(), "--dry-run"},
+      {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--ip", "127.0.0.1:1", "--check-status"},
+      {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--dry-run"},
   };
   std::string all, cli;
   for (std::vector<std::string> words : commands) {
