@@ -8,6 +8,8 @@ std::string ScriptHelp() {
                        [--baud N] [--ip ADDRESS] [--stall-timeout SECONDS]
                        [--dry-run] [--report json]
        printset status [--watch] | printset identify   (with the same channel options)
+       printset apply PROFILE --inventory FILE | --ip ADDRESS[:PORT]...
+                      [--parallel N] [--dry-run] [--check-status] [--report json]
        printset actions | printset ACTION --help
        printset preview PICTURE [--fit DOTS] [--dither NAME] [--level N]
                         [--invert] --out FILE.png
@@ -40,6 +42,9 @@ window.
                    each change until Ctrl+C. Exit status 0 ready, 1 not.
   identify         Ask the printer which printer it is: model, type,
                    firmware, maker and serial number.
+  apply            Send every line of a profile (action lines as above) to
+                   every printer of an inventory (NAME TARGET [--baud N] a
+                   line), in parallel; printset apply --help has an example.
   actions          List every action with its values and what it does.
   preview          Write the dots nv-logo-store would send for a picture as
                    a PNG, with their size in bytes; sends nothing. The

@@ -13,7 +13,7 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 std::vector<std::string> Commands() {
-  std::vector<std::string> words = {"actions", "preview", "completion"};
+  std::vector<std::string> words = {"actions", "apply", "preview", "completion"};
   for (const Action& a : AllActions())
     if (a.delivery != Delivery::OpenWindow) words.push_back(a.id);
   return words;
@@ -89,17 +89,22 @@ std::string BashCompletion() {
     if (!firstValues.empty()) s += "      values='" + firstValues + "'\n";
     s += "      ;;\n";
   }
-  s += "    preview) options='--fit --dither --level --invert --out --report --help'; values=FILE ;;\n"
-       "  esac\n"
-       "  if [[ $cur == -* ]]; then\n"
-       "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-       "  elif [ \"$values\" = FILE ]; then\n"
-       "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-       "  else\n"
-       "    COMPREPLY=($(compgen -W \"$values\" -- \"$cur\"))\n"
-       "  fi\n"
-       "}\n"
-       "complete -F _printset printset\n";
+  s +=
+      "    preview) options='--fit --dither --level --invert --out --report --help'; values=FILE ;;\n"
+      "    apply)\n"
+      "      options='--inventory --ip --parallel --dry-run --check-status --stall-timeout --report --help'\n"
+      "      case $prev in --inventory) COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n"
+      "      values=FILE ;;\n"
+      "  esac\n"
+      "  if [[ $cur == -* ]]; then\n"
+      "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+      "  elif [ \"$values\" = FILE ]; then\n"
+      "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "  else\n"
+      "    COMPREPLY=($(compgen -W \"$values\" -- \"$cur\"))\n"
+      "  fi\n"
+      "}\n"
+      "complete -F _printset printset\n";
   return s;
 }
 

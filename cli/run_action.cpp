@@ -2,6 +2,7 @@
 // then the one run path does the work over the printer link, without any
 // window. Results go to standard output, failures to standard error.
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ostream>
 
@@ -51,6 +52,9 @@ int BadCommandLine(const std::string& action, const std::string& why, bool json,
 // Standard output that could not take the results is a failure too.
 int Finish(int code, std::ostream& out, std::ostream& err) {
   out.flush();
+  // A reader that has seen enough (| head) is no failure to tell of; the
+  // shell reports it as a SIGPIPE would.
+  if (!out && errno == EPIPE) return 128 + SIGPIPE;
   if (!out) {
     err << "printset: cannot write the results: " << std::strerror(errno ? errno : EIO) << std::endl;
     return code == 0 ? 1 : code;
