@@ -10,6 +10,7 @@ std::string ScriptHelp() {
        printset status [--watch] | printset identify   (with the same channel options)
        printset apply PROFILE --inventory FILE | --ip ADDRESS[:PORT]...
                       [--parallel N] [--dry-run] [--check-status] [--report json]
+       printset discover --subnet A.B.C.D/N... [--inventory] [--report json]
        printset actions | printset ACTION --help
        printset preview PICTURE [--fit DOTS] [--dither NAME] [--level N]
                         [--invert] --out FILE.png
@@ -45,6 +46,10 @@ window.
   apply            Send every line of a profile (action lines as above) to
                    every printer of an inventory (NAME TARGET [--baud N] a
                    line), in parallel; printset apply --help has an example.
+  discover         Find the printers of the subnets given (--subnet A.B.C.D/N):
+                   address, model, serial, firmware and status of each;
+                   --inventory prints lines for apply. Scan only networks
+                   you look after; printset discover --help says more.
   actions          List every action with its values and what it does.
   preview          Write the dots nv-logo-store would send for a picture as
                    a PNG, with their size in bytes; sends nothing. The

@@ -13,7 +13,7 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 std::vector<std::string> Commands() {
-  std::vector<std::string> words = {"actions", "apply", "preview", "completion"};
+  std::vector<std::string> words = {"actions", "apply", "discover", "preview", "completion"};
   for (const Action& a : AllActions())
     if (a.delivery != Delivery::OpenWindow) words.push_back(a.id);
   return words;
@@ -91,6 +91,8 @@ std::string BashCompletion() {
   }
   s +=
       "    preview) options='--fit --dither --level --invert --out --report --help'; values=FILE ;;\n"
+      "    discover) options='--subnet --tcp-port --parallel --timeout --large --inventory --report --help' "
+      ";;\n"
       "    apply)\n"
       "      options='--inventory --ip --parallel --dry-run --check-status --stall-timeout --report --help'\n"
       "      case $prev in --inventory) COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n"

@@ -11,6 +11,7 @@
 #include "cli/apply_command.h"
 #include "cli/command_line.h"
 #include "cli/completion.h"
+#include "cli/discover_command.h"
 #include "cli/preview_command.h"
 #include "cli/status_command.h"
 #include "core/bytes.h"
@@ -206,6 +207,7 @@ int RunCommandLine(const std::vector<std::string>& words, const std::string& hel
   }
   if (first == kPreviewCommand) return Finish(RunPreviewCommand(words, out, err), out, err);
   if (first == kApplyCommand) return Finish(RunApplyCommand(words, out, err), out, err);
+  if (first == kDiscoverCommand) return Finish(RunDiscoverCommand(words, out, err), out, err);
   if (first == "completion") {
     if (words.size() != 2 || (words[1] != "bash" && words[1] != "zsh"))
       return BadCommandLine("", "completion takes bash or zsh", json, out, err);

@@ -62,7 +62,7 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
 
   const std::string profile = (temp.Path() / "shop.profile").string();
   std::ofstream(profile) << "density dark\nnv-logo-store logo.png\n";
-  const std::vector<std::vector<std::string>> commands = {
+  std::vector<std::vector<std::string>> commands = {
       {"density", "dark", "--ip", "127.0.0.1"},
       {"density", "dark", "--dry-run"},
       {"status", "--ip", "127.0.0.1"},
@@ -78,6 +78,11 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
       {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--ip", "127.0.0.1:1", "--check-status"},
       {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--dry-run"},
   };
+  // A scan, of the printer's own loopback port alone, inside the private
+  // namespace only.
+  const char* isolated = std::getenv("PRINTSET_ISOLATED");
+  if (isolated && std::string(isolated) == "1")
+    commands.push_back({"discover", "--subnet", "127.0.0.1/32", "--tcp-port", tcpPort});
   std::string all, cli;
   for (std::vector<std::string> words : commands) {
     words.insert(words.end(), {"--report", "json"});

@@ -1,0 +1,226 @@
+#include "cli/discover_command.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <map>
+#include <optional>
+#include <ostream>
+
+#include "core/numconv.h"
+#include "engine/records.h"
+#include "engine/report.h"
+#include "link/discover.h"
+#include "link/signal_cancel.h"
+
+namespace printset {
+
+namespace {
+// More than this many addresses is somebody's whole network: --large says
+// it is meant.
+constexpr uint64_t kLargeScan = 4096;
+
+struct DiscoverCommand {
+  std::vector<std::string> subnets;
+  ScanOptions options;
+  bool large = false, inventory = false, json = false, help = false;
+};
+
+std::optional<DiscoverCommand> Parse(const std::vector<std::string>& words, std::string& error) {
+  DiscoverCommand c;
+  for (size_t i = 1; i < words.size(); ++i) {
+    std::string word = words[i];
+    std::optional<std::string> inlineValue;
+    if (const auto eq = word.find('='); eq != std::string::npos && word.rfind("--", 0) == 0) {
+      inlineValue = word.substr(eq + 1);
+      word.resize(eq);
+    }
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < words.size()) return words[++i];
+      error = word + " needs a value";
+      return std::nullopt;
+    };
+    const auto number = [&](int min, int max, int& slot) {
+      const auto v = value();
+      if (!v) return false;
+      const auto n = TryStrToInt(*v);
+      if (!n || *n < min || *n > max) {
+        error = word + " takes " + std::to_string(min) + " to " + std::to_string(max) + ", not '" + *v + "'";
+        return false;
+      }
+      slot = *n;
+      return true;
+    };
+    int timeout = static_cast<int>(c.options.connectTimeout.count());
+    if (word == "--help" || word == "-h") {
+      c.help = true;
+    } else if (word == "--subnet") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      c.subnets.push_back(*v);
+    } else if (word == "--tcp-port") {
+      if (!number(1, 65535, c.options.tcpPort)) return std::nullopt;
+    } else if (word == "--parallel") {
+      if (!number(1, 1024, c.options.parallel)) return std::nullopt;
+    } else if (word == "--timeout") {
+      if (!number(10, 60000, timeout)) return std::nullopt;
+      c.options.connectTimeout = std::chrono::milliseconds(timeout);
+    } else if (word == "--large") {
+      c.large = true;
+    } else if (word == "--inventory") {
+      c.inventory = true;
+    } else if (word == "--report") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (*v != "json") {
+        error = "--report takes 'json'";
+        return std::nullopt;
+      }
+      c.json = true;
+    } else {
+      error = "'" + words[i] + "' is not an option of discover; see printset discover --help";
+      return std::nullopt;
+    }
+  }
+  if (c.help) return c;
+  if (c.subnets.empty()) {
+    error = "discover scans only the subnets it is given: --subnet A.B.C.D/N";
+    return std::nullopt;
+  }
+  if (c.inventory && c.json) {
+    error = "--inventory and --report json are two ways to print the same: choose one";
+    return std::nullopt;
+  }
+  return c;
+}
+
+std::string Or(const std::optional<std::string>& text) { return text && !text->empty() ? *text : "-"; }
+
+// "ready", or the first condition that keeps it from printing, in a word.
+std::string StatusWord(const PrinterStatus& status) {
+  if (!status.Answered()) return "no-status";
+  if (status.Ready()) return "ready";
+  for (const ConditionBits& bits : kConditionBits)
+    if (bits.notReady && status.Has(bits.condition)) return bits.name;
+  return "not-ready";
+}
+
+std::string Target(const FoundPrinter& p) {
+  return AddressText(p.address) + (p.tcpPort == 9100 ? "" : ":" + std::to_string(p.tcpPort));
+}
+
+// A name for the inventory: the model and serial, in lower case with
+// hyphens, made unique.
+std::string InventoryName(const FoundPrinter& p, std::map<std::string, int>& taken) {
+  std::string name;
+  for (const std::string& part : {Or(p.identity.model), Or(p.identity.serial)}) {
+    if (part == "-") continue;
+    if (!name.empty()) name += '-';
+    for (char c : part) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      name += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
+    }
+  }
+  if (name.empty()) name = "printer-" + AddressText(p.address);
+  const int seen = taken[name]++;
+  return seen == 0 ? name : name + "-" + std::to_string(seen + 1);
+}
+}  // namespace
+
+std::string DiscoverHelp() {
+  return R"(Usage: printset discover --subnet A.B.C.D/N [--subnet ...] [--tcp-port N]
+                        [--parallel N] [--timeout MS] [--large]
+                        [--inventory | --report json]
+
+Connects to the printer port (9100, or --tcp-port) of every address of the
+subnets given, many at a time (--parallel, 256), each within --timeout
+milliseconds (500), and asks each open port which printer it is (GS I) and
+how it is (DLE EOT). Prints one line per printer, sorted by address:
+address, model, serial, firmware and its status in a word; an open port
+that answers nothing is listed apart, never as a printer.
+
+A scan is a deliberate act: discover scans only the subnets it is given,
+and one larger than /20 (4096 addresses) needs --large. Scan only networks
+you look after.
+
+--inventory      print inventory lines for printset apply instead
+--report json    one "found" record per open port
+Exit status: 0 a printer answered, 1 none did, 2 a bad command line.
+Example: printset discover --subnet 10.0.0.0/24 --inventory > tills.txt
+)";
+}
+
+int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  bool json = false;
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == "--report" && words[i + 1] == "json") json = true;
+  const auto bad = [&](const std::string& why) {
+    err << "printset: " << why << std::endl;
+    if (json) WriteRecordLine(out, ErrorJson("discover", "bad command line", why, 2));
+    return 2;
+  };
+  std::string error;
+  const auto c = Parse(words, error);
+  if (!c) return bad(error);
+  if (c->help) {
+    out << DiscoverHelp();
+    return 0;
+  }
+  std::vector<uint32_t> addresses;
+  uint64_t size = 0;
+  for (const std::string& subnet : c->subnets) {
+    const auto some = SubnetAddresses(subnet, error);
+    if (!some) return bad(error);
+    size += SubnetSize(subnet);
+    addresses.insert(addresses.end(), some->begin(), some->end());
+  }
+  if (size > kLargeScan && !c->large)
+    return bad("the subnets hold " + std::to_string(size) + " addresses, more than a /20 (" +
+               std::to_string(kLargeScan) + "); give --large if you mean to scan them all");
+
+  Transfer cancel;
+  SignalCancel signals(cancel);
+  const bool progress = !json && isatty(STDERR_FILENO);
+  const std::vector<FoundPrinter> found =
+      ScanForPrinters(addresses, c->options, cancel, [&](size_t done, size_t total) {
+        if (progress && (done % 64 == 0 || done == total))
+          err << "\r" << done << " of " << total << " addresses" << std::flush;
+      });
+  if (progress) err << "\r\x1b[K" << std::flush;
+
+  int printers = 0;
+  std::map<std::string, int> taken;
+  for (const FoundPrinter& p : found) {
+    if (!p.answered) continue;
+    ++printers;
+    if (c->inventory) {
+      out << InventoryName(p, taken) << " " << Target(p) << '\n';
+    } else if (!json) {
+      out << Target(p) << "  " << Or(p.identity.model) << "  serial " << Or(p.identity.serial)
+          << "  firmware " << Or(p.identity.firmware) << "  " << StatusWord(p.status) << '\n';
+    }
+  }
+  for (const FoundPrinter& p : found) {
+    if (json) {
+      WriteRecordLine(out, JsonObject{{"type", "found"},
+                                      {"action", "discover"},
+                                      {"address", AddressText(p.address)},
+                                      {"port", p.tcpPort},
+                                      {"printer", p.answered},
+                                      {"model", p.identity.model},
+                                      {"serial", p.identity.serial},
+                                      {"firmware", p.identity.firmware},
+                                      {"maker", p.identity.maker},
+                                      {"status", p.answered ? JsonValue(StatusWord(p.status)) : JsonValue()},
+                                      {"ready", p.status.Ready()}});
+    } else if (!p.answered && !c->inventory) {
+      out << Target(p) << "  port " << p.tcpPort << " open, no printer answer\n";
+    }
+  }
+  out.flush();
+  if (signals.Signal()) return signals.ExitCode();
+  return printers > 0 ? 0 : 1;
+}
+
+}  // namespace printset

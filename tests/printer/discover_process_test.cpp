@@ -1,0 +1,127 @@
+// printset discover as a process, against virtual printers on addresses of
+// 127.0.0.0/24 and a port that listens but never answers. Scans run only in
+// the private network namespace of scripts/isolated, where loopback is all
+// there is.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "tests/printer/printer_process.h"
+#include "tests/support/files.h"
+
+using vptest::PrinterProcess;
+
+namespace {
+bool Isolated() {
+  const char* isolated = std::getenv("PRINTSET_ISOLATED");
+  return isolated && std::string(isolated) == "1";
+}
+
+// Listens on address:9100 and never accepts: the kernel completes the
+// connections, nobody answers.
+class SilentPort {
+ public:
+  explicit SilentPort(const char* address) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(9100);
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd_, 16) == 0;
+  }
+  ~SilentPort() { ::close(fd_); }
+  bool Ok() const { return ok_; }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+struct Result {
+  std::string out;
+  int exitCode = -1;
+};
+Result Printset(std::vector<std::string> words) {
+  PrinterProcess p(std::move(words), {}, PRINTSET_BINARY);
+  Result r;
+  r.out = p.ReadToEnd();
+  r.exitCode = p.Wait();
+  return r;
+}
+
+class Discover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Isolated()) GTEST_SKIP() << "scans run only inside scripts/isolated";
+  }
+};
+}  // namespace
+
+TEST_F(Discover, ListsThePrintersWithTheirSerialsAndTheSilentPortApart) {
+  std::vector<std::unique_ptr<PrinterProcess>> printers;
+  for (int i = 10; i < 15; ++i) {
+    const std::string address = "127.0.0." + std::to_string(i);
+    printers.push_back(std::make_unique<PrinterProcess>(
+        std::vector<std::string>{"--headless", "--listen", address + ":9100", "--serial",
+                                 "S" + std::to_string(i), "--model-name", "VP 80"}));
+    ASSERT_FALSE(printers.back()->ReadUntil(std::regex("listening on " + address + ":9100\\n")).empty())
+        << printers.back()->Text();
+  }
+  SilentPort silent("127.0.0.40");
+  ASSERT_TRUE(silent.Ok());
+
+  const Result found = Printset({"discover", "--subnet", "127.0.0.0/24"});
+  EXPECT_EQ(found.exitCode, 0) << found.out;
+  std::string expected;
+  for (int i = 10; i < 15; ++i)
+    expected +=
+        "127.0.0." + std::to_string(i) + "  VP 80  serial S" + std::to_string(i) + "  firmware 1.00  ready\n";
+  expected += "127.0.0.40  port 9100 open, no printer answer\n";
+  EXPECT_EQ(found.out, expected);
+
+  // The inventory it prints is one printset apply takes.
+  const Result inventory = Printset({"discover", "--subnet", "127.0.0.0/24", "--inventory"});
+  EXPECT_EQ(inventory.exitCode, 0);
+  EXPECT_EQ(inventory.out.substr(0, inventory.out.find('\n')), "vp-80-s10 127.0.0.10");
+  EXPECT_EQ(inventory.out.find("127.0.0.40"), std::string::npos) << inventory.out;
+  TempDir temp("printset-discover");
+  std::ofstream(temp.Path() / "found.txt") << inventory.out;
+  std::ofstream(temp.Path() / "shop.profile") << "density dark\n";
+  const Result applied = Printset({"apply", (temp.Path() / "shop.profile").string(), "--inventory",
+                                   (temp.Path() / "found.txt").string()});
+  EXPECT_EQ(applied.exitCode, 0) << applied.out;
+  EXPECT_NE(applied.out.find("5 applied, 0 failed, 0 skipped"), std::string::npos) << applied.out;
+
+  const Result json = Printset({"discover", "--subnet", "127.0.0.8/29", "--report", "json"});
+  EXPECT_NE(
+      json.out.find("{\"type\":\"found\",\"action\":\"discover\",\"address\":\"127.0.0.10\",\"port\":9100,"
+                    "\"printer\":true,\"model\":\"VP 80\",\"serial\":\"S10\""),
+      std::string::npos)
+      << json.out;
+}
+
+TEST_F(Discover, ScansOnlyWhatItIsGiven) {
+  const struct {
+    std::vector<std::string> words;
+    int exitCode;
+  } cases[] = {
+      {{"discover", "--subnet", "127.0.0.0/16"}, 2},  // more than a /20 needs --large
+      {{"discover"}, 2},
+      {{"discover", "--subnet", "127.0.0/24"}, 2},
+      {{"discover", "--subnet", "127.0.0.0/33"}, 2},
+      {{"discover", "--subnet", "127.0.9.0/28"}, 1},  // nothing there
+  };
+  for (const auto& c : cases) {
+    const Result run = Printset(c.words);
+    EXPECT_EQ(run.exitCode, c.exitCode) << ::testing::PrintToString(c.words) << run.out;
+    EXPECT_EQ(run.out, "");
+  }
+}
