@@ -101,7 +101,7 @@ std::vector<Panel> Table() {
           .name = "bbn",
           .text = "装载 BMP 文件",
           .click = LocalClick::LoadPicture,
-          .tip = "Load a bitmap and check that it is small enough for an NV logo",
+          .tip = "Load a picture and check that it is small enough for an NV logo",
           .look = kBlue | kBold}},
         {{.kind = K::Picture,
           .name = "Image1",
