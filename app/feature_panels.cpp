@@ -1,6 +1,8 @@
 #include "app/feature_panels.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,10 +32,11 @@
 namespace printset {
 
 namespace {
-// An image control takes the size of its picture.
+// An image control takes the size of its picture, which no layout changes:
+// the bitmap load checks it.
 void SetPicture(QLabel* image, const QImage& picture) {
   image->setPixmap(QPixmap::fromImage(picture));
-  image->resize(picture.size());
+  image->setFixedSize(picture.size());
 }
 
 // A blank picture of the size the image control starts with.
@@ -46,8 +49,18 @@ QImage Blank(QSize size, bool mono) {
   return image;
 }
 
-// The objectName of a button of an action is the control in its row.
-std::string ButtonName(const Action& action) { return action.control.substr(action.control.find('.') + 1); }
+// A control named so that scripts and tests find it; its place is the layout's.
+template <class W>
+W* Create(QWidget* parent, const std::string& name, const char* caption) {
+  auto* control = new W(U(caption), parent);
+  control->setObjectName(QString::fromStdString(name));
+  return control;
+}
+
+// An edit as wide as the digits it takes, with room for its frame.
+void FitDigits(QLineEdit* edit, int digits) {
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(digits + 1, u'0')) + 12);
+}
 }  // namespace
 
 FeaturePanels::FeaturePanels(TForm1& form) : QWidget(&form), form_(form) {
@@ -60,29 +73,32 @@ FeaturePanels::FeaturePanels(TForm1& form) : QWidget(&form), form_(form) {
 
 void FeaturePanels::CreateControls() {
   setFont(FontPixels("宋体", 14));
-  setGeometry(0, 0, 1100, 760);
   radioGroup_ = new QButtonGroup(this);
   OpenDialog1.Filter = PictureFilter();
   QWidget* previous = nullptr;
-  for (const PanelControl& row : PanelControls()) {
+  ForEachPanelControl([&](const Panel& panel, const PanelControl& row) {
     previous = Make(row, previous);
-    controls_.push_back(previous);
-  }
+    controls_.push_back({&panel, &row, previous});
+  });
+  // Out of sight until the service view, but laid out all the same.
+  auto* grid = new QGridLayout(this);
+  int row = 0;
+  for (const Panel& panel : PanelTable()) LayOut(panel, grid, row);
 }
 
 QWidget* FeaturePanels::Make(const PanelControl& row, QWidget* previous) {
   const Action* action = row.action ? FindAction(row.action) : nullptr;
   if (row.action && !action) throw std::logic_error(std::string("no action ") + row.action);
-  const std::string name = row.name ? row.name : ButtonName(*action);
+  const std::string name = ControlName(row);
   const char* text = row.text ? row.text : action ? action->caption.c_str() : "";
   QWidget* made = nullptr;
   switch (row.kind) {
     case ControlKind::PanelBox:
     case ControlKind::Check:
-      made = MakeCheck(this, name.c_str(), text, row.place);
+      made = Create<QCheckBox>(this, name, text);
       break;
     case ControlKind::Button:
-      made = MakeButton(this, name.c_str(), text, row.place);
+      made = Create<QPushButton>(this, name, text);
       break;
     case ControlKind::Box: {
       std::vector<const char*> items = row.items;
@@ -90,16 +106,19 @@ QWidget* FeaturePanels::Make(const PanelControl& row, QWidget* previous) {
         for (const ChoiceItem& item : FindAction(row.feeds[0].action)->Param(row.feeds[0].parameter)->items)
           items.push_back(item.caption);
       auto* box = new TComboBox(this, name.c_str(), items, row.itemIndex);
-      box->setGeometry(row.place);
       if (row.maxLength) box->lineEdit()->setMaxLength(row.maxLength);
       if (row.text) box->SetInitialText(row.text);
+      // Wide enough for any of its items' captions, and never a sliver.
+      if (!row.maxLength) box->setMinimumContentsLength(8);
       made = box;
       break;
     }
     case ControlKind::Edit: {
-      QLineEdit* edit = MakeEdit(this, name.c_str(), text, row.place);
+      auto* edit = Create<QLineEdit>(this, name, text);
       if (row.maxLength) edit->setMaxLength(row.maxLength);
       edit->setReadOnly(row.look & kReadOnly);
+      // Numbers of a few digits; an edit of no set length takes five.
+      FitDigits(edit, row.maxLength ? row.maxLength : 5);
       made = edit;
       break;
     }
@@ -107,14 +126,15 @@ QWidget* FeaturePanels::Make(const PanelControl& row, QWidget* previous) {
       auto* buddy = qobject_cast<QLineEdit*>(previous);
       if (!buddy) throw std::logic_error(name + " follows no edit");
       made = new TUpDown(this, name.c_str(), buddy, row.low, row.high, buddy->text().toInt());
-      made->setGeometry(row.place);
+      // Its arrows as tall as the edit they step.
+      made->setFixedSize(16, buddy->sizeHint().height());
       break;
     }
     case ControlKind::Label:
-      made = MakeLabel(this, name.c_str(), text, row.place);
+      made = Create<QLabel>(this, name, text);
       break;
     case ControlKind::Radio: {
-      auto* radio = MakeControl<QRadioButton>(this, name.c_str(), U(text), row.place);
+      auto* radio = Create<QRadioButton>(this, name, text);
       radioGroup_->addButton(radio);
       made = radio;
       break;
@@ -122,8 +142,7 @@ QWidget* FeaturePanels::Make(const PanelControl& row, QWidget* previous) {
     case ControlKind::Picture: {
       auto* image = new QLabel(this);
       image->setObjectName(QString::fromStdString(name));
-      image->move(row.place.topLeft());
-      SetPicture(image, Blank(row.place.size(), row.look & kMono));
+      SetPicture(image, Blank(row.picture, row.look & kMono));
       made = image;
       break;
     }
@@ -137,18 +156,57 @@ QWidget* FeaturePanels::Make(const PanelControl& row, QWidget* previous) {
   return made;
 }
 
+// The grid has three columns: a panel's box, the control after it (its
+// first button, so the buttons line up) and the rest of its line, left to
+// right. The panel's further lines sit under its button; a panel without a
+// box spans all three.
+void FeaturePanels::LayOut(const Panel& panel, QGridLayout* grid, int& row, QWidget** tabs) {
+  auto place = [&](QWidget* control) {
+    if (!tabs || control->focusPolicy() == Qt::NoFocus) return;
+    if (*tabs) setTabOrder(*tabs, control);
+    *tabs = control;
+  };
+  const bool boxed = panel.Box() != nullptr;
+  for (const auto& line : panel.lines) {
+    const bool head = boxed && &line == &panel.lines.front();
+    size_t at = 0;
+    for (; head && at < 2 && at < line.size(); ++at) {
+      QWidget* control = Widget(line[at]);
+      grid->addWidget(control, row, static_cast<int>(at));
+      place(control);
+    }
+    auto* rest = new QHBoxLayout;
+    rest->setSpacing(6);
+    for (; at < line.size(); ++at) {
+      QWidget* control = Widget(line[at]);
+      rest->addWidget(control);
+      place(control);
+    }
+    rest->addStretch();
+    const int from = head ? 2 : boxed ? 1 : 0;
+    grid->addLayout(rest, row, from, 1, 3 - from);
+    ++row;
+  }
+}
+
+QWidget* FeaturePanels::Widget(const PanelControl& row) const {
+  for (const Made& made : controls_)
+    if (made.row == &row) return made.widget;
+  throw std::logic_error("no control " + ControlName(row));
+}
+
 // Every control of a panel waits for its box; ticking the box may also
 // select the channel the panel's device is on.
 void FeaturePanels::WireEnableRules() {
-  const std::vector<PanelControl>& rows = PanelControls();
-  for (size_t b = 0; b < rows.size(); ++b) {
-    if (rows[b].kind != ControlKind::PanelBox) continue;
+  for (const Panel& panel : PanelTable()) {
+    const PanelControl* row = panel.Box();
+    if (!row) continue;
     std::vector<QWidget*> controls;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].panel && rows[i].panel == std::string(rows[b].name)) controls.push_back(controls_[i]);
+    for (const Made& made : controls_)
+      if (made.panel == &panel && panel.FollowsBox(*made.row)) controls.push_back(made.widget);
     for (QWidget* c : controls) c->setEnabled(false);
-    auto* box = qobject_cast<QCheckBox*>(controls_[b]);
-    connect(box, &QCheckBox::toggled, this, [this, controls, preset = rows[b].preset](bool ticked) {
+    auto* box = qobject_cast<QCheckBox*>(Widget(*row));
+    connect(box, &QCheckBox::toggled, this, [this, controls, preset = row->preset](bool ticked) {
       Guarded([&] {
         for (QWidget* c : controls) c->setEnabled(ticked);
         if (ticked && preset) form_.SelectChannel(preset->port, preset->rate);
@@ -160,11 +218,10 @@ void FeaturePanels::WireEnableRules() {
 // A button of an action runs it with what the controls feeding it hold, or
 // opens its window; the others do their own.
 void FeaturePanels::WireClicks() {
-  const std::vector<PanelControl>& rows = PanelControls();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].kind != ControlKind::Button) continue;
-    auto* button = qobject_cast<QAbstractButton*>(controls_[i]);
-    if (const char* id = rows[i].action) {
+  for (const Made& made : controls_) {
+    if (made.row->kind != ControlKind::Button) continue;
+    auto* button = qobject_cast<QAbstractButton*>(made.widget);
+    if (const char* id = made.row->action) {
       const Action& action = *FindAction(id);
       DescribeControl(button, action);
       if (action.delivery == Delivery::OpenWindow)
@@ -172,9 +229,9 @@ void FeaturePanels::WireClicks() {
       else
         OnClick(button,
                 [this, id] { InvokeAction(form_.Link(), &form_, id, [this, id] { return Read(id); }); });
-    } else if (rows[i].click == LocalClick::LoadPicture) {
+    } else if (made.row->click == LocalClick::LoadPicture) {
       OnClick(button, [this] { bbnClick(); });
-    } else if (rows[i].click == LocalClick::CloseWindow) {
+    } else if (made.row->click == LocalClick::CloseWindow) {
       OnClick(button, [this] { form_.close(); });
     }
   }
@@ -191,11 +248,10 @@ Values FeaturePanels::Read(const std::string& id) const {
     const char* zeroWhenNone = nullptr;
   };
   std::map<std::string, Radios> radios;
-  const std::vector<PanelControl>& rows = PanelControls();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    for (const Feed& feed : rows[i].feeds) {
+  for (const Made& made : controls_) {
+    for (const Feed& feed : made.row->feeds) {
       if (feed.action != id) continue;
-      QWidget* control = controls_[i];
+      QWidget* control = made.widget;
       if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         values.Set(feed.parameter, edit->text().toStdString());
       } else if (auto* box = qobject_cast<TComboBox*>(control)) {
@@ -226,9 +282,8 @@ Values FeaturePanels::Read(const std::string& id) const {
 
 template <class T>
 T* FeaturePanels::Control(const char* name) const {
-  const std::vector<PanelControl>& rows = PanelControls();
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].name && rows[i].name == std::string(name)) return qobject_cast<T*>(controls_[i]);
+  for (const Made& made : controls_)
+    if (made.row->name && made.row->name == std::string(name)) return qobject_cast<T*>(made.widget);
   throw std::logic_error(std::string("no control ") + name);
 }
 
@@ -272,8 +327,8 @@ void FeaturePanels::bbnClick() {
   // A cancelled dialog tests the picture already loaded.
   if (auto name = dialogs().OpenFileName(OpenDialog1.Filter))
     SetPicture(Control<QLabel>("Image1"), PictureImage(LoadPictureFile(*name)));
-  const QLabel* image = Control<QLabel>("Image1");
-  const RasterGeometry g = ComputeGeometry(image->width(), image->height());
+  const QSize size = Control<QLabel>("Image1")->pixmap().size();
+  const RasterGeometry g = ComputeGeometry(size.width(), size.height());
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }
 

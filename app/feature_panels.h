@@ -1,8 +1,8 @@
 #pragma once
 // The main window's feature panels, hidden until the service view shows
 // them. Each panel is a check box that enables its controls; most send one
-// command, four open a window of their own. The controls are the rows of
-// PanelControls(); scripts reach each as Form1.<objectName>.
+// command, four open a window of their own. The controls are those of
+// PanelTable(); scripts reach each as Form1.<objectName>.
 #include <QButtonGroup>
 #include <QWidget>
 #include <string>
@@ -12,9 +12,12 @@
 #include "core/bytes.h"
 #include "link/printer_link.h"
 
+class QGridLayout;
+
 namespace printset {
 
 class TForm1;
+struct Panel;
 struct PanelControl;
 
 inline constexpr const char* kTbNeedsSerialPort = kNeedsSerialOrNetwork;
@@ -25,9 +28,6 @@ inline constexpr const char* kLedNeeds2400 = "You must select 2400bps for TZ-R23
 // The service view's group boxes carry this property: they hold controls
 // but are none a script names.
 inline constexpr const char* kPanelGroup = "printsetPanelGroup";
-
-// The controls the service view shows, in their tab order.
-std::vector<std::string> ServiceViewControls();
 
 class FeaturePanels : public QWidget {
   Q_OBJECT
@@ -41,8 +41,8 @@ class FeaturePanels : public QWidget {
   // Runs a row that opens a window as its button does ("led-window").
   void OpenWindow(const std::string& id);
 
-  // Lays every panel out in groups and shows them: the service view. The
-  // enable rules stay.
+  // Lays the panels out in groups, one for each section, and shows them:
+  // the service view. The enable rules stay.
   void ShowServiceView();
   bool InServiceView() const { return serviceView_; }
 
@@ -53,9 +53,13 @@ class FeaturePanels : public QWidget {
   } OpenDialog1;
 
  private:
-  // The controls, one for each of PanelControls()' rows and in its order.
+  // The controls of PanelTable(), in its order.
   void CreateControls();
   QWidget* Make(const PanelControl& row, QWidget* previous);
+  // Puts a panel's lines into grid from row on; with tabs, each control
+  // that takes focus follows *tabs in the tab order.
+  void LayOut(const Panel& panel, QGridLayout* grid, int& row, QWidget** tabs = nullptr);
+  QWidget* Widget(const PanelControl& row) const;
   void WireEnableRules();
   void WireClicks();
   // The values the controls hold for the action's parameters.
@@ -69,7 +73,13 @@ class FeaturePanels : public QWidget {
   void ShowSecondary(QWidget* window);
 
   TForm1& form_;
-  std::vector<QWidget*> controls_;
+  // Each control with its panel and its description, in PanelTable()'s order.
+  struct Made {
+    const Panel* panel;
+    const PanelControl* row;
+    QWidget* widget;
+  };
+  std::vector<Made> controls_;
   QButtonGroup* radioGroup_ = nullptr;
   QWidget* bmf_ = nullptr;
   QWidget* ledf_ = nullptr;

@@ -1,313 +1,254 @@
 #include "app/panel_controls.h"
 
+#include <stdexcept>
+
+#include "actions/action.h"
 #include "link/ports.h"
 
 namespace printset {
 
 namespace {
 using K = ControlKind;
+using Line = std::vector<PanelControl>;
 
-// A panel's check box: bold, in the left column at height y.
-PanelControl PanelBox(const char* name, const char* caption, int y,
-                      std::optional<ChannelPreset> preset = {}) {
-  return {.kind = K::PanelBox, .name = name, .text = caption, .place = {8, y, 220, 24}, .preset = preset};
+// A panel's check box, bold at the head of its first line.
+PanelControl PanelBox(const char* name, const char* caption, std::optional<ChannelPreset> preset = {}) {
+  return {.kind = K::PanelBox, .name = name, .text = caption, .preset = preset};
 }
 
 // A panel whose button sends the choice in its box; the button and the
 // box's items are the action's.
-std::vector<PanelControl> ChoicePanel(const char* box, const char* caption, int y, const char* action,
-                                      const char* parameter, const char* list, int itemIndex, int width) {
-  return {PanelBox(box, caption, y),
-          {.kind = K::Button, .place = {236, y, 110, 26}, .panel = box, .action = action},
-          {.kind = K::Box,
-           .name = list,
-           .place = {354, y, width, 26},
-           .panel = box,
-           .feeds = {{action, parameter}},
-           .itemIndex = itemIndex}};
+Panel ChoicePanel(const char* box, const char* caption, const char* action, const char* parameter,
+                  const char* list, int itemIndex, const char* spoken) {
+  return {Section::Settings,
+          {{PanelBox(box, caption),
+            {.kind = K::Button, .action = action},
+            {.kind = K::Box,
+             .name = list,
+             .feeds = {{action, parameter}},
+             .itemIndex = itemIndex,
+             .spoken = spoken}}}};
 }
 
-std::vector<PanelControl> Rows() {
-  std::vector<PanelControl> rows = {
+std::vector<Panel> Table() {
+  return {
       // H parameter (dot-matrix printers).
-      PanelBox("szt", "设置针打H参数", 8),
-      {.kind = K::Button, .place = {236, 8, 80, 26}, .panel = "szt", .action = "print-h"},
-      {.kind = K::Button, .place = {324, 8, 110, 26}, .panel = "szt", .action = "h-parameter"},
-      {.kind = K::Box,
-       .name = "cbs",
-       .place = {440, 8, 50, 26},
-       .panel = "szt",
-       .feeds = {{"h-parameter", "t"}},
-       .itemIndex = 5,
-       .maxLength = 1,
-       .spoken = "parameter T"},
-      // m follows its spinner but no handler reads it.
-      {.kind = K::Edit,
-       .name = "cs",
-       .text = "5",
-       .place = {500, 8, 36, 26},
-       .maxLength = 2,
-       .look = kReadOnly | kNeverEnabled,
-       .spoken = "parameter m"},
-      {.kind = K::Spinner,
-       .name = "UpDown3",
-       .place = {536, 8, 16, 26},
-       .panel = "szt",
-       .low = 0,
-       .high = 30,
-       .spoken = "parameter m"},
-      {.kind = K::Label,
-       .name = "Label5",
-       .text = "00 H <=T<=0F H(Hexadicimal)",
-       .place = {560, 8, 220, 22},
-       .look = kRed},
-      {.kind = K::Label, .name = "Label9", .text = "m=0,1", .place = {790, 8, 60, 22}, .look = kRed},
-      {.kind = K::Label,
-       .name = "Label11",
-       .text = "（十进制数据）",
-       .place = {860, 8, 120, 22},
-       .look = kRed},
+      {Section::Settings,
+       {{PanelBox("szt", "设置针打H参数"),
+         {.kind = K::Button, .action = "print-h"},
+         {.kind = K::Button, .action = "h-parameter"},
+         {.kind = K::Box,
+          .name = "cbs",
+          .feeds = {{"h-parameter", "t"}},
+          .itemIndex = 5,
+          .maxLength = 1,
+          .spoken = "parameter T"},
+         // m follows its spinner but no handler reads it.
+         {.kind = K::Edit,
+          .name = "cs",
+          .text = "5",
+          .maxLength = 2,
+          .look = kReadOnly | kNeverEnabled,
+          .spoken = "parameter m"},
+         {.kind = K::Spinner, .name = "UpDown3", .low = 0, .high = 30, .spoken = "parameter m"}},
+        {{.kind = K::Label,
+          .name = "Label5",
+          .text = "00 H <=T<=0F H(Hexadicimal)",
+          .look = kRed | kAlwaysEnabled},
+         {.kind = K::Label, .name = "Label9", .text = "m=0,1", .look = kRed | kAlwaysEnabled},
+         {.kind = K::Label, .name = "Label11", .text = "（十进制数据）", .look = kRed | kAlwaysEnabled}}}},
       // Default code page; its number is also the mechanism test's mode.
-      PanelBox("szt0", "设置默认代码页", 40),
-      {.kind = K::Button, .place = {236, 40, 120, 26}, .panel = "szt0", .action = "print-code-page"},
-      {.kind = K::Button, .place = {364, 40, 110, 26}, .panel = "szt0", .action = "code-page"},
-      {.kind = K::Edit,
-       .name = "cst",
-       .text = "0",
-       .place = {480, 40, 50, 26},
-       .panel = "szt0",
-       .feeds = {{"code-page", "number"}, {"mechanism-test", "image-mode"}},
-       .maxLength = 3,
-       .spoken = "code page number t"},
+      {Section::Settings,
+       {{PanelBox("szt0", "设置默认代码页"),
+         {.kind = K::Button, .action = "print-code-page"},
+         {.kind = K::Button, .action = "code-page"},
+         {.kind = K::Edit,
+          .name = "cst",
+          .text = "0",
+          .feeds = {{"code-page", "number"}, {"mechanism-test", "image-mode"}},
+          .maxLength = 3,
+          .spoken = "code page number t"}}}},
       // Black mark.
-      PanelBox("dcb", "TZD4 针打黑标设置", 72),
-      {.kind = K::Button, .place = {236, 72, 140, 26}, .panel = "dcb", .action = "black-mark-window"},
+      {Section::ToolWindows,
+       {{PanelBox("dcb", "TZD4 针打黑标设置"), {.kind = K::Button, .action = "black-mark-window"}}}},
       // Serial rate of the printer, sent on the COM3 line at 9600.
-      PanelBox("tcb", "TZR2系列串口设置", 104, ChannelPreset{port_list::kCom3, "9600"}),
-      {.kind = K::Button,
-       .text = "TZ-R2XX\n波特率设置",
-       .place = {236, 104, 110, 44},
-       .panel = "tcb",
-       .action = "serial-baud"},
-      {.kind = K::Box,
-       .name = "tc",
-       .text = "1: 9600bps",
-       .place = {354, 104, 120, 26},
-       .panel = "tcb",
-       .feeds = {{"serial-baud", "rate"}},
-       .spoken = "new serial rate"},
-      {.kind = K::Label,
-       .name = "Label14",
-       .text = "适用于TZ-R21II、TZ-R23II、",
-       .place = {482, 104, 240, 20},
-       .look = kRed},
-      {.kind = K::Label,
-       .name = "Label15",
-       .text = "TZ-R25（X）、TZ-R25II",
-       .place = {482, 126, 240, 20},
-       .look = kRed},
+      {Section::Settings,
+       {{PanelBox("tcb", "TZR2系列串口设置", ChannelPreset{port_list::kCom3, "9600"}),
+         {.kind = K::Button, .text = "TZ-R2XX\n波特率设置", .action = "serial-baud"},
+         {.kind = K::Box,
+          .name = "tc",
+          .text = "1: 9600bps",
+          .feeds = {{"serial-baud", "rate"}},
+          .spoken = "new serial rate"}},
+        {{.kind = K::Label,
+          .name = "Label14",
+          .text = "适用于TZ-R21II、TZ-R23II、",
+          .look = kRed | kAlwaysEnabled},
+         {.kind = K::Label,
+          .name = "Label15",
+          .text = "TZ-R25（X）、TZ-R25II",
+          .look = kRed | kAlwaysEnabled}}}},
       // LED customer display, on COM1 at 2400.
-      PanelBox("lcb", "TZ-R23III LED显示", 156, ChannelPreset{port_list::kCom1, "2400"}),
-      {.kind = K::Button, .place = {236, 156, 120, 26}, .panel = "lcb", .action = "led-window"},
+      {Section::ToolWindows,
+       {{PanelBox("lcb", "TZ-R23III LED显示", ChannelPreset{port_list::kCom1, "2400"}),
+         {.kind = K::Button, .action = "led-window"}}}},
       // NV logo.
-      PanelBox("nvcb", "TZW6 NV Logo演示", 188),
-      {.kind = K::Button, .place = {236, 188, 110, 26}, .panel = "nvcb", .action = "nv-logo-window"},
-      {.kind = K::Button, .place = {354, 188, 110, 26}, .panel = "nvcb", .action = "print-nv-logo"},
-      {.kind = K::Button,
-       .name = "bbn",
-       .text = "装载 BMP 文件",
-       .place = {472, 188, 130, 26},
-       .panel = "nvcb",
-       .click = LocalClick::LoadPicture,
-       .look = kBlue | kBold},
-      {.kind = K::Picture, .name = "Image1", .place = {610, 188, 133, 39}, .spoken = "loaded bitmap"},
+      {Section::ToolWindows,
+       {{PanelBox("nvcb", "TZW6 NV Logo演示"),
+         {.kind = K::Button, .action = "nv-logo-window"},
+         {.kind = K::Button, .action = "print-nv-logo"},
+         {.kind = K::Button,
+          .name = "bbn",
+          .text = "装载 BMP 文件",
+          .click = LocalClick::LoadPicture,
+          .tip = "Load a picture and check that it is small enough for an NV logo",
+          .look = kBlue | kBold}},
+        {{.kind = K::Picture,
+          .name = "Image1",
+          .picture = {133, 39},
+          .look = kAlwaysEnabled,
+          .spoken = "loaded bitmap"}}}},
       // Beeper prompt.
-      PanelBox("bpck", "TZW6 蜂鸣提示演示", 236),
-      {.kind = K::Button, .place = {236, 236, 90, 26}, .panel = "bpck", .action = "beeper"},
-      {.kind = K::Label, .name = "Label12", .text = "次数：", .place = {334, 236, 50, 22}, .panel = "bpck"},
-      {.kind = K::Edit,
-       .name = "bpe1",
-       .text = "3",
-       .place = {386, 236, 36, 26},
-       .panel = "bpck",
-       .feeds = {{"beeper", "count"}},
-       .maxLength = 2,
-       .look = kReadOnly,
-       .spoken = "number of beeps"},
-      {.kind = K::Spinner,
-       .name = "UpDown1",
-       .place = {422, 236, 16, 26},
-       .panel = "bpck",
-       .low = 0,
-       .high = 10,
-       .spoken = "number of beeps"},
-      {.kind = K::Label, .name = "Label13", .text = "时间：", .place = {446, 236, 50, 22}, .panel = "bpck"},
-      {.kind = K::Edit,
-       .name = "bpe2",
-       .text = "2",
-       .place = {498, 236, 36, 26},
-       .panel = "bpck",
-       .feeds = {{"beeper", "time"}},
-       .maxLength = 2,
-       .look = kReadOnly,
-       .spoken = "beep length"},
-      {.kind = K::Spinner,
-       .name = "UpDown2",
-       .place = {534, 236, 16, 26},
-       .panel = "bpck",
-       .low = 0,
-       .high = 10,
-       .spoken = "beep length"},
-      // The two forms of the command, shown only.
-      {.kind = K::Box,
-       .name = "ComboBox1",
-       .place = {558, 236, 180, 26},
-       .items = {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"},
-       .itemIndex = 0,
-       .spoken = "command form"},
-  };
-  const struct {
-    std::vector<PanelControl> rows;
-    const char* spoken;
-  } choicePanels[] = {
-      {ChoicePanel("CheckBox1", "TZD4针打浓度设置", 268, "density", "density", "dc", 1, 120),
-       "print density"},
-      {ChoicePanel("CheckBox2", "TZD4针打自动换行设置", 300, "line-feed", "setting", "crc", 0, 120),
-       "automatic line feed"},
-      {ChoicePanel("CheckBox5", "TZD4针打蜂鸣器设置", 332, "buzzer", "setting", "bc", 0, 120), "buzzer"},
-      {ChoicePanel("CheckBox3", "TZW6重打禁用/启用", 364, "reprint", "setting", "cdc", 0, 120), "reprint"},
-      {ChoicePanel("CheckBox4", "TZW6仿真模式选择", 396, "emulation", "mode", "msc", 0, 160),
-       "emulation mode"},
-      {ChoicePanel("CheckBox6", "TZR2小字体是否有效", 428, "small-font", "setting", "fontc", 0, 180),
-       "small font"},
-  };
-  for (const auto& panel : choicePanels) {
-    rows.insert(rows.end(), panel.rows.begin(), panel.rows.end());
-    rows.back().spoken = panel.spoken;
-  }
-
-  const std::vector<PanelControl> rest = {
+      {Section::Settings,
+       {{PanelBox("bpck", "TZW6 蜂鸣提示演示"),
+         {.kind = K::Button, .action = "beeper"},
+         {.kind = K::Label, .name = "Label12", .text = "次数："},
+         {.kind = K::Edit,
+          .name = "bpe1",
+          .text = "3",
+          .feeds = {{"beeper", "count"}},
+          .maxLength = 2,
+          .look = kReadOnly,
+          .spoken = "number of beeps"},
+         {.kind = K::Spinner, .name = "UpDown1", .low = 0, .high = 10, .spoken = "number of beeps"},
+         {.kind = K::Label, .name = "Label13", .text = "时间："},
+         {.kind = K::Edit,
+          .name = "bpe2",
+          .text = "2",
+          .feeds = {{"beeper", "time"}},
+          .maxLength = 2,
+          .look = kReadOnly,
+          .spoken = "beep length"},
+         {.kind = K::Spinner, .name = "UpDown2", .low = 0, .high = 10, .spoken = "beep length"},
+         // The two forms of the command, shown only.
+         {.kind = K::Box,
+          .name = "ComboBox1",
+          .items = {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"},
+          .itemIndex = 0,
+          .look = kAlwaysEnabled,
+          .spoken = "command form"}}}},
+      ChoicePanel("CheckBox1", "TZD4针打浓度设置", "density", "density", "dc", 1, "print density"),
+      ChoicePanel("CheckBox2", "TZD4针打自动换行设置", "line-feed", "setting", "crc", 0,
+                  "automatic line feed"),
+      ChoicePanel("CheckBox5", "TZD4针打蜂鸣器设置", "buzzer", "setting", "bc", 0, "buzzer"),
+      ChoicePanel("CheckBox3", "TZW6重打禁用/启用", "reprint", "setting", "cdc", 0, "reprint"),
+      ChoicePanel("CheckBox4", "TZW6仿真模式选择", "emulation", "mode", "msc", 0, "emulation mode"),
+      ChoicePanel("CheckBox6", "TZR2小字体是否有效", "small-font", "setting", "fontc", 0, "small font"),
       // Serial status check.
-      PanelBox("CheckBox7", "TZ串行接口状态检测", 460),
-      {.kind = K::Button, .place = {236, 460, 120, 26}, .panel = "CheckBox7", .action = "status-window"},
-      // Print test, drawer and cutter: always enabled.
-      {.kind = K::Button, .place = {8, 500, 110, 28}, .action = "print-test"},
-      {.kind = K::Edit,
-       .name = "Edit1",
-       .text = "5",
-       .place = {126, 500, 50, 26},
-       .feeds = {{"print-test", "lines"}},
-       .spoken = "test lines"},
-      {.kind = K::Radio,
-       .name = "RadioButton1",
-       .text = "40/33",
-       .place = {184, 500, 70, 24},
-       .feeds = {{"print-test", "width", "lines"}},
-       .look = kTicked},
-      {.kind = K::Radio,
-       .name = "RadioButton2",
-       .text = "42/35",
-       .place = {260, 500, 70, 24},
-       .feeds = {{"print-test", "width", "lines"}}},
-      {.kind = K::Radio,
-       .name = "RadioButton3",
-       .text = "36/30",
-       .place = {336, 500, 70, 24},
-       .feeds = {{"print-test", "width", "lines"}}},
-      {.kind = K::Button, .place = {420, 500, 100, 28}, .action = "drawer"},
-      {.kind = K::Button, .place = {528, 500, 90, 28}, .action = "cut"},
-      {.kind = K::Button,
-       .name = "QButton",
-       .text = "退出(&Q)",
-       .place = {626, 500, 90, 28},
-       .click = LocalClick::CloseWindow},
-      // Mechanism test (dot-matrix printers): always enabled.
-      {.kind = K::Button, .place = {8, 540, 120, 28}, .action = "mechanism-test"},
-      {.kind = K::Check,
-       .name = "dck",
-       .text = "倒置",
-       .place = {136, 540, 60, 24},
-       .feeds = {{"mechanism-test", "upside-down"}}},
-      {.kind = K::Check,
-       .name = "Lfck",
-       .text = "换行",
-       .place = {200, 540, 60, 24},
-       .feeds = {{"mechanism-test", "line-feed"}}},
-      {.kind = K::Check,
-       .name = "zxck",
-       .text = "自选",
-       .place = {264, 540, 60, 24},
-       .feeds = {{"mechanism-test", "own-range"}}},
-      {.kind = K::Check,
-       .name = "bick",
-       .text = "单向",
-       .place = {328, 540, 60, 24},
-       .feeds = {{"mechanism-test", "unidirectional"}}},
-      {.kind = K::Check,
-       .name = "dqck",
-       .text = "对齐",
-       .place = {392, 540, 60, 24},
-       .feeds = {{"mechanism-test", "align"}}},
-      {.kind = K::Label, .name = "Label7", .text = "开始", .place = {460, 540, 40, 22}},
-      {.kind = K::Edit,
-       .name = "Edit2",
-       .text = "0",
-       .place = {502, 540, 60, 26},
-       .feeds = {{"mechanism-test", "first"}},
-       .spoken = "first row"},
-      {.kind = K::Label, .name = "Label8", .text = "结束", .place = {570, 540, 40, 22}},
-      {.kind = K::Edit,
-       .name = "Edit3",
-       .text = "400",
-       .place = {612, 540, 60, 26},
-       .feeds = {{"mechanism-test", "last"}},
-       .spoken = "last row"},
-      {.kind = K::Button, .place = {8, 580, 240, 30}, .action = "auto-disconnect-off", .look = kRed},
+      {Section::ToolWindows,
+       {{PanelBox("CheckBox7", "TZ串行接口状态检测"), {.kind = K::Button, .action = "status-window"}}}},
+      // Print test: always enabled, as are the panels after it.
+      {Section::TestsAndDevices,
+       {{{.kind = K::Button, .action = "print-test"},
+         {.kind = K::Edit,
+          .name = "Edit1",
+          .text = "5",
+          .feeds = {{"print-test", "lines"}},
+          .spoken = "test lines"},
+         {.kind = K::Radio,
+          .name = "RadioButton1",
+          .text = "40/33",
+          .feeds = {{"print-test", "width", "lines"}},
+          .look = kTicked},
+         {.kind = K::Radio,
+          .name = "RadioButton2",
+          .text = "42/35",
+          .feeds = {{"print-test", "width", "lines"}}},
+         {.kind = K::Radio,
+          .name = "RadioButton3",
+          .text = "36/30",
+          .feeds = {{"print-test", "width", "lines"}}}}}},
+      // Drawer and cutter, and the way out.
+      {Section::TestsAndDevices,
+       {{{.kind = K::Button, .action = "drawer"},
+         {.kind = K::Button, .action = "cut"},
+         {.kind = K::Button,
+          .name = "QButton",
+          .text = "退出(&Q)",
+          .click = LocalClick::CloseWindow,
+          .tip = "Close printset"}}}},
+      // Mechanism test (dot-matrix printers).
+      {Section::TestsAndDevices,
+       {{{.kind = K::Button, .action = "mechanism-test"},
+         {.kind = K::Check, .name = "dck", .text = "倒置", .feeds = {{"mechanism-test", "upside-down"}}},
+         {.kind = K::Check, .name = "Lfck", .text = "换行", .feeds = {{"mechanism-test", "line-feed"}}},
+         {.kind = K::Check, .name = "zxck", .text = "自选", .feeds = {{"mechanism-test", "own-range"}}},
+         {.kind = K::Check, .name = "bick", .text = "单向", .feeds = {{"mechanism-test", "unidirectional"}}},
+         {.kind = K::Check, .name = "dqck", .text = "对齐", .feeds = {{"mechanism-test", "align"}}}},
+        {{.kind = K::Label, .name = "Label7", .text = "开始"},
+         {.kind = K::Edit,
+          .name = "Edit2",
+          .text = "0",
+          .feeds = {{"mechanism-test", "first"}},
+          .spoken = "first row"},
+         {.kind = K::Label, .name = "Label8", .text = "结束"},
+         {.kind = K::Edit,
+          .name = "Edit3",
+          .text = "400",
+          .feeds = {{"mechanism-test", "last"}},
+          .spoken = "last row"}}}},
+      {Section::TestsAndDevices, {{{.kind = K::Button, .action = "auto-disconnect-off", .look = kRed}}}},
       // Readings of any port.
-      {.kind = K::Button, .place = {256, 580, 140, 30}, .action = "status"},
-      {.kind = K::Button, .place = {404, 580, 140, 30}, .action = "identify"},
-      // Controls no handler reads.
-      {.kind = K::Label,
-       .name = "Label2",
-       .text = "请输入要打印的内容：",
-       .place = {8, 620, 180, 22},
-       .look = kUnused},
-      {.kind = K::Label,
-       .name = "Label3",
-       .text = "",
-       .place = {196, 620, 60, 22},
-       .look = kUnused | kHidden},
-      {.kind = K::Label,
-       .name = "Label6",
-       .text = " 连续打印         次",
-       .place = {264, 620, 180, 22},
-       .look = kUnused},
-      {.kind = K::Label, .name = "Label10", .text = "", .place = {452, 620, 200, 22}, .look = kUnused},
-      {.kind = K::Picture, .name = "Image2", .place = {8, 650, 222, 42}, .look = kUnused | kMono},
-      {.kind = K::Edit, .name = "cs0", .text = " 1", .place = {240, 650, 40, 26}, .look = kUnused},
-      {.kind = K::Check,
-       .name = "ad",
-       .text = "Additional Command",
-       .place = {288, 650, 170, 24},
-       .look = kUnused},
-      {.kind = K::Edit,
-       .name = "Edit4",
-       .text = kFactoryDefaultAddress,
-       .place = {466, 650, 130, 26},
-       .look = kUnused},
-      {.kind = K::Edit, .name = "Edit5", .text = "", .place = {604, 650, 80, 26}, .look = kUnused},
-      {.kind = K::Edit, .name = "Edit6", .text = "Edit6", .place = {692, 650, 80, 26}, .look = kUnused},
-      {.kind = K::Edit, .name = "Edit7", .text = "Edit7", .place = {780, 650, 80, 26}, .look = kUnused},
-      {.kind = K::Button, .name = "Button4", .text = "Button4", .place = {868, 650, 80, 28}, .look = kUnused},
+      {Section::TestsAndDevices,
+       {{{.kind = K::Button, .action = "status"}, {.kind = K::Button, .action = "identify"}}}},
+      {Section::Unread,
+       {{{.kind = K::Label, .name = "Label2", .text = "请输入要打印的内容："},
+         {.kind = K::Label, .name = "Label3", .text = "", .look = kHidden},
+         {.kind = K::Label, .name = "Label6", .text = " 连续打印         次"},
+         {.kind = K::Label, .name = "Label10", .text = ""}},
+        {{.kind = K::Picture, .name = "Image2", .picture = {222, 42}, .look = kMono},
+         {.kind = K::Edit, .name = "cs0", .text = " 1"},
+         {.kind = K::Check, .name = "ad", .text = "Additional Command"},
+         {.kind = K::Edit, .name = "Edit4", .text = kFactoryDefaultAddress},
+         {.kind = K::Edit, .name = "Edit5", .text = ""},
+         {.kind = K::Edit, .name = "Edit6", .text = "Edit6"},
+         {.kind = K::Edit, .name = "Edit7", .text = "Edit7"},
+         {.kind = K::Button, .name = "Button4", .text = "Button4"}}}},
   };
-  rows.insert(rows.end(), rest.begin(), rest.end());
-  return rows;
 }
 }  // namespace
 
-const std::vector<PanelControl>& PanelControls() {
-  static const std::vector<PanelControl> rows = Rows();
-  return rows;
+const PanelControl* Panel::Box() const {
+  if (lines.empty() || lines[0].empty() || lines[0][0].kind != ControlKind::PanelBox) return nullptr;
+  return &lines[0][0];
+}
+
+bool Panel::FollowsBox(const PanelControl& control) const {
+  const PanelControl* box = Box();
+  return box && &control != box && !(control.look & (kAlwaysEnabled | kNeverEnabled));
+}
+
+const char* Panel::Action() const {
+  for (const auto& line : lines)
+    for (const PanelControl& control : line)
+      if (!control.feeds.empty()) return control.feeds[0].action;
+  for (const auto& line : lines)
+    for (const PanelControl& control : line)
+      if (control.action) return control.action;
+  return nullptr;
+}
+
+const std::vector<Panel>& PanelTable() {
+  static const std::vector<Panel> panels = Table();
+  return panels;
+}
+
+std::string ControlName(const PanelControl& control) {
+  if (control.name) return control.name;
+  const printset::Action* action = control.action ? FindAction(control.action) : nullptr;
+  if (!action) throw std::logic_error("a panel control with neither a name nor an action");
+  // "Form1.sdb" names sdb.
+  return action->control.substr(action->control.find('.') + 1);
 }
 
 }  // namespace printset

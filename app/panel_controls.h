@@ -1,9 +1,11 @@
 #pragma once
-// The main window's feature panels as data: one row per control, in the
-// order scripts list them. FeaturePanels walks the rows once to make the
-// controls, and again to enable and to wire them.
-#include <QRect>
+// The main window's feature panels as data: one description per panel with
+// its box, its controls in the order scripts list them and the lines they
+// sit on. FeaturePanels makes, enables, wires and lays out the controls
+// from it, hidden and in the service view alike.
+#include <QSize>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace printset {
@@ -19,8 +21,8 @@ enum ControlLook : unsigned {
   kNeverEnabled = 1u << 4,  // shown only
   kHidden = 1u << 5,
   kTicked = 1u << 6,
-  kMono = 1u << 7,    // a picture of one bit a dot
-  kUnused = 1u << 8,  // no handler reads it; kept because scripts may name it
+  kMono = 1u << 7,           // a picture of one bit a dot
+  kAlwaysEnabled = 1u << 8,  // sits in a panel but does not wait for its box
 };
 
 // A channel a panel selects in the main window when it is ticked: the
@@ -31,7 +33,7 @@ struct ChannelPreset {
 };
 
 // A parameter of an action that a control's value gives. Radio buttons
-// feeding one parameter are its items in row order; with none ticked the
+// feeding one parameter are its items in their order; with none ticked the
 // parameter `zeroWhenNone` reads 0.
 struct Feed {
   const char* action;
@@ -47,23 +49,61 @@ struct PanelControl {
   // The objectName, by which scripts reach it as Form1.<name>. A button of
   // an action takes its name and caption from the action's row.
   const char* name = nullptr;
-  const char* text = nullptr;  // caption or starting text
-  QRect place = {};
-  const char* panel = nullptr;   // the panel box that enables it
+  const char* text = nullptr;    // caption or starting text
   const char* action = nullptr;  // what the button runs
   LocalClick click = LocalClick::None;
+  // What a button without an action does, in English, for its tooltip.
+  const char* tip = nullptr;
   // The parameters it holds; a box without items of its own lists the
   // first one's choices.
   std::vector<Feed> feeds = {};
   std::vector<const char*> items = {};
   int itemIndex = -1;
   int maxLength = 0;
-  int low = 0, high = 0;  // a spinner's range; its buddy is the row before
+  int low = 0, high = 0;  // a spinner's range; its buddy is the control before
+  QSize picture = {};     // the blank picture an image starts with
   unsigned look = 0;
-  const char* spoken = nullptr;  // what an input holds, for a screen reader
-  std::optional<ChannelPreset> preset = {};
+  const char* spoken = nullptr;              // what an input holds, for a screen reader
+  std::optional<ChannelPreset> preset = {};  // of a panel's box
 };
 
-const std::vector<PanelControl>& PanelControls();
+// Where the service view shows a panel, in the view's order.
+enum class Section {
+  Settings,
+  TestsAndDevices,
+  ToolWindows,
+  Unread,  // controls no handler reads, kept because scripts may name them; never shown
+};
+
+// One feature panel. When its first control is a box, ticking the box
+// enables the panel's other controls (all but those marked kAlwaysEnabled
+// or kNeverEnabled) and selects the preset channel; a panel without a box
+// is always enabled.
+struct Panel {
+  Section section;
+  // The controls line by line as they sit; read on through the lines, the
+  // order scripts list them in.
+  std::vector<std::vector<PanelControl>> lines;
+
+  const PanelControl* Box() const;
+  bool FollowsBox(const PanelControl& control) const;
+  // The action the panel serves: the first one its controls feed, else
+  // the first its buttons run; its description is the panel's tooltip.
+  const char* Action() const;
+};
+
+// Every panel, in the order scripts list their controls.
+const std::vector<Panel>& PanelTable();
+
+// Calls f(panel, control) for every control, in the order scripts list them.
+template <class F>
+void ForEachPanelControl(F f) {
+  for (const Panel& panel : PanelTable())
+    for (const auto& line : panel.lines)
+      for (const PanelControl& control : line) f(panel, control);
+}
+
+// The objectName of a control: its own, or its action's button's.
+std::string ControlName(const PanelControl& control);
 
 }  // namespace printset

@@ -1,12 +1,11 @@
-// The service view: every feature panel of the main window shown, in three
-// groups, each control saying in English what its action does.
-#include <QComboBox>
+// The service view: every feature panel of the main window shown, in a
+// group for each section of PanelTable(), each control saying in English
+// what its action does.
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include <QLabel>
 #include <QVBoxLayout>
-#include <vector>
 
 #include "actions/action.h"
 #include "app/feature_panels.h"
@@ -17,61 +16,30 @@
 namespace printset {
 
 namespace {
-// One line of a group: the controls in their order, and the action they
-// serve, whose description each control's tooltip gives.
-struct ServiceRow {
-  std::vector<const char*> controls;
-  const char* action;
-};
-
-struct ServiceGroup {
-  const char* title;
-  std::vector<ServiceRow> rows;
-};
-
-const ServiceGroup kGroups[] = {
-    {"Settings",
-     {{{"szt", "ph", "st", "cbs", "cs", "UpDown3"}, "h-parameter"},
-      {{"Label5", "Label9", "Label11"}, "h-parameter"},
-      {{"szt0", "pt", "st0", "cst"}, "code-page"},
-      {{"tcb", "tb", "tc"}, "serial-baud"},
-      {{"Label14", "Label15"}, "serial-baud"},
-      {{"CheckBox1", "sdb", "dc"}, "density"},
-      {{"CheckBox2", "crb", "crc"}, "line-feed"},
-      {{"CheckBox5", "bb", "bc"}, "buzzer"},
-      {{"CheckBox3", "cdb", "cdc"}, "reprint"},
-      {{"CheckBox4", "msb", "msc"}, "emulation"},
-      {{"CheckBox6", "fontb", "fontc"}, "small-font"},
-      {{"bpck", "bpb", "Label12", "bpe1", "UpDown1", "Label13", "bpe2", "UpDown2", "ComboBox1"}, "beeper"}}},
-    {"Tests and devices",
-     {{{"Button1", "Edit1", "RadioButton1", "RadioButton2", "RadioButton3"}, "print-test"},
-      {{"Open", "cut", "QButton"}, "drawer"},
-      {{"Button2", "dck", "Lfck", "zxck", "bick", "dqck"}, "mechanism-test"},
-      {{"Label7", "Edit2", "Label8", "Edit3"}, "mechanism-test"},
-      {{"Button5"}, "auto-disconnect-off"},
-      {{"StatusButton", "IdentifyButton"}, "status"}}},
-    {"Tool windows",
-     {{{"dcb", "db"}, "black-mark-window"},
-      {{"lcb", "lb"}, "led-window"},
-      {{"nvcb", "nvd", "nvp", "bbn"}, "nv-logo-window"},
-      {{"Image1"}, "nv-logo-window"},
-      {{"CheckBox7", "Button3"}, "status-window"}}},
-};
-
-// The row of a named control.
-const PanelControl& RowOf(const QWidget* control) {
-  const std::string name = control->objectName().toStdString();
-  for (const PanelControl& row : PanelControls())
-    if (row.name && row.name == name) return row;
-  static const PanelControl none{ControlKind::Button};
-  return none;
+const char* Title(Section section) {
+  switch (section) {
+    case Section::Settings:
+      return "Settings";
+    case Section::TestsAndDevices:
+      return "Tests and devices";
+    case Section::ToolWindows:
+      return "Tool windows";
+    case Section::Unread:
+      break;
+  }
+  return nullptr;
 }
 
-void Describe(QWidget* control, const Action& action) {
+// A control without an action of its own carries its panel's: its tooltip
+// and a screen reader's description say what the panel does.
+void Describe(QWidget* control, const PanelControl& row, const Panel& panel) {
   if (control->property("actionId").isValid()) return;  // a button of its own action
-  QString description = QString::fromStdString(action.description);
-  const PanelControl& row = RowOf(control);
-  if (row.kind == ControlKind::PanelBox) description = QStringLiteral("Enables: ") + description;
+  QString description;
+  if (row.tip)
+    description = QString::fromUtf8(row.tip);
+  else if (const char* action = panel.Action())
+    description = QString::fromStdString(FindAction(action)->description);
+  if (&row == panel.Box()) description = QStringLiteral("Enables: ") + description;
   control->setToolTip(description);
   control->setAccessibleDescription(description);
   QString name;
@@ -85,53 +53,44 @@ void Describe(QWidget* control, const Action& action) {
 }
 }  // namespace
 
-std::vector<std::string> ServiceViewControls() {
-  std::vector<std::string> names;
-  for (const ServiceGroup& g : kGroups)
-    for (const ServiceRow& r : g.rows) names.insert(names.end(), r.controls.begin(), r.controls.end());
-  return names;
-}
-
 void FeaturePanels::ShowServiceView() {
   if (serviceView_) return;
   serviceView_ = true;
-  for (const PanelControl& row : PanelControls())
-    if (row.look & kUnused) findChild<QWidget*>(row.name)->hide();
+  // The hidden layout gives way; the controls stay and move into the groups.
+  delete layout();
+  for (const Made& made : controls_)
+    if (made.panel->section == Section::Unread) made.widget->hide();
 
+  // Settings on the left, the rest on the right; Tab goes through them in
+  // that order.
   auto* columns = new QHBoxLayout(this);
   auto* right = new QVBoxLayout;
-  QWidget* previous = nullptr;
-  for (const ServiceGroup& g : kGroups) {
-    auto* group = new QGroupBox(U(g.title), this);
+  QWidget* tabs = nullptr;
+  for (const Section section : {Section::Settings, Section::TestsAndDevices, Section::ToolWindows}) {
+    auto* group = new QGroupBox(U(Title(section)), this);
     group->setProperty(kPanelGroup, true);
-    auto* rows = new QVBoxLayout(group);
-    rows->setSpacing(3);
-    rows->setContentsMargins(6, 4, 6, 4);
-    for (const ServiceRow& r : g.rows) {
-      auto* line = new QHBoxLayout;
-      const Action& action = *FindAction(r.action);
-      for (const char* name : r.controls) {
-        auto* control = findChild<QWidget*>(name);
-        // Edits and boxes keep the width they were made with.
-        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control))
-          control->setFixedWidth(control->width());
-        line->addWidget(control);
-        control->show();
-        Describe(control, action);
-        if (control->focusPolicy() == Qt::NoFocus) continue;
-        if (previous) setTabOrder(previous, control);
-        previous = control;
-      }
-      line->addStretch();
-      rows->addLayout(line);
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    grid->setContentsMargins(6, 4, 6, 4);
+    int row = 0;
+    for (const Panel& panel : PanelTable()) {
+      if (panel.section != section) continue;
+      LayOut(panel, grid, row, &tabs);
     }
-    rows->addStretch();
-    if (g.title == kGroups[0].title)
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(row, 1);
+    if (section == Section::Settings)
       columns->addWidget(group);
     else
       right->addWidget(group);
   }
   columns->addLayout(right);
+  for (const Made& made : controls_) {
+    if (made.panel->section == Section::Unread) continue;
+    Describe(made.widget, *made.row, *made.panel);
+    made.widget->show();
+  }
   show();
 }
 

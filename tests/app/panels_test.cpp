@@ -16,7 +16,9 @@
 #include <fstream>
 #include <set>
 
+#include "actions/action.h"
 #include "app/application.h"
+#include "app/panel_controls.h"
 #include "link/devices.h"
 #include "link/ports.h"
 #include "tests/support/files.h"
@@ -35,28 +37,29 @@ constexpr int kLPT1 = PortPosition("LPT1"), kCOM1 = PortPosition("COM1"), kCOM2 
               kCOM3 = PortPosition("COM3");
 constexpr int k2400 = 0, k9600 = 2, k19200 = 3;
 
-struct PanelCase {
-  const char* box;
-  std::vector<const char*> controls;
-};
-
-// The fourteen panels: each check box and what it enables, in order.
-const std::vector<PanelCase> kPanels = {
-    {"szt", {"ph", "st", "cbs", "UpDown3"}},
-    {"szt0", {"pt", "st0", "cst"}},
-    {"dcb", {"db"}},
-    {"tcb", {"tb", "tc"}},
-    {"lcb", {"lb"}},
-    {"nvcb", {"nvd", "nvp", "bbn"}},
-    {"bpck", {"bpb", "bpe1", "bpe2", "UpDown1", "UpDown2", "Label12", "Label13"}},
-    {"CheckBox1", {"sdb", "dc"}},
-    {"CheckBox2", {"crb", "crc"}},
-    {"CheckBox5", {"bb", "bc"}},
-    {"CheckBox3", {"cdb", "cdc"}},
-    {"CheckBox4", {"msb", "msc"}},
-    {"CheckBox6", {"fontb", "fontc"}},
-    {"CheckBox7", {"Button3"}},
-};
+// The class a control of each kind is made of; scripts act by it (tick a
+// check box, click a button, select in a box, type, spin).
+const char* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PanelBox:
+    case ControlKind::Check:
+      return "QCheckBox";
+    case ControlKind::Button:
+      return "QPushButton";
+    case ControlKind::Box:
+      return "printset::TComboBox";
+    case ControlKind::Edit:
+      return "QLineEdit";
+    case ControlKind::Spinner:
+      return "printset::TUpDown";
+    case ControlKind::Label:
+    case ControlKind::Picture:
+      return "QLabel";
+    case ControlKind::Radio:
+      return "QRadioButton";
+  }
+  return "";
+}
 
 QString Shown(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -86,66 +89,77 @@ class PanelsTest : public ::testing::Test {
 };
 }  // namespace
 
-// Scripts name the panels' controls as Form1.<name> and act by kind (tick
-// a check box, click a button, select in a box, type, spin): every control
-// is there once under its name, of its kind, and out of sight. The table is
-// the whole set, so a control added, dropped or renamed shows here.
+// Scripts name the panels' controls as Form1.<name> and act by kind: every
+// control of the description is there once under its name, of its kind,
+// and out of sight, and nothing else is. A script's list walks them in the
+// description's order.
 TEST_F(PanelsTest, ScriptsFindEachControlOnceByNameAndKindAndNoneIsShown) {
   TForm1& f = *w.Form1;
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  const struct {
-    const char* kind;
-    std::vector<const char*> names;
-  } kinds[] = {
-      {"QCheckBox",
-       {"szt",       "szt0",      "dcb",       "tcb",       "lcb",       "nvcb",      "bpck",
-        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
-        "dck",       "Lfck",      "zxck",      "bick",      "dqck",      "ad"}},
-      {"QRadioButton", {"RadioButton1", "RadioButton2", "RadioButton3"}},
-      {"QPushButton", {"ph",      "st",           "pt",
-                       "st0",     "db",           "tb",
-                       "lb",      "nvd",          "nvp",
-                       "bbn",     "bpb",          "sdb",
-                       "crb",     "bb",           "cdb",
-                       "msb",     "fontb",        "Button3",
-                       "Button1", "Open",         "cut",
-                       "QButton", "Button2",      "Button5",
-                       "Button4", "StatusButton", "IdentifyButton"}},
-      {"printset::TComboBox", {"cbs", "tc", "ComboBox1", "dc", "crc", "bc", "cdc", "msc", "fontc"}},
-      {"QLineEdit",
-       {"cs", "cst", "bpe1", "bpe2", "Edit1", "Edit2", "Edit3", "cs0", "Edit4", "Edit5", "Edit6", "Edit7"}},
-      {"printset::TUpDown", {"UpDown1", "UpDown2", "UpDown3"}},
-      {"QLabel",
-       {"Label5", "Label9", "Label11", "Label14", "Label15", "Image1", "Label12", "Label13", "Label7",
-        "Label8", "Label2", "Label3", "Label6", "Label10", "Image2"}},
-  };
-  std::set<QString> listed;
-  for (const auto& k : kinds)
-    for (const char* name : k.names) {
-      SCOPED_TRACE(name);
-      listed.insert(QString::fromUtf8(name));
-      const auto found = f.findChildren<QWidget*>(name);
-      ASSERT_EQ(found.size(), 1);
-      EXPECT_TRUE(found[0]->inherits(k.kind)) << found[0]->metaObject()->className();
-      EXPECT_FALSE(found[0]->isVisible());
-    }
-  std::set<QString> present;
-  for (QWidget* c : f.Panels->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    present.insert(c->objectName());
-  EXPECT_EQ(present, listed);
+  QStringList described;
+  ForEachPanelControl([&](const Panel&, const PanelControl& row) {
+    const QString name = QString::fromStdString(ControlName(row));
+    SCOPED_TRACE(name.toStdString());
+    described << name;
+    const auto found = f.findChildren<QWidget*>(name);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0]->inherits(ClassOf(row.kind))) << found[0]->metaObject()->className();
+    EXPECT_FALSE(found[0]->isVisible());
+  });
+  QStringList present;
+  for (QWidget* c : f.Panels->findChildren<QWidget*>())
+    if (!c->objectName().isEmpty() && !c->objectName().startsWith("qt_")) present << c->objectName();
+  EXPECT_EQ(present, described);
   // The shipped layout stays as it was.
   EXPECT_TRUE(Named<QPushButton>(f, "Button6")->isVisible());
   EXPECT_TRUE(Named<TComboBox>(f, "dk")->isVisible());
 }
 
 // What the handlers read before the user changes anything, and the texts
-// scripts select or print by.
-TEST_F(PanelsTest, ControlsStartWithTheValuesTheHandlersRead) {
+// scripts select or print by: each control starts as described.
+TEST_F(PanelsTest, ControlsStartAsDescribed) {
   TForm1& f = *w.Form1;
+  ForEachPanelControl([&](const Panel&, const PanelControl& row) {
+    const std::string name = ControlName(row);
+    SCOPED_TRACE(name);
+    QWidget* c = Control(name.c_str());
+    ASSERT_NE(c, nullptr);
+    const Action* action = row.action ? FindAction(row.action) : nullptr;
+    if (row.kind == ControlKind::Box) {
+      auto* box = static_cast<TComboBox*>(c);
+      EXPECT_EQ(box->ItemIndex(), row.itemIndex);
+      if (row.text) {
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(row.text));
+      }
+      if (row.maxLength) {
+        EXPECT_EQ(box->lineEdit()->maxLength(), row.maxLength);
+      }
+    } else if (row.kind == ControlKind::Picture) {
+      // bbn checks the size of the picture Image1 holds, loaded or not.
+      EXPECT_EQ(static_cast<QLabel*>(c)->pixmap().size(), row.picture);
+      EXPECT_EQ(c->size(), row.picture);
+    } else if (row.kind != ControlKind::Spinner) {
+      EXPECT_EQ(Shown(c), QString::fromStdString(row.text ? row.text : action->caption));
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(c)) {
+      if (row.maxLength) {
+        EXPECT_EQ(edit->maxLength(), row.maxLength);
+      }
+      EXPECT_EQ(edit->isReadOnly(), (row.look & kReadOnly) != 0);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(c); button && button->isCheckable()) {
+      EXPECT_EQ(button->isChecked(), (row.look & kTicked) != 0);
+    }
+    EXPECT_EQ(c->isHidden(), (row.look & kHidden) != 0);
+    // Panel boxes and the marked bold, all in 14-pixel SimSun.
+    EXPECT_EQ(c->font().bold(), row.kind == ControlKind::PanelBox || (row.look & kBold));
+    EXPECT_EQ(c->font().pixelSize(), 14);
+    EXPECT_EQ(c->font().family(), QString::fromUtf8("宋体"));
+  });
+  // The texts handlers read, as the description cannot vouch for itself.
   const std::pair<const char*, const char*> texts[] = {
       {"cbs", "5"},
-      {"cs", "5"},
       {"cst", "0"},
       {"tc", "1: 9600bps"},
       {"bpe1", "3"},
@@ -153,89 +167,67 @@ TEST_F(PanelsTest, ControlsStartWithTheValuesTheHandlersRead) {
       {"Edit1", "5"},
       {"Edit2", "0"},
       {"Edit3", "400"},
-      {"RadioButton1", "40/33"},
-      {"RadioButton2", "42/35"},
-      {"RadioButton3", "36/30"},
       {"tb", "TZ-R2XX\n波特率设置"},
       {"Button5", "Auto disconnect mode OFF"},
   };
-  for (const auto& [name, text] : texts) {
-    QWidget* c = Control(name);
-    if (c) {
-      EXPECT_EQ(Shown(c), QString::fromUtf8(text)) << name;
-    }
-  }
-  // Every check box starts unticked, and of the radio buttons only the first is ticked.
-  for (QCheckBox* box : f.findChildren<QCheckBox*>())
-    EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+  for (const auto& [name, text] : texts) EXPECT_EQ(Shown(Control(name)), QString::fromUtf8(text)) << name;
   EXPECT_TRUE(Named<QRadioButton>(f, "RadioButton1")->isChecked());
-  EXPECT_FALSE(Named<QRadioButton>(f, "RadioButton2")->isChecked() ||
-               Named<QRadioButton>(f, "RadioButton3")->isChecked());
-  // bbn checks the size of the picture Image1 holds, loaded or not.
-  EXPECT_EQ(Named<QLabel>(f, "Image1")->size(), QSize(133, 39));
-  EXPECT_EQ(Named<QLabel>(f, "Image2")->size(), QSize(222, 42));
-  EXPECT_TRUE(Named<QLabel>(f, "Label3")->isHidden());
 }
 
-TEST_F(PanelsTest, BoxesHaveTheirItemsSelectionsAndLimits) {
+TEST_F(PanelsTest, BoxesHaveTheirItems) {
   TForm1& f = *w.Form1;
   struct Case {
     TComboBox* box;
     QStringList items;
-    int index;
   } cases[] = {
       {Named<TComboBox>(f, "cbs"),
-       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"},
-       5},
+       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"}},
       {Named<TComboBox>(f, "tc"),
-       {"0:4800bps", "1:9600bps", "2:19200bps", "3:38400bps", "4:57600bps", "5:115200bps", "6:2400bps"},
-       -1},
-      {Named<TComboBox>(f, "dc"), {"Light", "Normal", "Dark"}, 1},
-      {Named<TComboBox>(f, "crc"), {"启用", "禁用"}, 0},
-      {Named<TComboBox>(f, "bc"), {"启用", "禁用"}, 0},
-      {Named<TComboBox>(f, "cdc"), {"启用", "禁用"}, 0},
-      {Named<TComboBox>(f, "msc"), {"EPSON ESC/POS", "STAR(Line/T)"}, 0},
-      {Named<TComboBox>(f, "fontc"), {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0},
-      {Named<TComboBox>(f, "ComboBox1"), {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}, 0},
+       {"0:4800bps", "1:9600bps", "2:19200bps", "3:38400bps", "4:57600bps", "5:115200bps", "6:2400bps"}},
+      {Named<TComboBox>(f, "dc"), {"Light", "Normal", "Dark"}},
+      {Named<TComboBox>(f, "crc"), {"启用", "禁用"}},
+      {Named<TComboBox>(f, "bc"), {"启用", "禁用"}},
+      {Named<TComboBox>(f, "cdc"), {"启用", "禁用"}},
+      {Named<TComboBox>(f, "msc"), {"EPSON ESC/POS", "STAR(Line/T)"}},
+      {Named<TComboBox>(f, "fontc"), {"启用小字体(9*17)", "禁用小字体(9*17)"}},
+      {Named<TComboBox>(f, "ComboBox1"), {"10 15 n t(十六进制）", "1B 42 n t(十六进制）"}},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Items(c.box), c.items) << c.box->objectName().toStdString();
-    EXPECT_EQ(c.box->ItemIndex(), c.index) << c.box->objectName().toStdString();
-  }
-  EXPECT_EQ(Named<TComboBox>(f, "cbs")->lineEdit()->maxLength(), 1);
-  EXPECT_EQ(Named<QLineEdit>(f, "cst")->maxLength(), 3);
-  for (QLineEdit* e : {Named<QLineEdit>(f, "cs"), Named<QLineEdit>(f, "bpe1"), Named<QLineEdit>(f, "bpe2")}) {
-    EXPECT_EQ(e->maxLength(), 2);
-    EXPECT_TRUE(e->isReadOnly());
-  }
-  EXPECT_FALSE(Named<QLineEdit>(f, "cs")->isEnabled());
-  // Panel check boxes bold, the panels' other controls plain, 14-pixel SimSun.
-  EXPECT_TRUE(Named<QCheckBox>(f, "szt")->font().bold());
-  EXPECT_EQ(Named<QCheckBox>(f, "szt")->font().pixelSize(), 14);
-  EXPECT_EQ(Named<QCheckBox>(f, "szt")->font().family(), QString::fromUtf8("宋体"));
-  EXPECT_FALSE(Named<QPushButton>(f, "ph")->font().bold());
-  EXPECT_EQ(Named<QPushButton>(f, "ph")->font().pixelSize(), 14);
-  EXPECT_TRUE(Named<QPushButton>(f, "bbn")->font().bold());
+  for (const auto& c : cases) EXPECT_EQ(Items(c.box), c.items) << c.box->objectName().toStdString();
 }
 
+// Ticking a panel's box enables the controls that follow it and nothing
+// else; unticking takes back exactly that.
 TEST_F(PanelsTest, EachPanelBoxEnablesExactlyItsOwnControls) {
-  std::set<std::string> all;
-  for (const auto& p : kPanels)
-    for (const char* c : p.controls) all.insert(c);
+  std::vector<std::pair<std::string, QWidget*>> controls;
+  ForEachPanelControl([&](const Panel&, const PanelControl& row) {
+    const std::string name = ControlName(row);
+    controls.emplace_back(name, Control(name.c_str()));
+  });
   auto enabled = [&] {
     std::set<std::string> on;
-    for (const std::string& name : all)
-      if (QWidget* c = Control(name.c_str()); c && c->isEnabled()) on.insert(name);
+    for (const auto& [name, c] : controls)
+      if (c && c->isEnabled()) on.insert(name);
     return on;
   };
-  EXPECT_TRUE(enabled().empty());
-  for (const auto& p : kPanels) {
-    auto* box = Control<QCheckBox>(p.box);
+  std::set<std::string> atStart;
+  ForEachPanelControl([&](const Panel& panel, const PanelControl& row) {
+    if (!panel.FollowsBox(row) && !(row.look & kNeverEnabled)) atStart.insert(ControlName(row));
+  });
+  EXPECT_EQ(enabled(), atStart);
+  for (const Panel& panel : PanelTable()) {
+    if (!panel.Box()) continue;
+    const std::string boxName = ControlName(*panel.Box());
+    std::set<std::string> ticked = atStart;
+    ForEachPanelControl([&](const Panel& p, const PanelControl& row) {
+      if (&p == &panel && panel.FollowsBox(row)) ticked.insert(ControlName(row));
+    });
+    EXPECT_GT(ticked.size(), atStart.size()) << boxName << " enables nothing";
+    auto* box = Control<QCheckBox>(boxName.c_str());
     ASSERT_NE(box, nullptr);
     box->click();
-    EXPECT_EQ(enabled(), std::set<std::string>(p.controls.begin(), p.controls.end())) << p.box;
+    EXPECT_EQ(enabled(), ticked) << boxName;
     box->click();
-    EXPECT_TRUE(enabled().empty()) << p.box;
+    EXPECT_EQ(enabled(), atStart) << boxName;
   }
   // Ticking in code runs the rule too: scripts and start-up tick that way.
   Named<QCheckBox>(*w.Form1, "CheckBox4")->setChecked(true);
@@ -347,6 +339,8 @@ TEST_F(PanelsTest, OpenersShowTheirWindowOnceAndBringItToTheFront) {
   EXPECT_TRUE(f.isVisible());
 }
 
+// Each spinner steps the edit before it within its range, and only while
+// its panel is ticked.
 TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
   TForm1& f = *w.Form1;
   struct Case {
@@ -355,14 +349,24 @@ TEST_F(PanelsTest, SpinnersKeepTheirBuddiesInRange) {
     int max;
     int start;
     QCheckBox* panel;
-  } cases[] = {
-      {Named<TUpDown>(f, "UpDown3"), Named<QLineEdit>(f, "cs"), 30, 5, Named<QCheckBox>(f, "szt")},
-      {Named<TUpDown>(f, "UpDown1"), Named<QLineEdit>(f, "bpe1"), 10, 3, Named<QCheckBox>(f, "bpck")},
-      {Named<TUpDown>(f, "UpDown2"), Named<QLineEdit>(f, "bpe2"), 10, 2, Named<QCheckBox>(f, "bpck")}};
+  };
+  std::vector<Case> cases;
+  const PanelControl* previous = nullptr;
+  ForEachPanelControl([&](const Panel& panel, const PanelControl& row) {
+    if (row.kind == ControlKind::Spinner) {
+      // Down to 0 whatever the range, from the number its buddy starts with.
+      EXPECT_EQ(row.low, 0) << row.name;
+      ASSERT_NE(panel.Box(), nullptr) << row.name;
+      cases.push_back({Named<TUpDown>(f, row.name), Named<QLineEdit>(f, ControlName(*previous).c_str()),
+                       row.high, std::atoi(previous->text), Named<QCheckBox>(f, panel.Box()->name)});
+    }
+    previous = &row;
+  });
+  ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {
     const std::string name = c.spinner->objectName().toStdString();
     EXPECT_EQ(c.spinner->Position(), c.start) << name;
-    EXPECT_EQ(c.buddy->text().toInt(), c.start) << name;
+    EXPECT_EQ(c.spinner->Max(), c.max) << name;
     // A disabled spinner does not move.
     c.spinner->UpButton()->click();
     EXPECT_EQ(c.spinner->Position(), c.start) << name;

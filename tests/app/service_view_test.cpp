@@ -5,11 +5,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QScreen>
 #include <QTest>
+#include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/application.h"
+#include "app/panel_controls.h"
 #include "core/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_dialogs.h"
@@ -34,7 +40,9 @@ TEST(ServiceView, APlainStartShowsNoPanel) {
   Windows w{TestDevices()};
   w.Form1->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Form1.get()));
-  for (const std::string& name : ServiceViewControls()) EXPECT_FALSE(Named(w, name)->isVisible()) << name;
+  ForEachPanelControl([&](const Panel&, const PanelControl& row) {
+    EXPECT_FALSE(Named(w, ControlName(row))->isVisible()) << ControlName(row);
+  });
   EXPECT_EQ(w.Form1->size(), QSize(558, 357));
   // The way in is there, with its shortcut shown in the context menu.
   EXPECT_EQ(w.Form1->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -43,32 +51,80 @@ TEST(ServiceView, APlainStartShowsNoPanel) {
   EXPECT_TRUE(w.Form1->ServiceAction->isShortcutVisibleInContextMenu());
 }
 
+// Every control of a shown section is on the screen in its section's
+// group, whole and clear of the others, described and reachable by Tab;
+// what no handler reads stays out of sight.
 TEST(ServiceView, EveryPanelControlIsShownDescribedAndReachable) {
   Windows w{TestDevices()};
   w.Form1->show();
   w.Form1->ServiceAction->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Form1.get()));
   const std::set<QWidget*> chain = TabChain(w);
-  for (const std::string& name : ServiceViewControls()) {
+  std::map<Section, std::set<QWidget*>> groups;
+  std::vector<std::pair<std::string, QRect>> shown;
+  ForEachPanelControl([&](const Panel& panel, const PanelControl& row) {
+    const std::string name = ControlName(row);
+    SCOPED_TRACE(name);
     QWidget* control = Named(w, name);
-    EXPECT_TRUE(control->isVisible()) << name;
-    EXPECT_FALSE(control->toolTip().isEmpty()) << name;
-    EXPECT_EQ(control->toolTip(), control->accessibleDescription()) << name;
-    if (control->focusPolicy() != Qt::NoFocus) {
-      EXPECT_TRUE(chain.count(control)) << name << " is out of the tab order";
-      EXPECT_FALSE(control->accessibleName().isEmpty()) << name;
+    if (panel.section == Section::Unread) {
+      EXPECT_FALSE(control->isVisible());
+      return;
     }
+    EXPECT_TRUE(control->isVisible());
+    auto* group = qobject_cast<QGroupBox*>(control->parentWidget());
+    ASSERT_NE(group, nullptr);
+    groups[panel.section].insert(group);
+    // Whole: inside its group and as large as it asks to be at the least.
+    EXPECT_TRUE(group->contentsRect().contains(control->geometry()));
+    const int least =
+        control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width();
+    EXPECT_GE(control->width(), least);
+    const QRect place(control->mapTo(w.Form1.get(), QPoint(0, 0)), control->size());
+    for (const auto& [other, otherPlace] : shown) EXPECT_FALSE(place.intersects(otherPlace)) << other;
+    shown.emplace_back(name, place);
+
+    EXPECT_FALSE(control->toolTip().isEmpty());
+    EXPECT_EQ(control->toolTip(), control->accessibleDescription());
+    if (row.tip) {
+      EXPECT_EQ(control->toolTip(), QString::fromUtf8(row.tip));
+    }
+    if (control->focusPolicy() != Qt::NoFocus) {
+      EXPECT_TRUE(chain.count(control)) << "out of the tab order";
+      EXPECT_FALSE(control->accessibleName().isEmpty());
+    }
+  });
+  // One group for each section.
+  std::set<QWidget*> all;
+  for (const auto& [section, boxes] : groups) {
+    EXPECT_EQ(boxes.size(), 1u) << static_cast<int>(section);
+    all.insert(boxes.begin(), boxes.end());
   }
+  EXPECT_EQ(all.size(), groups.size());
   // In English, whatever the caption says.
   EXPECT_EQ(Named(w, "sdb")->toolTip(), "Set the dot-matrix print density");
   EXPECT_EQ(Named(w, "CheckBox1")->toolTip(), "Enables: Set the dot-matrix print density");
-  // What no handler reads stays out of sight.
-  for (const char* hidden : {"Label2", "Label10", "Edit4", "Button4"})
-    EXPECT_FALSE(Named(w, hidden)->isVisible()) << hidden;
   // Within a 1366 x 768 screen, and resizable.
   EXPECT_LE(w.Form1->frameGeometry().width(), 1366);
   EXPECT_LE(w.Form1->frameGeometry().height(), 768);
   EXPECT_LT(w.Form1->minimumSize().width(), w.Form1->maximumSize().width());
+}
+
+// The boxes of a group stand in one column and the buttons they enable in
+// the next, so the panels read as a form.
+TEST(ServiceView, BoxesAndTheirButtonsLineUp) {
+  Windows w{TestDevices()};
+  w.Form1->ShowServiceView();
+  w.Form1->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Form1.get()));
+  std::map<Section, std::set<int>> boxLefts, buttonLefts;
+  for (const Panel& panel : PanelTable()) {
+    if (!panel.Box() || panel.section == Section::Unread) continue;
+    boxLefts[panel.section].insert(Named(w, ControlName(*panel.Box()))->x());
+    buttonLefts[panel.section].insert(Named(w, ControlName(panel.lines[0].at(1)))->x());
+  }
+  ASSERT_FALSE(boxLefts.empty());
+  for (const auto& [section, lefts] : boxLefts) EXPECT_EQ(lefts.size(), 1u) << static_cast<int>(section);
+  for (const auto& [section, lefts] : buttonLefts) EXPECT_EQ(lefts.size(), 1u) << static_cast<int>(section);
 }
 
 TEST(ServiceView, ThePanelsKeepTheirEnableRulesAndSendFromThere) {
