@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iomanip>
 #include <sstream>
 
 #include "actions/table.h"
@@ -18,7 +19,8 @@ std::string Lower(std::string text) {
 
 std::string Number(double value) {
   std::ostringstream out;
-  out << value;
+  // Every whole number a parameter takes in full, not as 1.67772e+07.
+  out << std::setprecision(15) << value;
   return out.str();
 }
 }  // namespace

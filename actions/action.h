@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "core/errors.h"
 
 namespace printset {
+
+class PictureSource;  // actions/picture_files.h
 
 enum class ParamKind {
   Choice,   // one of the items, by its value; the builder gets the item's code
@@ -106,6 +109,9 @@ class Values {
 
   // The decimal separator of typed numbers: the locale's in a window.
   std::string decimalSeparator = ".";
+  // The picture rows' picture, as the front end has it: a reader of the
+  // value "file", or the picture a window shows. None: bitmaps alone.
+  std::shared_ptr<const PictureSource> picture;
 
  private:
   std::map<std::string, std::string> values_;

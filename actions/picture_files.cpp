@@ -1,7 +1,7 @@
 #include "actions/picture_files.h"
 
-#include <atomic>
 #include <iterator>
+#include <utility>
 
 #include "nvlogo/picture_checks.h"
 
@@ -10,7 +10,43 @@ namespace printset {
 namespace {
 Picture LoadBitmapOnly(const std::string& path, const PictureLoad&) { return LoadBmpFile(path); }
 
-std::atomic<PictureFileReader> g_reader{&LoadBitmapOnly};
+class FileSource : public PictureSource {
+ public:
+  explicit FileSource(PictureFileReader reader) : reader_(reader ? reader : &LoadBitmapOnly) {}
+  Picture Prepared(const Values& values) const override {
+    const PictureOptions o = PictureOptionsOf(values);
+    Picture picture = reader_(values.Text("file"), PictureLoad{o.fitDots});
+    // With every option off the picture goes on as read: today's bytes.
+    return o.AllOff() ? picture : PreparePicture(picture, o);
+  }
+  // The NV logo window as it stands after loading the picture: 750 x 539
+  // and growing with a picture past 58 units, the picture at (272, 40).
+  ClientArea Area(const Picture& picture) const override {
+    constexpr int kWidth = 750, kHeight = 539, kFixedUnits = 58;
+    const RasterGeometry g = ComputeGeometry(picture.width, picture.height);
+    return {g.xBytes <= kFixedUnits ? kWidth : kWidth + (g.xBytes * 8 - 8 * kFixedUnits),
+            g.yBytes <= kFixedUnits ? kHeight : kHeight + (g.yBytes * 8 - 8 * kFixedUnits), 272, 40};
+  }
+
+ private:
+  PictureFileReader reader_;
+};
+
+class ShownSource : public PictureSource {
+ public:
+  ShownSource(Picture picture, ClientArea area, std::function<void()> check)
+      : picture_(std::move(picture)), area_(area), check_(std::move(check)) {}
+  Picture Prepared(const Values&) const override { return picture_; }
+  ClientArea Area(const Picture&) const override { return area_; }
+  void Check() const override {
+    if (check_) check_();
+  }
+
+ private:
+  Picture picture_;
+  ClientArea area_;
+  std::function<void()> check_;
+};
 
 Parameter Named(Parameter p) {
   p.optionOnly = true;
@@ -18,7 +54,19 @@ Parameter Named(Parameter p) {
 }
 }  // namespace
 
-void SetPictureFileReader(PictureFileReader reader) { g_reader = reader ? reader : &LoadBitmapOnly; }
+std::shared_ptr<const PictureSource> PictureFiles(PictureFileReader reader) {
+  return std::make_shared<FileSource>(reader);
+}
+
+std::shared_ptr<const PictureSource> WindowPicture(Picture prepared, ClientArea area,
+                                                   std::function<void()> check) {
+  return std::make_shared<ShownSource>(std::move(prepared), area, std::move(check));
+}
+
+DownloadSize DefinedBitmapSize(const Picture& picture, int crop) {
+  const RasterGeometry g = ConversionGeometry(RasterPath::DefineBitmap, picture.width, picture.height, crop);
+  return LimitDownloadSize(g.xBytes, g.yBytes);
+}
 
 std::vector<Parameter> PictureOptionParameters() {
   Parameter fit{
@@ -57,12 +105,12 @@ PictureOptions PictureOptionsOf(const Values& values) {
   return o;
 }
 
-Picture PreparedPictureOf(const Values& values) {
-  const PictureOptions o = PictureOptionsOf(values);
-  Picture picture = g_reader.load()(values.Text("file"), PictureLoad{o.fitDots});
-  // With every option off the picture goes on as read: today's bytes.
-  return o.AllOff() ? picture : PreparePicture(picture, o);
+const PictureSource& PictureSourceOf(const Values& values) {
+  static const FileSource bitmaps(nullptr);
+  return values.picture ? *values.picture : bitmaps;
 }
+
+Picture PreparedPictureOf(const Values& values) { return PictureSourceOf(values).Prepared(values); }
 
 std::optional<std::string> PictureWarning(const Values& values, const Picture& prepared) {
   if (!values.Has("file") || PictureOptionsOf(values).conversion != Conversion::ColourThreshold)

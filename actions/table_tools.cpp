@@ -13,29 +13,37 @@
 namespace printset {
 
 namespace {
-// The NV logo window as it stands after loading a picture: 750 x 539 and
-// growing with a picture past 58 units, the picture at (272, 40). The
-// conversions read the window's background around the picture.
-ClientArea NvLogoWindowArea(const Picture& picture) {
-  constexpr int kWidth = 750, kHeight = 539, kFixedUnits = 58;
-  const RasterGeometry g = ComputeGeometry(picture.width, picture.height);
-  return {g.xBytes <= kFixedUnits ? kWidth : kWidth + (g.xBytes * 8 - 8 * kFixedUnits),
-          g.yBytes <= kFixedUnits ? kHeight : kHeight + (g.yBytes * 8 - 8 * kFixedUnits), 272, 40};
-}
-
-// The picture of the value "file" as one conversion sees it: its geometry
-// and its raster bytes, read from the NV logo window it would be shown in.
+// The picture of the values as one conversion reads it: from the source the
+// front end handed over, in that source's window area.
 struct Converted {
+  const PictureSource& source;
   Picture picture;
-  RasterGeometry geometry;
-  ByteString Raster(RasterPath path) const {
-    return ConvertPicture(picture, NvLogoWindowArea(picture), path);
+  ByteString Raster(RasterPath path, int crop, int32_t threshold = kDefaultThreshold) const {
+    source.Check();
+    return ConvertPicture(picture, source.Area(picture), path, crop, threshold);
   }
 };
-Converted Convert(const Values& v, RasterPath path) {
-  Converted c{PreparedPictureOf(v), {}};
-  c.geometry = ConversionGeometry(path, c.picture.width, c.picture.height, 0);
-  return c;
+Converted Convert(const Values& v) {
+  const PictureSource& source = PictureSourceOf(v);
+  return {source, source.Prepared(v)};
+}
+
+// A value the window always gives and the command line may leave out.
+int IntOr(const Values& v, const char* name, int fallback) { return v.Has(name) ? v.Int(name) : fallback; }
+
+Parameter CropParameter() {
+  Parameter p = IntegerParameter("crop", "columns left out at the picture's left", 0, 65535, "0", "dots");
+  p.optionOnly = true;
+  return p;
+}
+
+Parameter ThresholdParameter() {
+  Parameter p = IntegerParameter(
+      "threshold",
+      "a dot where the colour, read as the number 0xBBGGRR, is below it (8388608: blue below 128)", 0,
+      0x1000000, std::to_string(kDefaultThreshold).c_str(), "");
+  p.optionOnly = true;
+  return p;
 }
 
 Parameter FileParameter(const char* description) {
@@ -130,13 +138,17 @@ std::vector<Action> ToolWindowActions() {
   rows.push_back(Row(
       "nv-logo-store", "Store a picture in the printer as its NV logo", "nvf.Button2", "下载NV Logo",
       [](const Values& v) {
-        const Converted c = Convert(v, RasterPath::NvLogoDownload);
-        if (c.geometry.byteCount >= kByteCountLimit)
+        const Converted c = Convert(v);
+        const int crop = IntOr(v, "crop", 0);
+        const RasterGeometry g =
+            ConversionGeometry(RasterPath::NvLogoDownload, c.picture.width, c.picture.height, crop);
+        if (g.byteCount >= kByteCountLimit)
           throw ENotice(kNvLogoTooLarge, NvLogoTooLargeText(PictureFileName(v.Text("file")), c.picture.width,
                                                             c.picture.height));
-        return NvLogoDownload(c.geometry, c.Raster(RasterPath::NvLogoDownload));
+        const int32_t threshold = IntOr(v, "threshold", kDefaultThreshold);
+        return NvLogoDownload(g, c.Raster(RasterPath::NvLogoDownload, crop, threshold));
       },
-      PictureParameters({FileParameter(kPictureFile)})));
+      PictureParameters({FileParameter(kPictureFile), CropParameter(), ThresholdParameter()})));
   rows.back().delivery = Delivery::NvLogoDownload;
 
   Parameter size{"size", ParamKind::Choice, "print size"};
@@ -158,11 +170,12 @@ std::vector<Action> ToolWindowActions() {
       "bit-image-define", "Define a picture as the printer's downloaded bit image", "nvf.Button8",
       "定义下载位图",
       [](const Values& v) {
-        const Converted c = Convert(v, RasterPath::DefineBitmap);
-        const DownloadSize s = LimitDownloadSize(c.geometry.xBytes, c.geometry.yBytes);
-        return DefineBitmapTextLine(s) + DefineBitmap(s, c.Raster(RasterPath::DefineBitmap));
+        const Converted c = Convert(v);
+        const int crop = IntOr(v, "crop", 0);
+        const DownloadSize s = DefinedBitmapSize(c.picture, crop);
+        return DefineBitmapTextLine(s) + DefineBitmap(s, c.Raster(RasterPath::DefineBitmap, crop));
       },
-      PictureParameters({FileParameter(kPictureFile)})));
+      PictureParameters({FileParameter(kPictureFile), CropParameter()})));
   rows.push_back(Row("bit-image-print", "Print the downloaded bit image in its four sizes", "nvf.Button9",
                      "Button9", [](const Values&) { return PrintDownloadedFourWays(); }));
   rows.push_back(Row("bit-image-print-named", "Print the downloaded bit image with a name line",
@@ -174,9 +187,11 @@ std::vector<Action> ToolWindowActions() {
       "80切切刀测试",
       [](const Values& v) {
         const int zeroRun = v.Int("zero-run");
-        const Converted c = Convert(v, RasterPath::TestPage);
+        const Converted c = Convert(v);
+        const RasterGeometry g =
+            ConversionGeometry(RasterPath::TestPage, c.picture.width, c.picture.height, 0);
         const ByteString image =
-            TestPageImagePart(c.geometry.xBytes, c.picture.height, c.Raster(RasterPath::TestPage));
+            TestPageImagePart(g.xBytes, c.picture.height, c.Raster(RasterPath::TestPage, 0));
         return TestPage(image, zeroRun);
       },
       PictureParameters({FileParameter(kPictureFile),

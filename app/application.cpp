@@ -2,9 +2,7 @@
 
 #include <QScreen>
 
-#include "actions/picture_files.h"
 #include "core/guard.h"
-#include "nvlogo/picture_reader.h"
 
 namespace printset {
 
@@ -17,8 +15,6 @@ Windows::Windows(DeviceMap map, std::unique_ptr<NetLibrary> library)
       nvf(std::make_unique<Tnvf>(Form1->Link())),
       Form2(std::make_unique<TForm2>(Form1->Link())) {
   Form1->SetSecondaryWindows(bmf.get(), ledf.get(), nvf.get(), Form2.get());
-  // A script's "do nv-logo-store" reads what the window's open button reads.
-  SetPictureFileReader(&LoadPictureFile);
 }
 
 Windows::~Windows() {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "actions/action.h"
+#include "actions/picture_files.h"
 #include "actions/words.h"
 #include "app/application.h"
 #include "app/feature_panels.h"
@@ -17,6 +18,7 @@
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "nvlogo/nvcommands.h"
+#include "nvlogo/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 
@@ -215,8 +217,10 @@ std::string ScriptRunner::Do(const std::string& rest) {
   if (!found) return UnknownAction(words[0]);
   const Action& action = *found;
   std::string error;
-  const auto values = ParseActionWords(action, {words.begin() + 1, words.end()}, error);
+  auto values = ParseActionWords(action, {words.begin() + 1, words.end()}, error);
   if (!values) return error;
+  // "do nv-logo-store" reads what the window's open button reads.
+  values->picture = PictureFiles(&LoadPictureFile);
   action_ = action.id;
   control_ = action.control;
   if (action.delivery == Delivery::OpenWindow) {

@@ -12,6 +12,7 @@
 #include "engine/records.h"
 #include "nvlogo/geometry.h"
 #include "nvlogo/picture_dots.h"
+#include "nvlogo/picture_reader.h"
 
 namespace printset {
 
@@ -76,7 +77,8 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
     out << PreviewHelp();
     return 0;
   }
-  const Values& values = command->values;
+  Values values = command->values;
+  values.picture = PictureFiles(&LoadPictureFile);
   if (!values.Has("out")) return BadCommandLine("preview needs --out FILE.png", words, out, err);
 
   const std::string target = values.Text("out");

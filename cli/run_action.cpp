@@ -149,13 +149,15 @@ int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
   TComPort cp(devices);
   PrinterLink link(devices, net, cp);
   RunRequest request{c.action, c.values, ChoiceOf(c), c.port, c.dryRun};
+  // Pictures of every format the machine reads, not just bitmaps.
+  request.values.picture = PictureFiles(&LoadPictureFile);
   if (c.action->delivery == Delivery::ReadStatus && c.values.Flag("watch") && !c.dryRun)
     return WatchStatus(c, link, request, out, err);
   // Blue artwork that the default conversion leaves blank is worth a word;
   // the bytes stay the window's.
   if (c.action->Param("dither")) {
     try {
-      if (const auto warning = PictureWarning(c.values))
+      if (const auto warning = PictureWarning(request.values))
         err << "printset: warning: " << *warning << std::endl;
     } catch (const std::exception&) {
       // The run itself tells of a picture that cannot be read.
@@ -179,8 +181,6 @@ int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
 
 int RunCommandLine(const std::vector<std::string>& words, const std::string& help, std::ostream& out,
                    std::ostream& err) {
-  // Pictures of every format the machine reads, not just bitmaps.
-  SetPictureFileReader(&LoadPictureFile);
   const bool json = WantsJson(words);
   const std::string& first = words.at(0);
   if (first == "--version" || first == "-V") {

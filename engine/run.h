@@ -61,7 +61,10 @@ Prepared Prepare(const Action& action, const Values& values, const ChannelChoice
                  const ByteString& built);
 
 struct RunHooks {
-  // After copy i of a test page has gone out.
+  // Once the plan is made and before anything goes out, on the thread that
+  // prepared it: a window's copy of the command, its boxes and edits.
+  std::function<void(const Plan&)> prepared;
+  // After copy i of a test page has gone out, on the delivery's thread.
   std::function<void(int)> afterCopy;
 };
 

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <cstdint>
 
+#include "actions/picture_files.h"
 #include "core/dialogs.h"
 #include "core/errors.h"
 #include "core/numconv.h"
@@ -164,6 +165,10 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   OnClick(printFourWaysButton_, [this] { Button9Click(); });
   OnClick(printNamedButton_, [this] { Button10Click(); });
   OnClick(sendFileButton_, [this] { Button11Click(); });
+  // A button that runs a row says what it does, as the other windows' do.
+  for (QPushButton* button : findChildren<QPushButton*>())
+    if (const Action* action = ActionOfControl("nvf." + button->objectName().toStdString()))
+      DescribeControl(button, *action);
 }
 
 void Tnvf::SetPicture(Picture loaded) {
@@ -221,9 +226,9 @@ void Tnvf::UpdatePreview() {
   preview_->move(image_->geometry().right() + 1 + kPreviewGap, kImageTop);
 }
 
-ByteString Tnvf::Convert(RasterPath path, int crop, int32_t threshold) const {
+ByteString Tnvf::Convert(RasterPath path) const {
   options_->Options();  // options that cannot apply are refused, not ignored
-  return ConvertPicture(ImagePicture(), {width(), height(), image_->x(), image_->y()}, path, crop, threshold);
+  return ConvertPicture(ImagePicture(), {width(), height(), image_->x(), image_->y()}, path);
 }
 
 void Tnvf::SaveHexCopy(const ByteString& bytes) {
@@ -232,8 +237,6 @@ void Tnvf::SaveHexCopy(const ByteString& bytes) {
   link_.Run(this, bytes.size(), {std::nullopt, name},
             [&](PrinterLink& link, Transfer& t) { link.WriteFile(name, bytes, t); });
 }
-
-void Tnvf::Send(const ByteString& bytes) { link_.Send(this, bytes, NameSource::ShownText); }
 
 void Tnvf::BitBtn1Click() {
   OpenDialog1.FilterIndex = 0;
@@ -265,25 +268,38 @@ RasterGeometry Tnvf::ShowSize() {
 
 void Tnvf::Button1Click() { close(); }
 
-void Tnvf::Button2Click() {
-  const int crop = StrToInt(Text(cropEdit_));
-  const RasterGeometry g =
-      ConversionGeometry(RasterPath::NvLogoDownload, ImagePicture().width, ImagePicture().height, crop);
-  if (g.byteCount >= kByteCountLimit) {
-    dialogs().ShowMessage(kCannotDownload);
-    return;
-  }
-  const int32_t threshold = StrToInt(Text(thresholdEdit_));
-  const ByteString command = NvLogoDownload(g, Convert(RasterPath::NvLogoDownload, crop, threshold));
-  SaveHexCopy(command);
-  const ChannelChoice choice = link_.Choice(NameSource::ShownText);
-  if (choice.channel() == Channel::Network) SetNumber(widthEdit_, static_cast<int64_t>(command.size()));
-  SendNvLogoDownload(link_, this, command, choice);
+// The picture rows convert the picture as this window shows it, in its
+// own client area and background.
+Values Tnvf::PictureValues() const {
+  Values v;
+  v.picture = WindowPicture(ImagePicture(), {width(), height(), image_->x(), image_->y()},
+                            [this] { options_->Options(); });  // options that cannot apply are refused
+  return v;
 }
 
-void Tnvf::Run(const char* action, const std::function<Values()>& read) {
+void Tnvf::Button2Click() {
+  RunHooks hooks;
+  hooks.prepared = [this](const Plan& plan) {
+    SaveHexCopy(plan.bytes);
+    if (plan.choice.channel() == Channel::Network)
+      SetNumber(widthEdit_, static_cast<int64_t>(plan.bytes.size()));
+  };
+  Run(
+      "nv-logo-store",
+      [this] {
+        Values v = PictureValues();
+        v.Set("crop", Text(cropEdit_));
+        v.Set("threshold", Text(thresholdEdit_));
+        return v;
+      },
+      hooks);
+}
+
+void Tnvf::Run(const char* action, const std::function<Values()>& read) { Run(action, read, RunHooks()); }
+
+void Tnvf::Run(const char* action, const std::function<Values()>& read, const RunHooks& hooks) {
   InvokeAction(
-      link_, this, action, read ? read : [] { return Values(); });
+      link_, this, action, read ? read : [] { return Values(); }, hooks);
 }
 
 void Tnvf::Button3Click() {
@@ -295,54 +311,55 @@ void Tnvf::Button3Click() {
 void Tnvf::Button5Click() { Run("nv-logo-clear"); }
 
 void Tnvf::Button8Click() {
-  const int crop = StrToInt(Text(cropEdit_));
-  const RasterGeometry g =
-      ConversionGeometry(RasterPath::DefineBitmap, ImagePicture().width, ImagePicture().height, crop);
-  const DownloadSize s = LimitDownloadSize(g.xBytes, g.yBytes);
-  const ByteString command =
-      DefineBitmapTextLine(s) + DefineBitmap(s, Convert(RasterPath::DefineBitmap, crop));
-  sizeLabel_->setText(U(SizeText(": ", s.x * s.y).c_str()));
-  dialogs().ShowMessage(kDefineDone);
-  SaveHexCopy(command);
-  Send(command);
+  RunHooks hooks;
+  hooks.prepared = [this](const Plan& plan) {
+    const DownloadSize s = DefinedBitmapSize(ImagePicture(), StrToInt(Text(cropEdit_)));
+    sizeLabel_->setText(U(SizeText(": ", s.x * s.y).c_str()));
+    dialogs().ShowMessage(kDefineDone);
+    SaveHexCopy(plan.bytes);
+  };
+  Run(
+      "bit-image-define",
+      [this] {
+        Values v = PictureValues();
+        v.Set("crop", Text(cropEdit_));
+        return v;
+      },
+      hooks);
 }
 
 void Tnvf::Button9Click() { Run("bit-image-print"); }
 
 void Tnvf::Button10Click() { Run("bit-image-print-named"); }
 
+// Edit2 holds the run of zero bytes and Edit3 the copies; the edits after
+// them show the page's geometry, and Edit2 counts on as each copy has gone
+// out. The port stays open for all copies; Ethernet, which the page was not
+// written for, gets one connection per copy.
 void Tnvf::Button4Click() {
-  const int zeroRun = StrToInt(Text(heightEdit_));
-  const RasterGeometry g =
-      ConversionGeometry(RasterPath::TestPage, ImagePicture().width, ImagePicture().height, 0);
-  const int height = ImagePicture().height;
-  SetNumber(windowHeightEdit_, g.xL);
-  SetNumber(widthHighEdit_, g.xH);
-  SetNumber(heightLowEdit_, height % 256);
-  SetNumber(heightHighEdit_, height / 256);
-  SetNumber(pictureBytesEdit_, int64_t{g.xL + 256 * g.xH} * (height % 256 + 256 * (height / 256)));
-  const ByteString rows = Convert(RasterPath::TestPage);
-  const ByteString page = TestPage(TestPageImagePart(g.xBytes, height, rows), zeroRun);
-  const int copies = StrToInt(Text(windowWidthEdit_));
-  SendTestPageCopies(page, copies);
+  RunHooks hooks;
+  hooks.prepared = [this](const Plan&) {
+    const int height = ImagePicture().height;
+    const RasterGeometry g = ConversionGeometry(RasterPath::TestPage, ImagePicture().width, height, 0);
+    SetNumber(windowHeightEdit_, g.xL);
+    SetNumber(widthHighEdit_, g.xH);
+    SetNumber(heightLowEdit_, height % 256);
+    SetNumber(heightHighEdit_, height / 256);
+    SetNumber(pictureBytesEdit_, int64_t{g.xL + 256 * g.xH} * (height % 256 + 256 * (height / 256)));
+  };
+  hooks.afterCopy = [this](int) { LiveLink::OnInterfaceThread([this] { CountCopy(); }); };
+  Run(
+      "test-page",
+      [this] {
+        Values v = PictureValues();
+        v.Set("zero-run", Text(heightEdit_));
+        v.Set("copies", Text(windowWidthEdit_));
+        return v;
+      },
+      hooks);
 }
 
 void Tnvf::CountCopy() { SetNumber(heightEdit_, int64_t{StrToInt(Text(heightEdit_))} + 1); }
-
-// The port stays open for all copies; Ethernet, which the page was not
-// written for, gets one connection per copy. The counter moves as each copy
-// has gone out.
-void Tnvf::SendTestPageCopies(const ByteString& page, int copies) {
-  const ChannelChoice choice = link_.Choice(NameSource::ShownText);
-  const uint64_t total = TestPageCopiesSize(copies, page.size());
-  const SendOutcome outcome =
-      link_.Run<SendOutcome>(this, total, {choice, {}}, [&](PrinterLink& link, Transfer& t) {
-        return link.SendCopies(
-            choice, copies, [&](int i) { return TestPageCopy(i, page); },
-            [&](int) { LiveLink::OnInterfaceThread([this] { CountCopy(); }); }, t);
-      });
-  link_.ShowOutcome(outcome);
-}
 
 void Tnvf::ListingClick(bool scrambled) {
   const RasterGeometry g =

@@ -25,6 +25,7 @@
 namespace printset {
 
 class LiveLink;
+struct RunHooks;
 
 // A framed group of radio items of which one is selected.
 class TRadioGroup : public QGroupBox {
@@ -95,12 +96,13 @@ class Tnvf : public QWidget {
   void OptionsChanged();
   void UpdatePreview();
   // The raster bytes of one conversion of the picture as the window shows it.
-  ByteString Convert(RasterPath path, int crop = 0, int32_t threshold = kDefaultThreshold) const;
+  ByteString Convert(RasterPath path) const;
   void ListingClick(bool scrambled);
-  void Send(const ByteString& bytes);
+  // The values of the picture rows: the picture as the window shows it.
+  Values PictureValues() const;
   // Runs the action row of a button with what read() gives.
   void Run(const char* action, const std::function<Values()>& read = {});
-  void SendTestPageCopies(const ByteString& page, int copies);
+  void Run(const char* action, const std::function<Values()>& read, const RunHooks& hooks);
   void CountCopy();
 
   // Each control's objectName is its design name (BitBtn1, Button1 …

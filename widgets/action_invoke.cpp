@@ -34,6 +34,7 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
                                                                            : prepared.notice.window);
     return result;
   }
+  if (hooks.prepared) hooks.prepared(*prepared.plan);
   result.run = link.Deliver(owner, *prepared.plan, hooks);
   result.delivered = true;
   for (const Notice& notice : result.run.notices)
@@ -46,19 +47,6 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
   }
   if (result.run.identity) dialogs().ShowMessage(Joined(IdentityLines(*result.run.identity)));
   return result;
-}
-
-void SendNvLogoDownload(LiveLink& link, QWidget* owner, const ByteString& bytes,
-                        const ChannelChoice& choice) {
-  Plan plan;
-  plan.action = &Row("nv-logo-store");
-  plan.choice = choice;
-  plan.bytes = bytes;
-  plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
-  plan.total = bytes.size();
-  const RunResult run = link.Deliver(owner, plan);
-  for (const Notice& notice : run.notices)
-    dialogs().ShowMessage(run.outcome == RunOutcome::PortCheckRefused ? link.noticeText : notice.window);
 }
 
 std::string ChoiceValue(const std::string& id, const std::string& parameter, int index) {

@@ -23,13 +23,10 @@ struct ActionResult {
 
 // Runs the row `id` with the values read(). A refusal (the channel rule,
 // the builder's "too large") is shown in an information box; errors end
-// the handler. Rows that open a window are the window's to run.
+// the handler. hooks.prepared runs here, between the checks and the
+// delivery. Rows that open a window are the window's to run.
 ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
                           const std::function<Values()>& read, const RunHooks& hooks = {});
-
-// The NV logo store's delivery of bytes the NV logo window made from the
-// picture it shows: the longer wait, the settle and the success box.
-void SendNvLogoDownload(LiveLink& link, QWidget* owner, const ByteString& bytes, const ChannelChoice& choice);
 
 // The value of a choice parameter for a box at `index` (-1: a typed text).
 std::string ChoiceValue(const std::string& id, const std::string& parameter, int index);

@@ -145,3 +145,10 @@ TEST(ActionTable, ControlTextsConvertAsTheWindowsDo) {
   Values dot({{"millimetres", "12.5"}});
   EXPECT_EQ(build("black-mark-start-forward", comma), build("black-mark-start-forward", dot));
 }
+
+// A range is written as the numbers it takes, however large.
+TEST(ActionTable, RangesAreWrittenInFull) {
+  EXPECT_EQ(FindAction("nv-logo-store")->Param("threshold")->Allowed(), "0 to 16777216");
+  EXPECT_EQ(FindAction("nv-logo-store")->Param("crop")->Allowed(), "0 to 65535 dots");
+  EXPECT_EQ(FindAction("black-mark-start-backward")->Param("millimetres")->Allowed(), "0 to 100 mm");
+}

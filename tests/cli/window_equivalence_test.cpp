@@ -110,6 +110,11 @@ const std::vector<Case>& Cases() {
       {"nv-logo-print double", "select nvf.RadioGroup1 双倍宽、高\nclick nvf.Button3"},
       {"nv-logo-clear", "click nvf.Button5"},
       {"bit-image-define FILE", "file FILE\nclick nvf.BitBtn1\nclick nvf.Button8"},
+      // The window's crop and threshold edits are the rows' --crop and --threshold.
+      {"nv-logo-store FILE --crop 8 --threshold 16777216",
+       "file FILE\nclick nvf.BitBtn1\ntype nvf.Edit11 8\ntype nvf.Edit10 $01000000\nclick nvf.Button2"},
+      {"bit-image-define FILE --crop=13",
+       "file FILE\nclick nvf.BitBtn1\ntype nvf.Edit11 13\nclick nvf.Button8"},
       {"bit-image-print", "click nvf.Button9"},
       {"bit-image-print-named", "click nvf.Button10"},
       {"test-page FILE",

@@ -94,29 +94,64 @@ TEST(NvLogoTooLarge, TheShellHearsTheSizeTheLimitAndTheFitTheWindowItsOwnText) {
       std::string::npos);
 
   // The store's own refusal, and its acceptance of the fit it names.
-  SetPictureFileReader(&LoadPictureFile);
   TempDir dir("checks");
   const std::string file = (dir.Path() / "photo.png").string();
   QImage photo(1200, 800, QImage::Format_RGB32);
   photo.fill(qRgb(30, 30, 30));
   fixture::WriteFile(file, fixture::Saved(photo, "png"));
   const Action& store = *FindAction("nv-logo-store");
+  const auto read = [](Values v) {
+    v.picture = PictureFiles(&LoadPictureFile);
+    return v;
+  };
+  // Without a reader the rows read bitmaps alone.
+  EXPECT_THROW(store.build(Values({{"file", file}})), AppError);
   try {
-    store.build(Values({{"file", file}}));
+    store.build(read({{"file", file}}));
     ADD_FAILURE() << "stored";
   } catch (const ENotice& e) {
     EXPECT_STREQ(e.what(), kNvLogoTooLarge);
     EXPECT_EQ(e.ShellText(), NvLogoTooLargeText(file, 1200, 800));
   }
   try {
-    store.build(Values({{"file", file}, {"fit", "1000"}}));
+    store.build(read({{"file", file}, {"fit", "1000"}}));
     ADD_FAILURE() << "stored";
   } catch (const ENotice& e) {
     EXPECT_EQ(e.ShellText().rfind(file + " is 1000 x 667 dots, too large", 0), 0u) << e.ShellText();
     EXPECT_NE(e.ShellText().find("--fit 576 makes it fit"), std::string::npos) << e.ShellText();
   }
-  EXPECT_FALSE(store.build(Values({{"file", file}, {"fit", "576"}})).empty());
-  SetPictureFileReader(nullptr);
+  EXPECT_FALSE(store.build(read({{"file", file}, {"fit", "576"}})).empty());
+}
+
+// A window hands over the picture it shows and its own area; what it cannot
+// apply is refused where its button always refused it: after the size.
+TEST(PictureSource, AWindowsPictureIsConvertedInItsAreaAfterTheSizeCheck) {
+  const Action& store = *FindAction("nv-logo-store");
+  const auto shown = [](Picture picture, ClientArea area, bool optionsApply) {
+    Values v({{"crop", "0"}, {"threshold", "$00800000"}});
+    v.picture = WindowPicture(std::move(picture), area, [optionsApply] {
+      if (!optionsApply) throw AppError("options");
+    });
+    return v;
+  };
+  const Picture logo = Drawn(kLogo, 0x000000);
+  const ClientArea area{750, 539, 272, 40};
+  const ByteString sent = store.build(shown(logo, area, true));
+  const ByteString raster = ConvertPicture(logo, area, RasterPath::NvLogoDownload);
+  EXPECT_EQ(sent.substr(11, raster.size()), raster);
+  // The window's threshold reaches the dots: everything is below this one.
+  Values all = shown(logo, area, true);
+  all.Set("threshold", "$01000000");
+  EXPECT_EQ(store.build(all).substr(11, raster.size()), ByteString(raster.size(), '\xFF'));
+
+  try {
+    store.build(shown(logo, area, false));
+    ADD_FAILURE() << "converted";
+  } catch (const AppError& e) {
+    EXPECT_STREQ(e.what(), "options");
+  }
+  Picture large{704, 568, std::vector<uint32_t>(size_t{704} * 568, 0xFFFFFF)};
+  EXPECT_THROW(store.build(shown(large, area, false)), ENotice);
 }
 
 TEST(DefaultConversionWarning, BlueArtworkThatPrintsBlankIsToldOf) {
@@ -154,23 +189,25 @@ TEST(DefaultConversionWarning, BlueArtworkThatPrintsBlankIsToldOf) {
 }
 
 TEST(PictureWarning, NamesTheFileAndOnlyForTheDefaultConversion) {
-  SetPictureFileReader(&LoadPictureFile);
   TempDir dir("warning");
+  const auto read = [](Values v) {
+    v.picture = PictureFiles(&LoadPictureFile);
+    return v;
+  };
   const std::string blue = (dir.Path() / "blue.png").string(), black = (dir.Path() / "black.png").string();
   fixture::WriteFile(blue, fixture::Saved(ImageOf(Drawn(kLogo, 0xFF0000)), "png"));
   fixture::WriteFile(black, fixture::Saved(ImageOf(Drawn(kLogo, 0x000000)), "png"));
 
-  const auto warning = PictureWarning(Values({{"file", blue}}));
+  const auto warning = PictureWarning(read({{"file", blue}}));
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->rfind(blue + ": the default conversion leaves blank 24 of the 24 dots", 0), 0u)
       << *warning;
   // Fitted, the dots are counted on the picture that is sent.
-  EXPECT_NE(PictureWarning(Values({{"file", blue}, {"fit", "16"}}))->find(" of the "), std::string::npos);
-  EXPECT_FALSE(PictureWarning(Values({{"file", blue}, {"dither", "brightness"}})));
-  EXPECT_FALSE(PictureWarning(Values({{"file", blue}, {"dither", "floyd-steinberg"}})));
-  EXPECT_FALSE(PictureWarning(Values({{"file", black}})));
+  EXPECT_NE(PictureWarning(read({{"file", blue}, {"fit", "16"}}))->find(" of the "), std::string::npos);
+  EXPECT_FALSE(PictureWarning(read({{"file", blue}, {"dither", "brightness"}})));
+  EXPECT_FALSE(PictureWarning(read({{"file", blue}, {"dither", "floyd-steinberg"}})));
+  EXPECT_FALSE(PictureWarning(read({{"file", black}})));
   // With the picture already prepared, it is not read again.
   EXPECT_EQ(PictureWarning(Values({{"file", "not read.png"}}), Drawn(kLogo, 0xFF0000)),
             "not read.png: " + *DefaultConversionWarning(Drawn(kLogo, 0xFF0000)));
-  SetPictureFileReader(nullptr);
 }

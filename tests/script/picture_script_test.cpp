@@ -50,6 +50,11 @@ TEST(PictureScript, OptionsReachTheDownloadAndListShowsThem) {
   EXPECT_NE(text.find("nvf.previewSize: 下载数据: 400 字节\n"), std::string::npos) << text;  // 80 x 33
   EXPECT_NE(text.find("nvf.level spinner shown enabled \"100 (0 to 255)\""), std::string::npos) << text;
   EXPECT_NE(text.find("nvf.fitDots box shown enabled \"80\" items: 384|512|576"), std::string::npos) << text;
+  // The picture buttons run their rows, and say so.
+  for (const char* line : {"nvf.Button2 button shown enabled \"下载NV Logo\" action: nv-logo-store\n",
+                           "nvf.Button4 button hidden enabled \"80切切刀测试\" action: test-page\n",
+                           "nvf.Button8 button hidden enabled \"定义下载位图\" action: bit-image-define\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
 
   // Fitted to 80 dots, blank where the grey is below 100, dots where it is not.
   const std::string sent = ReadFile(lpt.Path());
