@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "actions/picture_files.h"
 #include "core/bytes.h"
 #include "core/floatconv.h"
 #include "core/numconv.h"
@@ -13,6 +14,7 @@
 #include "engine/records.h"
 #include "link/signal_cancel.h"
 #include "link/stall.h"
+#include "nvlogo/picture_reader.h"
 
 namespace printset {
 
@@ -197,7 +199,8 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
   Profile profile;
   std::vector<FleetPrinter> printers;
   try {
-    profile = ReadProfile(c->profile);
+    // Pictures of every format the machine reads, not just bitmaps.
+    profile = ReadProfile(c->profile, PictureFiles(&LoadPictureFile));
     if (!c->inventory.empty()) {
       printers = ReadInventory(c->inventory);
     } else {

@@ -175,7 +175,8 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
 }
 }  // namespace
 
-Profile ParseProfile(const std::string& text, const std::string& path) {
+Profile ParseProfile(const std::string& text, const std::string& path,
+                     std::shared_ptr<const PictureSource> pictures) {
   Profile profile;
   profile.path = path;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -207,6 +208,7 @@ Profile ParseProfile(const std::string& text, const std::string& path) {
         throw EBadFleetInput(where + ": no file " + file);
       values->Set(p.name, file);
     }
+    values->picture = pictures;
     ProfileLine line{where, number, action, *values, {}};
     try {
       line.built = action->build(line.values);
@@ -221,7 +223,9 @@ Profile ParseProfile(const std::string& text, const std::string& path) {
   return profile;
 }
 
-Profile ReadProfile(const std::string& path) { return ParseProfile(ReadText(path, "profile"), path); }
+Profile ReadProfile(const std::string& path, std::shared_ptr<const PictureSource> pictures) {
+  return ParseProfile(ReadText(path, "profile"), path, std::move(pictures));
+}
 
 ChannelChoice FleetPrinter::Choice() const {
   ChannelChoice choice;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,8 +39,10 @@ struct Profile {
 // command line takes them after "printset", "#" comments, blank lines;
 // files relative to the profile's folder; no channel options, no window
 // and no reading. Raises EBadFleetInput for the first bad line.
-Profile ParseProfile(const std::string& text, const std::string& path);
-Profile ReadProfile(const std::string& path);
+// `pictures` reads the lines' pictures (none: bitmaps alone).
+Profile ParseProfile(const std::string& text, const std::string& path,
+                     std::shared_ptr<const PictureSource> pictures = nullptr);
+Profile ReadProfile(const std::string& path, std::shared_ptr<const PictureSource> pictures = nullptr);
 
 struct FleetPrinter {
   std::string name;
