@@ -160,20 +160,14 @@ std::optional<Values> ParseActionWords(const Action& action, const std::vector<s
       positional.push_back(word);
       continue;
     }
-    std::optional<std::string> inlineValue;
-    if (const auto eq = word.find('='); eq != std::string::npos) {
-      inlineValue = word.substr(eq + 1);
-      word.resize(eq);
-    }
+    const auto [option, inlineValue] = SplitOption(word);
+    word = option;
     const std::string name = word.substr(2);
     const Parameter* p = action.Param(name);
     if (!p) {
       std::vector<std::string> names;
       for (const Parameter& q : action.parameters) names.push_back(q.name);
-      const std::string nearest = NearestWord(name, names);
-      error = "unknown option '" + word + "' for " + action.id +
-              (nearest.empty() ? "; see printset " + action.id + " --help"
-                               : "; did you mean '--" + nearest + "'?");
+      error = UnknownOption(word, action.id, names);
       return std::nullopt;
     }
     if (p->kind == ParamKind::Flag) {
@@ -192,6 +186,28 @@ std::optional<Values> ParseActionWords(const Action& action, const std::vector<s
     }
   }
   return ParseValues(action, positional, named, error);
+}
+
+OptionWord SplitOption(const std::string& word) {
+  const auto eq = word.find('=');
+  if (word.rfind("--", 0) != 0 || eq == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, eq), word.substr(eq + 1)};
+}
+
+std::optional<std::string> OptionValue(const OptionWord& option, const std::vector<std::string>& words,
+                                       size_t& i, std::string& error) {
+  if (option.inlineValue) return option.inlineValue;
+  if (i + 1 < words.size()) return words[++i];
+  error = option.option + " needs a value";
+  return std::nullopt;
+}
+
+std::string UnknownOption(const std::string& option, const std::string& command,
+                          const std::vector<std::string>& names) {
+  const std::string nearest =
+      NearestWord(option.substr(option.rfind('-') == std::string::npos ? 0 : 2), names);
+  return "unknown option '" + option + "' for " + command +
+         (nearest.empty() ? "; see printset " + command + " --help" : "; did you mean '--" + nearest + "'?");
 }
 
 std::string UnknownAction(const std::string& word) {

@@ -27,6 +27,23 @@ std::optional<Values> ParseValues(const Action& action, const std::vector<std::s
 std::optional<Values> ParseActionWords(const Action& action, const std::vector<std::string>& words,
                                        std::string& error);
 
+// "--name=value" as the option and its value; a word without "=" has none.
+struct OptionWord {
+  std::string option;
+  std::optional<std::string> inlineValue;
+};
+OptionWord SplitOption(const std::string& word);
+
+// The value of the option at words[i]: its inline value, or the next word
+// (i moves past it). Nothing, with `error` set, when there is none.
+std::optional<std::string> OptionValue(const OptionWord& option, const std::vector<std::string>& words,
+                                       size_t& i, std::string& error);
+
+// "unknown option '--prot' for print-speed; did you mean '--port'?", the
+// nearest of `names` (without their dashes) or the hint to the help.
+std::string UnknownOption(const std::string& option, const std::string& command,
+                          const std::vector<std::string>& names);
+
 // "unknown action 'densty'; did you mean 'density'?", or the hint to list them.
 std::string UnknownAction(const std::string& word);
 

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "actions/picture_files.h"
+#include "actions/words.h"
 #include "core/bytes.h"
 #include "core/floatconv.h"
 #include "core/numconv.h"
@@ -30,19 +31,9 @@ std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::st
   ApplyCommand c;
   std::vector<std::string> positional;
   for (size_t i = 1; i < words.size(); ++i) {
-    std::string word = words[i];
-    std::optional<std::string> inlineValue;
-    if (word.rfind("--", 0) == 0)
-      if (const auto eq = word.find('='); eq != std::string::npos) {
-        inlineValue = word.substr(eq + 1);
-        word.resize(eq);
-      }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < words.size()) return words[++i];
-      error = word + " needs a value";
-      return std::nullopt;
-    };
+    const OptionWord option = SplitOption(words[i]);
+    const std::string& word = option.option;
+    const auto value = [&] { return OptionValue(option, words, i, error); };
     if (word == "--help" || word == "-h") {
       c.help = true;
     } else if (word == "--dry-run") {

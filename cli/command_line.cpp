@@ -112,20 +112,14 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
       rest.push_back(word);
       continue;
     }
-    std::optional<std::string> inlineValue;
-    if (const auto eq = word.find('='); eq != std::string::npos) {
-      inlineValue = word.substr(eq + 1);
-      word.resize(eq);
-    }
+    const auto [option, inlineValue] = SplitOption(word);
+    word = option;
     const std::string name = word.substr(2);
     if (std::find(CommonOptions().begin(), CommonOptions().end(), name) == CommonOptions().end()) {
       if (!action.Param(name)) {
         std::vector<std::string> names = CommonOptions();
         for (const Parameter& p : action.parameters) names.push_back(p.name);
-        const std::string nearest = NearestWord(name, names);
-        error = "unknown option '" + word + "' for " + action.id +
-                (nearest.empty() ? "; see printset " + action.id + " --help"
-                                 : "; did you mean '--" + nearest + "'?");
+        error = UnknownOption(word, action.id, names);
         return std::nullopt;
       }
       // The action's own options, checked with its values.

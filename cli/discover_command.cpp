@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "actions/words.h"
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "engine/report.h"
@@ -29,18 +30,9 @@ struct DiscoverCommand {
 std::optional<DiscoverCommand> Parse(const std::vector<std::string>& words, std::string& error) {
   DiscoverCommand c;
   for (size_t i = 1; i < words.size(); ++i) {
-    std::string word = words[i];
-    std::optional<std::string> inlineValue;
-    if (const auto eq = word.find('='); eq != std::string::npos && word.rfind("--", 0) == 0) {
-      inlineValue = word.substr(eq + 1);
-      word.resize(eq);
-    }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < words.size()) return words[++i];
-      error = word + " needs a value";
-      return std::nullopt;
-    };
+    const OptionWord option = SplitOption(words[i]);
+    const std::string& word = option.option;
+    const auto value = [&] { return OptionValue(option, words, i, error); };
     const auto number = [&](int min, int max, int& slot) {
       const auto v = value();
       if (!v) return false;
