@@ -1,0 +1,211 @@
+// A fleet in one run: "printset apply" of a five-line profile with an NV
+// logo to 200 virtual printers in one printset-printer process, against a
+// plain sender of the same bytes, 16 printers at a time, one connection a
+// line as apply makes. Target: apply takes at most 1.5 times the plain
+// sender.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/best_round.h"
+
+extern char** environ;
+
+namespace {
+constexpr double kTargetRatio = 1.5;
+constexpr int kPrinters = 200;
+constexpr int kAtOnce = 16;
+constexpr int kRounds = 3;
+
+std::string g_dir, g_profile, g_inventory;
+std::vector<std::string> g_lines;  // each profile line's bytes, in order
+
+std::string Address(int i) { return "127.0.0." + std::to_string(10 + i); }
+
+// Runs a program with the words; its standard output, when asked for.
+int Run(const std::vector<std::string>& words, std::string* out = nullptr) {
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("PRINTSET_", 0) != 0) vars.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = words;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) < 0) return -1;
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string BytesOfHex(const std::string& hex) {
+  std::string bytes;
+  std::istringstream in(hex);
+  for (std::string h; in >> h;) bytes += static_cast<char>(std::stoi(h, nullptr, 16));
+  return bytes;
+}
+
+// One line's bytes to one printer on a connection of their own, waiting
+// for the printer to take them all, as a printer port wants.
+bool SendLine(const std::string& address, const std::string& bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9100);
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  if (ok) PlainWriteAll(fd, bytes);
+  shutdown(fd, SHUT_WR);
+  char sink[256];
+  while (ok && read(fd, sink, sizeof sink) > 0) {
+  }
+  close(fd);
+  return ok;
+}
+
+void BM_PlainSender(benchmark::State& state) {
+  for (auto _ : state) {
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kAtOnce; ++t)
+      pool.emplace_back([&] {
+        for (int i; (i = next++) < kPrinters;)
+          for (const std::string& line : g_lines)
+            if (!SendLine(Address(i), line)) failed = true;
+      });
+    for (std::thread& t : pool) t.join();
+    if (failed) state.SkipWithError("a printer refused the connection");
+  }
+}
+
+void BM_Apply(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+             std::to_string(kAtOnce)}) != 0)
+      state.SkipWithError("printset apply failed");
+}
+
+void Setup(benchmark::internal::Benchmark* b) {
+  Rounds(b, kRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+BENCHMARK(BM_PlainSender)->Name("PlainSender")->Apply(Setup);
+BENCHMARK(BM_Apply)->Name("Apply")->Apply(Setup);
+}  // namespace
+
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/printset-bench-fleet-XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  g_dir = dir;
+  g_profile = g_dir + "/shop.profile";
+  g_inventory = g_dir + "/tills.txt";
+  // A 200 x 120 logo: a frame and a diagonal, as a plain PPM any reader takes.
+  {
+    std::ofstream logo(g_dir + "/logo.ppm", std::ios::binary);
+    logo << "P6\n200 120\n255\n";
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool dot = x < 4 || y < 4 || x >= 196 || y >= 116 || x / 2 == y * 5 / 6;
+        const char v = dot ? 0 : static_cast<char>(255);
+        logo << v << v << v;
+      }
+  }
+  const std::vector<std::vector<std::string>> lines = {{"print-speed", "300"},
+                                                       {"density", "dark"},
+                                                       {"nv-logo-store", g_dir + "/logo.ppm"},
+                                                       {"beeper", "2", "1"},
+                                                       {"cut"}};
+  std::ofstream(g_profile) << "print-speed 300\ndensity dark\nnv-logo-store logo.ppm\nbeeper 2 1\ncut\n";
+  {
+    std::ofstream inventory(g_inventory);
+    for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
+  }
+  for (std::vector<std::string> words : lines) {
+    words.insert(words.begin(), PRINTSET_BINARY);
+    words.push_back("--dry-run");
+    std::string hex;
+    if (Run(words, &hex) != 0) return 1;
+    g_lines.push_back(BytesOfHex(hex));
+  }
+
+  // The printers: one process, a listener each, paper kept in memory only.
+  std::vector<std::string> args = {PRINTSET_PRINTER_BINARY, "--headless"};
+  for (int i = 0; i < kPrinters; ++i) {
+    args.push_back("--listen");
+    args.push_back(Address(i) + ":9100");
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return 1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t printer;
+  if (posix_spawn(&printer, argv[0], &actions, nullptr, argv.data(), environ) != 0) return 1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  // The log is read on as the printers print, so that they never wait on it.
+  int listening = 0;
+  std::string pending;
+  std::thread log([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<size_t>(n));
+      for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1))
+        if (pending.compare(0, 13, "listening on ") == 0) ++listening;
+    }
+  });
+  for (int waited = 0; listening < kPrinters && waited < 600; ++waited) usleep(50'000);
+
+  BestRoundReporter reporter;
+  if (listening >= kPrinters) RunBenchmarks(&argc, argv, reporter);
+  kill(printer, SIGTERM);
+  waitpid(printer, nullptr, 0);
+  log.join();
+  close(pipeFds[0]);
+  Run({"/bin/rm", "-rf", g_dir});
+
+  const double plain = reporter.RealSeconds("PlainSender");
+  const double apply = reporter.RealSeconds("Apply");
+  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening, kPrinters);
+  reporter.Check(apply <= kTargetRatio * plain,
+                 "apply to %d printers %.2f s against a plain sender %.2f s: %.2f x, target at most %.1f x",
+                 kPrinters, apply, plain, apply / plain, kTargetRatio);
+  return reporter.Failed() ? 1 : 0;
+}
