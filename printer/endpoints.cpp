@@ -123,30 +123,49 @@ bool ParseListenAddress(const std::string& text, std::string& address, int& port
 
 // ---- TCP ----
 
-TcpEndpoint::TcpEndpoint(VirtualPrinter& printer, const std::string& address, int port)
-    : printer_(printer), address_(address) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) Fail("socket");
-  const int one = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+TcpListener::TcpListener(const std::string& address, int port) : address_(address) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
-    ::close(listener_);
+  if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
     throw std::runtime_error("not an IPv4 address: " + address);
-  }
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(listener_, kBacklog) != 0) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) Fail("socket");
+  const int one = 1;
+  setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, kBacklog) != 0) {
     const int err = errno;
-    ::close(listener_);
+    ::close(fd_);
     errno = err;
     Fail("listen on " + address + ":" + std::to_string(port));
   }
   socklen_t len = sizeof a;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+  getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
   port_ = ntohs(a.sin_port);
+}
+
+TcpListener::TcpListener(TcpListener&& other) noexcept
+    : address_(std::move(other.address_)), port_(other.port_), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+TcpListener::~TcpListener() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int TcpListener::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+TcpEndpoint::TcpEndpoint(VirtualPrinter& printer, const std::string& address, int port)
+    : TcpEndpoint(printer, TcpListener(address, port)) {}
+
+TcpEndpoint::TcpEndpoint(VirtualPrinter& printer, TcpListener listener)
+    : printer_(printer), address_(listener.Address()), port_(listener.Port()) {
   MakePipe(stop_);
+  listener_ = listener.Release();
   printer_.Note("listening on " + address_ + ":" + std::to_string(port_));
   thread_ = std::thread([this] { Run(); });
 }

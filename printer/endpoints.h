@@ -16,6 +16,34 @@ namespace printset::vprinter {
 // "127.0.0.1:9100" → address and port; false when it does not read so.
 bool ParseListenAddress(const std::string& text, std::string& address, int& port);
 
+// A TCP socket listening on an address before an endpoint serves it: the
+// port it got is known before the printer behind it is made.
+class TcpListener {
+ public:
+  // Listens at once; port 0 takes a free one. Raises std::runtime_error.
+  TcpListener(const std::string& address, int port);
+  ~TcpListener();
+  TcpListener(TcpListener&& other) noexcept;
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+  TcpListener& operator=(TcpListener&&) = delete;
+
+  int Port() const { return port_; }
+  const std::string& Address() const { return address_; }
+  // "127.0.0.10:9100"
+  std::string Name() const { return address_ + ":" + std::to_string(port_); }
+  // The socket, which the caller closes from now on.
+  int Release();
+
+  // Connections the listener holds before they are taken.
+  static constexpr int kBacklog = 128;
+
+ private:
+  std::string address_;
+  int port_ = 0;
+  int fd_ = -1;
+};
+
 // Each connection is taken at once and read on a thread of its own, so a
 // burst of clients never waits to connect; the jobs print one at a time,
 // whole, in the order they connected. A connection waiting its turn is
@@ -24,6 +52,8 @@ class TcpEndpoint {
  public:
   // Listens at once; port 0 takes a free one. Raises std::runtime_error.
   TcpEndpoint(VirtualPrinter& printer, const std::string& address, int port);
+  // Serves a socket already listening.
+  TcpEndpoint(VirtualPrinter& printer, TcpListener listener);
   ~TcpEndpoint();
   TcpEndpoint(const TcpEndpoint&) = delete;
   TcpEndpoint& operator=(const TcpEndpoint&) = delete;
@@ -33,8 +63,7 @@ class TcpEndpoint {
   // Connections ended so far.
   int Jobs() const { return jobs_.load(); }
 
-  // Connections the listener holds before they are taken.
-  static constexpr int kBacklog = 128;
+  static constexpr int kBacklog = TcpListener::kBacklog;
   // What a connection waiting its turn is read ahead, at most.
   static constexpr size_t kReadAhead = size_t{1} << 20;
 

@@ -1,5 +1,6 @@
 #include "printer/printer_state.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -225,7 +226,9 @@ const char* const kControlLineHelp =
     "control lines on standard input (with --headless):\n"
     "  state NAME [NAME...]   exactly these conditions (state online clears all)\n"
     "  set NAME               one condition on, the others kept\n"
-    "  clear NAME             one condition off\n";
+    "  clear NAME             one condition off\n"
+    "  ADDR:PORT LINE         any of these for the one printer listening there;\n"
+    "                         without it a line is for every printer\n";
 
 std::optional<std::string> RunControlLine(VirtualPrinter& printer, std::string_view line) {
   std::istringstream in{std::string(line)};
@@ -251,6 +254,28 @@ std::optional<std::string> RunControlLine(VirtualPrinter& printer, std::string_v
     return std::nullopt;
   }
   return "unknown control line \"" + std::string(line) + "\" (state, set or clear)";
+}
+
+std::optional<std::string> RunControlLine(const std::vector<NamedPrinter>& printers, std::string_view line) {
+  std::istringstream in{std::string(line)};
+  std::string first;
+  if (!(in >> first) || first[0] == '#' || printers.empty()) return std::nullopt;
+  // Verbs have no colon; a printer's name always has one.
+  if (first.find(':') == std::string::npos) {
+    // The line reads the same for each: a problem shows on the first,
+    // before it changes anything.
+    if (auto problem = RunControlLine(*printers.front().printer, line)) return problem;
+    for (size_t i = 1; i < printers.size(); ++i) RunControlLine(*printers[i].printer, line);
+    return std::nullopt;
+  }
+  const auto named =
+      std::find_if(printers.begin(), printers.end(), [&](const NamedPrinter& p) { return p.name == first; });
+  if (named == printers.end()) return "no printer listens on " + first;
+  std::string rest;
+  std::getline(in, rest);
+  if (rest.find_first_not_of(" \t") == std::string::npos)
+    return first + " needs a control line: state, set or clear";
+  return RunControlLine(*named->printer, rest);
 }
 
 }  // namespace printset::vprinter

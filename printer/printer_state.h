@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace printset::vprinter {
 
@@ -100,6 +101,17 @@ class VirtualPrinter;
 // (one condition on or off, the others kept), empty lines and "#"
 // comments. Returns the problem with the line, or nothing when it was done.
 std::optional<std::string> RunControlLine(VirtualPrinter& printer, std::string_view line);
+
+// A printer that control lines may name, by the address and port it
+// listens on ("127.0.0.10:9100").
+struct NamedPrinter {
+  std::string name;
+  VirtualPrinter* printer;
+};
+
+// A control line for one of several printers: "ADDR:PORT state NAME…"
+// goes to the printer of that name, a line without a name to all of them.
+std::optional<std::string> RunControlLine(const std::vector<NamedPrinter>& printers, std::string_view line);
 
 // The syntax of the control lines, for --help.
 extern const char* const kControlLineHelp;

@@ -4,7 +4,6 @@
 
 namespace printset::vprinter {
 namespace {
-constexpr size_t kMaxLogLines = 200000;
 // Unknown bytes beyond this many in a row start a new line.
 constexpr size_t kUnknownPerLine = 16;
 // Descriptions start in one column, long commands' counts included.
@@ -39,6 +38,13 @@ std::vector<std::string> VirtualPrinter::LogFrom(size_t from, size_t* next) cons
   return out;
 }
 
+void VirtualPrinter::SetLogSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(mutex_);
+  logSink_ = std::move(sink);
+  if (logSink_)
+    for (const std::string& line : log_) logSink_(line);
+}
+
 void VirtualPrinter::Note(const std::string& line) {
   std::lock_guard lock(mutex_);
   Log("== " + line);
@@ -51,7 +57,7 @@ void VirtualPrinter::NoteLocked(const std::string& line) {
 void VirtualPrinter::Log(std::string line) {
   if (logSink_) logSink_(line);
   log_.push_back(std::move(line));
-  if (log_.size() > kMaxLogLines) {
+  while (log_.size() > options_.logLines) {
     log_.pop_front();
     ++logStart_;
   }
@@ -80,6 +86,8 @@ void VirtualPrinter::EmitPage(bool cut) {
     ++pages_;
     if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(from, cuts.back()), pages_, true));
     writtenRows_ = -1;
+    // In page mode the paper is the page being laid out: it stays whole.
+    if (!options_.keepCutPaper && !model_.standard().page.on) model_.DropPaper(cuts.back());
     return;
   }
   // The uncut rest, when something new is on it.

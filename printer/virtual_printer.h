@@ -27,6 +27,11 @@ struct PrinterOptions {
   int idleTimeoutS = 60;
   // Paper rows kept in memory; older rows go to the page sink, or are dropped.
   int rollRows = 30000;
+  // Log lines kept for LogFrom; older ones are dropped.
+  size_t logLines = 200000;
+  // Whether the rows above the last cut stay on the roll (for a window to
+  // show) once the page sink has had them.
+  bool keepCutPaper = true;
   Identity identity{};
   // An automatically recoverable error ends by itself after this long;
   // 0: only DLE ENQ or the operator ends it.
@@ -47,13 +52,18 @@ class VirtualPrinter {
 
   const PrinterOptions& Options() const { return options_; }
 
-  // Every log line as it is made (headless output); called with the lock held.
-  void SetLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
+  // Every log line as it is made (headless output); called with the lock
+  // held. It gets the lines kept so far first, such as the state it
+  // started in.
+  void SetLogSink(std::function<void(const std::string&)> sink);
   // A piece of paper to keep: after a cut (number counts up) or at the end
   // of a job (the uncut rest, under the next number). Lock held; what it
   // returns, if anything, goes into the log.
   using PageSink = std::function<std::string(const Bitmap&, int number, bool cut)>;
-  void SetPageSink(PageSink sink) { pageSink_ = std::move(sink); }
+  void SetPageSink(PageSink sink) {
+    std::lock_guard lock(mutex_);
+    pageSink_ = std::move(sink);
+  }
 
   // Where double-byte characters get their shapes (see Model).
   void SetHanziShapes(Model::HanziShapes shapes) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 #include "printer/decoder.h"
@@ -17,6 +18,9 @@ namespace {
 // One character in the desktop's font, w × h dots, or nothing when the
 // font has no shape for it.
 Bitmap Drawn(char32_t code, int w, int h, int pixelSize, Qt::Alignment where) {
+  // Printers on several endpoint threads draw; the font engines are shared.
+  static std::mutex drawing;
+  std::lock_guard lock(drawing);
   QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
   font.setPixelSize(pixelSize);
   font.setStyleStrategy(QFont::NoAntialias);
@@ -37,12 +41,22 @@ Bitmap Drawn(char32_t code, int w, int h, int pixelSize, Qt::Alignment where) {
   }
   return shape;
 }
+
+// Drawn shapes by key, for every printer that shares the function: each
+// printer calls under its own lock, so the cache has one of its own.
+template <class Key>
+struct ShapeCache {
+  std::mutex mutex;
+  std::map<Key, Bitmap> shapes;
+};
 }  // namespace
 
 Model::HanziShapes DesktopHanziShapes() {
-  // Each character is drawn once; the model calls under the printer's lock.
-  auto cache = std::make_shared<std::map<uint16_t, Bitmap>>();
-  return [cache](uint16_t gbk, Bitmap& cell) {
+  // Each character is drawn once.
+  auto shared = std::make_shared<ShapeCache<uint16_t>>();
+  return [shared](uint16_t gbk, Bitmap& cell) {
+    std::lock_guard lock(shared->mutex);
+    auto* cache = &shared->shapes;
     if (auto hit = cache->find(gbk); hit != cache->end()) {
       cell = hit->second;
       return !cell.Empty();
@@ -59,8 +73,10 @@ Model::HanziShapes DesktopHanziShapes() {
 }
 
 Model::GlyphShapes DesktopGlyphShapes() {
-  auto cache = std::make_shared<std::map<std::tuple<char32_t, int, int>, Bitmap>>();
-  return [cache](char32_t code, int w, int h, Bitmap& cell) {
+  auto shared = std::make_shared<ShapeCache<std::tuple<char32_t, int, int>>>();
+  return [shared](char32_t code, int w, int h, Bitmap& cell) {
+    std::lock_guard lock(shared->mutex);
+    auto* cache = &shared->shapes;
     const auto key = std::make_tuple(code, w, h);
     if (auto hit = cache->find(key); hit != cache->end()) {
       cell = hit->second;

@@ -1,6 +1,7 @@
 // printset-printer: a receipt printer that lives on this machine. It takes
 // bytes on a TCP port, on a pseudo-terminal or from a file, decodes every
 // command, keeps the printer's state and prints onto a paper roll.
+#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -30,8 +31,13 @@ namespace {
 const std::string kUsage =
     "usage: printset-printer [options]\n"
     "  --listen ADDR:PORT   take jobs on TCP (default 127.0.0.1:9100 when no other\n"
-    "                       endpoint is given; port 0 takes a free port)\n"
-    "  --pty                create a pseudo-terminal to use as a serial port\n"
+    "                       endpoint is given; port 0 takes a free port); given\n"
+    "                       several times (with --headless), each is a printer of\n"
+    "                       its own: log lines start [ADDR:PORT], --out has a\n"
+    "                       folder ADDR_PORT for it, and GS I 68 answers VP and\n"
+    "                       the address and port in hex unless --serial is given\n"
+    "  --pty                create a pseudo-terminal to use as a serial port (the\n"
+    "                       first listener's printer, as --decode)\n"
     "  --pace               on the pty, take bytes at the line's speed (XON/XOFF)\n"
     "  --decode FILE        decode a captured byte file as one job\n"
     "  --out DIR            write the paper as PNG at each cut and job end\n"
@@ -102,7 +108,7 @@ std::string IdentityText(const std::string& text, const char* what) {
 }
 
 // Headless: control lines on standard input until SIGINT or SIGTERM.
-int RunHeadless(VirtualPrinter& printer, const sigset_t& stopSignals) {
+int RunHeadless(const std::vector<NamedPrinter>& printers, const sigset_t& stopSignals) {
   const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   bool input = true;
   std::string pending;
@@ -124,7 +130,7 @@ int RunHeadless(VirtualPrinter& printer, const sigset_t& stopSignals) {
       pending.append(chunk, static_cast<size_t>(n));
     }
     for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
-      if (const auto problem = RunControlLine(printer, std::string_view(pending).substr(0, nl)))
+      if (const auto problem = RunControlLine(printers, std::string_view(pending).substr(0, nl)))
         std::fprintf(stderr, "printset-printer: %s\n", problem->c_str());
     // No control line is this long: what has no end is dropped.
     if (pending.size() > sizeof chunk) {
@@ -135,12 +141,13 @@ int RunHeadless(VirtualPrinter& printer, const sigset_t& stopSignals) {
 }
 
 struct Args {
-  std::optional<std::string> listen;
+  std::vector<std::string> listen;
   bool pty = false;
   bool pace = false;
   std::optional<std::string> decode;
   std::optional<std::string> out;
   bool headless = false;
+  bool serial = false;  // --serial given
   PrinterOptions printer;
 };
 
@@ -153,7 +160,7 @@ Args Parse(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--listen") {
-      a.listen = value();
+      a.listen.emplace_back(value());
     } else if (arg == "--pty") {
       a.pty = true;
     } else if (arg == "--pace") {
@@ -188,6 +195,7 @@ Args Parse(int argc, char** argv) {
       a.printer.identity.modelName = IdentityText(value(), "--model-name");
     } else if (arg == "--serial") {
       a.printer.identity.serial = IdentityText(value(), "--serial");
+      a.serial = true;
     } else if (arg == "--reply-delay") {
       a.printer.replyDelayMs = Number(value(), 0, 60000, "--reply-delay");
     } else if (arg == "--idle-timeout") {
@@ -201,9 +209,28 @@ Args Parse(int argc, char** argv) {
       Usage("unknown option " + arg);
     }
   }
-  if (!a.listen && !a.pty && !a.decode) a.listen = "127.0.0.1:9100";
+  if (a.listen.empty() && !a.pty && !a.decode) a.listen.emplace_back("127.0.0.1:9100");
+  if (a.listen.size() > 1 && !a.headless)
+    Usage("several --listen need --headless: a window shows one printer");
   return a;
 }
+
+// "VP7F00000A238C" for 127.0.0.10:9100: a serial number no other listener has.
+std::string ListenerSerial(const TcpListener& listener) {
+  in_addr address{};
+  inet_pton(AF_INET, listener.Address().c_str(), &address);
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "VP%08X%04X", ntohl(address.s_addr),
+                static_cast<unsigned>(listener.Port()));
+  return serial;
+}
+
+// A printer and where it takes its jobs.
+struct Printer {
+  std::unique_ptr<VirtualPrinter> printer;
+  std::unique_ptr<TcpEndpoint> tcp;
+  std::string name;  // its listener's, "127.0.0.10:9100"; empty without one
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,38 +266,78 @@ int main(int argc, char** argv) {
     app = std::make_unique<QApplication>(argc, argv);
   }
 
-  VirtualPrinter printer(args.printer);
-  printer.SetHanziShapes(DesktopHanziShapes());
-  printer.SetGlyphShapes(DesktopGlyphShapes());
-  if (args.headless) {
-    // What was logged before the sink, such as the state it starts in.
-    for (const std::string& line : printer.LogFrom(0, nullptr)) std::printf("%s\n", line.c_str());
-    printer.SetLogSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
-  }
-  if (args.out) {
-    if (!QDir().mkpath(QString::fromStdString(*args.out))) Usage("cannot create " + *args.out);
-    printer.SetPageSink([dir = QString::fromStdString(*args.out)](const Bitmap& page, int number, bool) {
-      const QString path = dir + QString("/page-%1.png").arg(number, 4, 10, QChar('0'));
-      return WritePng(page, path) ? "wrote " + path.toStdString() : "could not write " + path.toStdString();
-    });
+  // The sockets first: a listener's printer is named after the port it got.
+  std::vector<TcpListener> listeners;
+  try {
+    for (const std::string& listen : args.listen) {
+      std::string address;
+      int port = 0;
+      if (!ParseListenAddress(listen, address, port)) Usage("--listen takes ADDR:PORT, e.g. 127.0.0.1:9100");
+      listeners.emplace_back(address, port);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "printset-printer: %s\n", e.what());
+    return 1;
   }
 
-  std::unique_ptr<TcpEndpoint> tcp;
+  // Each listener is a printer of its own when there are several; one
+  // listener shares its printer with the pty and the file.
+  const bool several = listeners.size() > 1;
+  const Model::HanziShapes hanzi = DesktopHanziShapes();
+  const Model::GlyphShapes glyphs = DesktopGlyphShapes();
+  std::vector<Printer> printers(std::max<size_t>(listeners.size(), 1));
+  for (size_t i = 0; i < printers.size(); ++i) {
+    Printer& p = printers[i];
+    PrinterOptions options = args.printer;
+    if (args.headless) {
+      // Nobody looks back: the log goes out as it is made, the paper as
+      // pages.
+      options.logLines = 64;
+      options.keepCutPaper = false;
+    }
+    if (several) {
+      p.name = listeners[i].Name();
+      if (!args.serial) options.identity.serial = ListenerSerial(listeners[i]);
+      // Half a metre of uncut paper each; a longer piece goes out in parts.
+      options.rollRows = std::min(options.rollRows, 4000);
+    } else if (!listeners.empty()) {
+      p.name = listeners[0].Name();
+    }
+    p.printer = std::make_unique<VirtualPrinter>(options);
+    VirtualPrinter& printer = *p.printer;
+    printer.SetHanziShapes(hanzi);
+    printer.SetGlyphShapes(glyphs);
+    if (args.headless) {
+      const std::string prefix = several ? "[" + p.name + "] " : "";
+      printer.SetLogSink(
+          [prefix](const std::string& line) { std::printf("%s%s\n", prefix.c_str(), line.c_str()); });
+    }
+    if (args.out) {
+      QString dir = QString::fromStdString(*args.out);
+      if (several)
+        dir +=
+            "/" + QString::fromStdString(listeners[i].Address()) + "_" + QString::number(listeners[i].Port());
+      if (!QDir().mkpath(dir)) Usage("cannot create " + dir.toStdString());
+      printer.SetPageSink([dir](const Bitmap& page, int number, bool) {
+        const QString path = dir + QString("/page-%1.png").arg(number, 4, 10, QChar('0'));
+        return WritePng(page, path) ? "wrote " + path.toStdString() : "could not write " + path.toStdString();
+      });
+    }
+  }
+  VirtualPrinter& first = *printers.front().printer;
+
   std::unique_ptr<PtyEndpoint> pty;
   QStringList where;
   try {
-    if (args.decode) DecodeFile(printer, *args.decode);
-    if (args.listen) {
-      std::string address;
-      int port = 0;
-      if (!ParseListenAddress(*args.listen, address, port))
-        Usage("--listen takes ADDR:PORT, e.g. 127.0.0.1:9100");
-      tcp = std::make_unique<TcpEndpoint>(printer, address, port);
-      std::printf("listening on %s:%d\n", address.c_str(), tcp->Port());
-      where << QString("TCP %1:%2").arg(QString::fromStdString(address)).arg(tcp->Port());
+    if (args.decode) DecodeFile(first, *args.decode);
+    for (size_t i = 0; i < listeners.size(); ++i) {
+      const std::string name = listeners[i].Name();
+      printers[i].tcp = std::make_unique<TcpEndpoint>(*printers[i].printer, std::move(listeners[i]));
+      std::printf("listening on %s\n", name.c_str());
+      where << QString("TCP %1").arg(QString::fromStdString(name));
     }
     if (args.pty) {
-      pty = std::make_unique<PtyEndpoint>(printer, PtyOptions{args.pace});
+      pty = std::make_unique<PtyEndpoint>(first, PtyOptions{args.pace});
       std::printf("serial port %s\n", pty->Path().c_str());
       where << QString::fromStdString(pty->Path());
     }
@@ -280,9 +347,14 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  if (args.headless) return tcp || pty ? RunHeadless(printer, stopSignals) : 0;
+  if (args.headless) {
+    if (listeners.empty() && !pty) return 0;
+    std::vector<NamedPrinter> named;
+    for (const Printer& p : printers) named.push_back({p.name, p.printer.get()});
+    return RunHeadless(named, stopSignals);
+  }
   if (where.isEmpty() && args.decode) where << QString::fromStdString(*args.decode);
-  PrinterWindow window(printer, where.join(", "));
+  PrinterWindow window(first, where.join(", "));
   window.show();
   return app->exec();
 }

@@ -107,8 +107,10 @@ class PrinterProcess {
 // The host's end of a connection to the printer.
 class Peer {
  public:
-  // TCP to 127.0.0.1:port.
-  static Peer Tcp(int port) { return Peer(ConnectLoopback(port)); }
+  // TCP to 127.0.0.1:port, or another loopback address.
+  static Peer Tcp(int port, const std::string& address = "127.0.0.1") {
+    return Peer(ConnectLoopback(port, address));
+  }
   // The serial port a pseudo-terminal endpoint made, opened raw.
   static Peer Serial(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

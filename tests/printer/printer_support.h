@@ -35,13 +35,15 @@ inline std::vector<Decoded> Decode(const ByteString& bytes, size_t chunk = 0) {
   return out;
 }
 
-// A connection to a port of the test's own on 127.0.0.1; -1 when refused.
-inline int ConnectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A connection to a port of the test's own on 127.0.0.1, or another
+// loopback address; -1 when refused or when the address is not loopback.
+inline int ConnectLoopback(int port, const std::string& address = "127.0.0.1") {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 || (ntohl(a.sin_addr.s_addr) >> 24) != 127)
+    return -1;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
     return -1;
