@@ -8,10 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <regex>
+#include <thread>
 
 #include "tests/printer/printer_process.h"
 #include "tests/support/files.h"
@@ -66,31 +69,49 @@ class Discover : public ::testing::Test {
 }  // namespace
 
 TEST_F(Discover, ListsThePrintersWithTheirSerialsAndTheSilentPortApart) {
-  std::vector<std::unique_ptr<PrinterProcess>> printers;
-  for (int i = 10; i < 15; ++i) {
-    const std::string address = "127.0.0." + std::to_string(i);
-    printers.push_back(std::make_unique<PrinterProcess>(
-        std::vector<std::string>{"--headless", "--listen", address + ":9100", "--serial",
-                                 "S" + std::to_string(i), "--model-name", "VP 80"}));
-    ASSERT_FALSE(printers.back()->ReadUntil(std::regex("listening on " + address + ":9100\\n")).empty())
-        << printers.back()->Text();
+  // Twenty printers in one process, each with a serial of its own.
+  std::vector<std::string> args = {"--headless", "--model-name", "VP 80"};
+  for (int i = 10; i < 30; ++i) {
+    args.push_back("--listen");
+    args.push_back("127.0.0." + std::to_string(i) + ":9100");
   }
+  PrinterProcess printers(args);
+  for (int i = 10; i < 30; ++i)
+    ASSERT_FALSE(
+        printers.ReadUntil(std::regex("listening on 127\\.0\\.0\\." + std::to_string(i) + ":9100\\n"))
+            .empty())
+        << printers.Text();
+  // Their log is read on, so that a full pipe never holds them up.
+  std::atomic<bool> over{false};
+  std::thread log([&] {
+    while (!over) printers.ReadUntil(std::regex("[^\\s\\S]"), std::chrono::milliseconds(200));
+  });
+  struct Join {
+    std::atomic<bool>& over;
+    std::thread& log;
+    ~Join() {
+      over = true;
+      log.join();
+    }
+  } join{over, log};
   SilentPort silent("127.0.0.40");
   ASSERT_TRUE(silent.Ok());
 
   const Result found = Printset({"discover", "--subnet", "127.0.0.0/24"});
   EXPECT_EQ(found.exitCode, 0) << found.out;
   std::string expected;
-  for (int i = 10; i < 15; ++i)
-    expected +=
-        "127.0.0." + std::to_string(i) + "  VP 80  serial S" + std::to_string(i) + "  firmware 1.00  ready\n";
+  for (int i = 10; i < 30; ++i) {
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "VP7F0000%02X238C", i);
+    expected += "127.0.0." + std::to_string(i) + "  VP 80  serial " + serial + "  firmware 1.00  ready\n";
+  }
   expected += "127.0.0.40  port 9100 open, no printer answer\n";
   EXPECT_EQ(found.out, expected);
 
   // The inventory it prints is one printset apply takes.
   const Result inventory = Printset({"discover", "--subnet", "127.0.0.0/24", "--inventory"});
   EXPECT_EQ(inventory.exitCode, 0);
-  EXPECT_EQ(inventory.out.substr(0, inventory.out.find('\n')), "vp-80-s10 127.0.0.10");
+  EXPECT_EQ(inventory.out.substr(0, inventory.out.find('\n')), "vp-80-vp7f00000a238c 127.0.0.10");
   EXPECT_EQ(inventory.out.find("127.0.0.40"), std::string::npos) << inventory.out;
   TempDir temp("printset-discover");
   std::ofstream(temp.Path() / "found.txt") << inventory.out;
@@ -98,12 +119,12 @@ TEST_F(Discover, ListsThePrintersWithTheirSerialsAndTheSilentPortApart) {
   const Result applied = Printset({"apply", (temp.Path() / "shop.profile").string(), "--inventory",
                                    (temp.Path() / "found.txt").string()});
   EXPECT_EQ(applied.exitCode, 0) << applied.out;
-  EXPECT_NE(applied.out.find("5 applied, 0 failed, 0 skipped"), std::string::npos) << applied.out;
+  EXPECT_NE(applied.out.find("20 applied, 0 failed, 0 skipped"), std::string::npos) << applied.out;
 
   const Result json = Printset({"discover", "--subnet", "127.0.0.8/29", "--report", "json"});
   EXPECT_NE(
       json.out.find("{\"type\":\"found\",\"action\":\"discover\",\"address\":\"127.0.0.10\",\"port\":9100,"
-                    "\"printer\":true,\"model\":\"VP 80\",\"serial\":\"S10\""),
+                    "\"printer\":true,\"model\":\"VP 80\",\"serial\":\"VP7F00000A238C\""),
       std::string::npos)
       << json.out;
 }
