@@ -20,6 +20,9 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -189,18 +192,48 @@ int main(int argc, char** argv) {
   if (posix_spawn(&printer, printerArgv[0], &actions, nullptr, printerArgv.data(), environ) != 0) return 1;
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
-  // The log is read on as the printers print, so that they never wait on it.
-  int listening = 0;
+  // The log is read on as the printers print, so that they never wait on
+  // it; each printer's jobs are counted by their sizes.
+  std::atomic<int> listening{0};
+  std::mutex jobsMutex;
+  std::map<std::string, std::vector<size_t>> jobs;
   std::string pending;
   std::thread log([&] {
+    const std::regex ended("^\\[(\\S+):9100\\] == end of job, (\\d+) bytes");
     char buffer[65536];
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
       pending.append(buffer, static_cast<size_t>(n));
-      for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1))
-        if (pending.compare(0, 13, "listening on ") == 0) ++listening;
+      for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1)) {
+        const std::string line = pending.substr(0, at);
+        std::smatch m;
+        if (line.compare(0, 13, "listening on ") == 0) {
+          ++listening;
+        } else if (std::regex_search(line, m, ended)) {
+          std::lock_guard lock(jobsMutex);
+          jobs[m[1].str()].push_back(std::stoul(m[2].str()));
+        }
+      }
     }
   });
   for (int waited = 0; listening < kPrinters && waited < 600; ++waited) usleep(50'000);
+
+  // One apply first: every printer gets each line's bytes, in order.
+  int rightJobs = 0;
+  if (listening >= kPrinters && Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory}) == 0) {
+    for (int waited = 0; waited < 200; ++waited) {
+      rightJobs = 0;
+      {
+        std::lock_guard lock(jobsMutex);
+        for (int i = 0; i < kPrinters; ++i) {
+          std::vector<size_t> sizes;
+          for (const std::string& l : g_lines) sizes.push_back(l.size());
+          if (jobs[Address(i)] == sizes) ++rightJobs;
+        }
+      }
+      if (rightJobs == kPrinters) break;
+      usleep(50'000);
+    }
+  }
 
   BestRoundReporter reporter;
   if (listening >= kPrinters) RunBenchmarks(&argc, argv, reporter);
@@ -212,7 +245,10 @@ int main(int argc, char** argv) {
 
   const double plain = reporter.RealSeconds("PlainSender");
   const double apply = reporter.RealSeconds("Apply");
-  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening, kPrinters);
+  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening.load(), kPrinters);
+  reporter.Check(rightJobs == kPrinters,
+                 "%d of %d printers got the profile's %zu lines, each whole and in order", rightJobs,
+                 kPrinters, g_lines.size());
   reporter.Check(apply <= kTargetRatio * plain,
                  "apply to %d printers %.2f s against a plain sender %.2f s: %.2f x, target at most %.1f x",
                  kPrinters, apply, plain, apply / plain, kTargetRatio);
