@@ -78,6 +78,64 @@ class Recorder:
         self.sock.close()
 
 
+class VirtualPrinter:
+    """printset-printer on 127.0.0.1, its command log read as it comes."""
+
+    def __init__(self, *options):
+        self.proc = subprocess.Popen([PRINTER, "--headless", "--listen", "127.0.0.1:0", *options],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        self.lines = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for(lambda: self._address(), "printset-printer to listen")
+        self.target = self._address()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self.lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def _address(self):
+        with self.lock:
+            for line in self.lines:
+                m = re.fullmatch(r"listening on (127\.0\.0\.1:\d+)", line)
+                if m:
+                    return m.group(1)
+        return None
+
+    def jobs(self):
+        """The bytes of each job the printer has ended, from its log."""
+        jobs, current = [], None
+        with self.lock:
+            lines = list(self.lines)
+        for line in lines:
+            if line.startswith("== job:"):
+                current = b""
+            elif line.startswith("== end of job") and current is not None:
+                jobs.append(current)
+                current = None
+            elif current is not None:
+                m = re.match(r"[0-9A-F]{8}  ((?:[0-9A-F]{2} )+)", line)
+                if m:
+                    current += bytes.fromhex(m.group(1))
+        return jobs
+
+    def log(self):
+        with self.lock:
+            return "\n".join(self.lines)
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc.stdin.close()
+        self.proc.stdout.close()
+
+
 def closed_port():
     """A loopback port that was open a moment ago and refuses now."""
     s = socket.socket()
@@ -240,9 +298,37 @@ class Playbook(unittest.TestCase):
         self.assertNotIn(os.sep + "inventory", result["msg"])
         self.assertNotIn("sends", result)
 
+    def test_check_status_skips_a_printer_that_is_not_ready(self):
+        printers = {"till-1": VirtualPrinter(), "till-2": VirtualPrinter(), "till-3": VirtualPrinter("--state", "paper-end")}
+        for p in printers.values():
+            self.addCleanup(p.close)
+        hosts = {name: p.target for name, p in printers.items()}
+        status_query = bytes.fromhex("10 04 01 10 04 02 10 04 03 10 04 04")
+
+        rc, output, counts, results = self.play(hosts, "-e", "printer_check_status=true")
+        self.assertNotEqual(rc, 0, output)
+        self.assertEqual({name: (c["changed"], c["failed"]) for name, c in counts.items()},
+                         {"till-1": (1, 0), "till-2": (1, 0), "till-3": (0, 1)}, output)
+        for name in ("till-1", "till-2"):
+            with self.subTest(printer=name):
+                printer = printers[name]
+                wait_for(lambda: len(printer.jobs()) >= 3, "%s to log three jobs:\n%s" % (name, printer.log()))
+                # Asked first, then each line one job of the command line's bytes.
+                self.assertEqual(printer.jobs(), [status_query] + [b"".join(w) for w in self.lines])
+                self.assertEqual(results[name]["printer"]["outcome"], "applied")
+
+        # Asked, found out of paper, sent nothing.
+        printer = printers["till-3"]
+        wait_for(lambda: printer.jobs(), "till-3 to log the status query:\n" + printer.log())
+        self.assertEqual(printer.jobs(), [status_query])
+        result = results["till-3"]
+        self.assertEqual(result["printer"]["outcome"], "skipped")
+        self.assertEqual(result["sends"], [])
+        self.assertRegex(result["msg"], r"^skipped: not ready: .*paper end")
+
 
 if __name__ == "__main__":
-    PRINTSET, PRINTER, SOURCE = sys.argv[1:4]
+    PRINTSET, PRINTER, SOURCE = map(os.path.abspath, sys.argv[1:4])
     if not shutil.which("ansible-playbook"):
         sys.exit("ansible-playbook is missing: scripts/install-packages installs Debian's ansible-core")
     unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

@@ -1,8 +1,6 @@
 #!/usr/bin/python3
 # Applies a printset profile to one printer through the printset command line.
 
-from __future__ import annotations
-
 DOCUMENTATION = r"""
 ---
 module: printset_apply
