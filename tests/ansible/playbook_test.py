@@ -195,9 +195,9 @@ class Playbook(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
-    def play(self, hosts, *options):
-        """Runs the example playbook on an inventory of NAME: TARGET and
-        returns ansible-playbook's exit status, output, the recap's counts
+    def play(self, hosts, *options, env=None):
+        """Runs the example playbook on an inventory of NAME: TARGET (or
+        NAME: (TARGET, "MORE=VARS")) and returns ansible-playbook's exit status, output, the recap's counts
         and each host's result."""
         type(self).runs += 1
         n = self.runs
@@ -205,11 +205,12 @@ class Playbook(unittest.TestCase):
         with open(inventory, "w") as f:
             f.write("[printers]\n")
             for name, target in hosts.items():
-                f.write("%s printer_target=%s\n" % (name, target))
+                target, more = target if isinstance(target, tuple) else (target, "")
+                f.write("%s printer_target=%s %s\n" % (name, target, more))
             f.write('[printers:vars]\nansible_connection=local\n'
                     'ansible_python_interpreter="{{ ansible_playbook_python }}"\n')
         tree = os.path.join(self.tmp, "tree-%d" % n)
-        env = dict(self.env, ANSIBLE_CALLBACK_TREE_DIR=tree)
+        env = dict(self.env, ANSIBLE_CALLBACK_TREE_DIR=tree, **(env or {}))
         cmd = ["ansible-playbook", "-i", inventory, os.path.join(SOURCE, "contrib/ansible/playbook.yml"),
                "-e", "printset_program=" + PRINTSET, *options]
         out = subprocess.run(cmd, env=env, cwd=self.tmp, capture_output=True, text=True, timeout=LIMIT * 2)
@@ -297,6 +298,35 @@ class Playbook(unittest.TestCase):
         self.assertIn("'300.1.2.3' is not an IPv4 address", result["msg"])
         self.assertNotIn(os.sep + "inventory", result["msg"])
         self.assertNotIn("sends", result)
+
+    def test_serial_port_at_its_rate(self):
+        # COM3 is a pseudo-terminal here; what printset writes comes out of
+        # its other side.
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        received = bytearray()
+
+        def read():
+            while True:
+                try:
+                    data = os.read(master, 4096)
+                except OSError:
+                    return
+                if not data:
+                    return
+                received.extend(data)
+
+        threading.Thread(target=read, daemon=True).start()
+        expected = b"".join(b"".join(w) for w in self.lines)
+
+        rc, output, counts, results = self.play({"kitchen": ("COM3", "printer_baud=19200")},
+                                                env={"PRINTSET_COM3": os.ttyname(slave)})
+        self.assertEqual(rc, 0, output)
+        wait_for(lambda: len(received) >= len(expected), "the pseudo-terminal to pass %d bytes" % len(expected))
+        self.assertEqual(bytes(received), expected)
+        sends = results["kitchen"]["sends"]
+        self.assertEqual([(s["port"], s["channel"], s["rate"]) for s in sends], [("COM3", "serial", 19200)] * 2)
 
     def test_check_status_skips_a_printer_that_is_not_ready(self):
         printers = {"till-1": VirtualPrinter(), "till-2": VirtualPrinter(), "till-3": VirtualPrinter("--state", "paper-end")}

@@ -183,7 +183,7 @@ def main():
         if p["check_status"]:
             cmd.append("--check-status")
         if p["stall_timeout"] is not None:
-            cmd += ["--stall-timeout", repr(p["stall_timeout"])]
+            cmd += ["--stall-timeout", "%.3f" % p["stall_timeout"]]
         rc, stdout, stderr = module.run_command(cmd, environ_update={"LC_ALL": "C.UTF-8"})
         # printset names the inventory's line in its messages: say target.
         stderr = stderr.replace(inventory + ":1", "target")
