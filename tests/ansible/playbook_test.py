@@ -197,8 +197,8 @@ class Playbook(unittest.TestCase):
 
     def play(self, hosts, *options, env=None):
         """Runs the example playbook on an inventory of NAME: TARGET (or
-        NAME: (TARGET, "MORE=VARS")) and returns ansible-playbook's exit status, output, the recap's counts
-        and each host's result."""
+        NAME: (TARGET, "MORE=VARS")) and returns ansible-playbook's exit
+        status, output, the recap's counts and each host's result."""
         type(self).runs += 1
         n = self.runs
         inventory = os.path.join(self.tmp, "inventory-%d.ini" % n)
