@@ -1,0 +1,3 @@
+# The shop's receipt printers: fast, dark print.
+print-speed 300
+density dark
