@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -35,7 +36,9 @@ constexpr size_t kBytes = 100000;
 constexpr double kMinRatio = 0.9;
 constexpr double kMaxCpuShare = 0.05;
 
-std::optional<double> g_ratio;
+// The ratio of each case's last run, the measured one: the runs before it
+// only find how many iterations to make.
+std::map<int64_t, double> g_ratios;
 std::optional<double> g_cpuShare;
 
 double Median(std::vector<double> v) {
@@ -93,7 +96,7 @@ void BM_WriteStrAgainstPlainWrite(benchmark::State& state) {
   std::vector<double> ratios;
   for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(reference[i] / ours[i]);
   const double ratio = Median(ratios);
-  g_ratio = g_ratio ? std::min(*g_ratio, ratio) : ratio;
+  g_ratios[state.range(0)] = ratio;
   const double oursRate = kBytes / Median(ours);
   const double plainRate = kBytes / Median(reference);
   state.counters["writestr_MBps"] = oursRate / 1e6;
@@ -152,10 +155,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   bool failed = false;
-  if (g_ratio) {
-    const bool ok = *g_ratio >= kMinRatio;
+  if (!g_ratios.empty()) {
+    double least = g_ratios.begin()->second;
+    for (const auto& [withTransfer, ratio] : g_ratios) least = std::min(least, ratio);
+    const bool ok = least >= kMinRatio;
     std::printf("%s: WriteStr throughput is at least %.3f of a plain write loop (minimum %.2f)\n",
-                ok ? "PASS" : "FAIL", *g_ratio, kMinRatio);
+                ok ? "PASS" : "FAIL", least, kMinRatio);
     failed |= !ok;
   }
   if (g_cpuShare) {
