@@ -8,6 +8,7 @@
 
 #include "actions/picture_files.h"
 #include "actions/words.h"
+#include "cli/command_line.h"
 #include "core/bytes.h"
 #include "core/floatconv.h"
 #include "core/numconv.h"
@@ -130,9 +131,7 @@ JsonObject PrinterJson(const PrinterResult& r) {
 }
 
 int Bad(const std::string& why, bool json, std::ostream& out, std::ostream& err) {
-  err << "printset: " << why << std::endl;
-  if (json) WriteRecordLine(out, ErrorJson("apply", "bad command line", why, 2));
-  return 2;
+  return BadCommandLine(kApplyCommand, why, json, out, err);
 }
 }  // namespace
 
@@ -177,9 +176,7 @@ short is named).
 }
 
 int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-  bool json = false;
-  for (size_t i = 0; i + 1 < words.size(); ++i)
-    if (words[i] == "--report" && words[i + 1] == "json") json = true;
+  const bool json = WantsJson(words);
   std::string error;
   const auto c = Parse(words, error);
   if (!c) return Bad(error, json, out, err);

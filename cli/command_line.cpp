@@ -6,6 +6,7 @@
 
 #include "actions/words.h"
 #include "core/floatconv.h"
+#include "engine/records.h"
 #include "link/address.h"
 #include "link/ports.h"
 
@@ -91,6 +92,21 @@ ChannelChoice ChoiceOf(const ActionCommand& c) {
   choice.rateText = c.baud;
   choice.address = c.ip;
   return choice;
+}
+
+bool WantsJson(const std::vector<std::string>& words) {
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == "--report" && words[i + 1] == "json") return true;
+  for (const std::string& w : words)
+    if (w == "--report=json") return true;
+  return false;
+}
+
+int BadCommandLine(const std::string& action, const std::string& why, bool json, std::ostream& out,
+                   std::ostream& err) {
+  err << "printset: " << why << std::endl;
+  if (json) WriteRecordLine(out, ErrorJson(action, "bad command line", why, 2));
+  return 2;
 }
 
 std::chrono::milliseconds StallLimit(const ActionCommand& c) {

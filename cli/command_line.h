@@ -35,6 +35,14 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
 
 // The channel the command names.
 ChannelChoice ChoiceOf(const ActionCommand& c);
+// True when the words ask for --report json, so that even a bad command
+// line answers with a record.
+bool WantsJson(const std::vector<std::string>& words);
+// A bad command line: one line on standard error, an error record with
+// --report json; 2, the exit status.
+int BadCommandLine(const std::string& command, const std::string& why, bool json, std::ostream& out,
+                   std::ostream& err);
+
 // --stall-timeout as the transfer takes it; zero for no limit.
 std::chrono::milliseconds StallLimit(const ActionCommand& c);
 

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "actions/words.h"
+#include "cli/command_line.h"
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "engine/report.h"
@@ -144,13 +145,9 @@ Example: printset discover --subnet 10.0.0.0/24 --inventory > tills.txt
 }
 
 int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-  bool json = false;
-  for (size_t i = 0; i + 1 < words.size(); ++i)
-    if (words[i] == "--report" && words[i + 1] == "json") json = true;
+  const bool json = WantsJson(words);
   const auto bad = [&](const std::string& why) {
-    err << "printset: " << why << std::endl;
-    if (json) WriteRecordLine(out, ErrorJson("discover", "bad command line", why, 2));
-    return 2;
+    return BadCommandLine(kDiscoverCommand, why, json, out, err);
   };
   std::string error;
   const auto c = Parse(words, error);

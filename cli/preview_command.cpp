@@ -37,17 +37,9 @@ const Action& PreviewAction() {
   return action;
 }
 
-bool Json(const std::vector<std::string>& words) {
-  for (size_t i = 0; i + 1 < words.size(); ++i)
-    if (words[i] == "--report" && words[i + 1] == "json") return true;
-  return false;
-}
-
 int BadCommandLine(const std::string& why, const std::vector<std::string>& words, std::ostream& out,
                    std::ostream& err) {
-  err << "printset: " << why << std::endl;
-  if (Json(words)) WriteRecordLine(out, ErrorJson("preview", "bad command line", why, 2));
-  return 2;
+  return printset::BadCommandLine(kPreviewCommand, why, WantsJson(words), out, err);
 }
 }  // namespace
 

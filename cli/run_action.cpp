@@ -35,21 +35,6 @@ const std::vector<std::string>& TopOptions() {
   return options;
 }
 
-bool WantsJson(const std::vector<std::string>& words) {
-  for (size_t i = 0; i + 1 < words.size(); ++i)
-    if (words[i] == "--report" && words[i + 1] == "json") return true;
-  for (const std::string& w : words)
-    if (w == "--report=json") return true;
-  return false;
-}
-
-int BadCommandLine(const std::string& action, const std::string& why, bool json, std::ostream& out,
-                   std::ostream& err) {
-  err << "printset: " << why << std::endl;
-  if (json) WriteRecordLine(out, ErrorJson(action, "bad command line", why, 2));
-  return 2;
-}
-
 // Standard output that could not take the results is a failure too.
 int Finish(int code, std::ostream& out, std::ostream& err) {
   out.flush();

@@ -85,7 +85,7 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
     const char* says;
   } cases[] = {
       {"density dark\ndensity purple\n", nullptr, "p.profile:2: 'purple' is not allowed for density"},
-      {"density dark\ncut --ip 10.0.0.5\n", nullptr, "p.profile:2: --ip has no place in a profile"},
+      {"density dark\ncut --ip 127.0.0.9\n", nullptr, "p.profile:2: --ip has no place in a profile"},
       {"densty dark\n", nullptr, "p.profile:1: unknown action 'densty'; did you mean 'density'?"},
       {"nv-logo-store missing.png\n", nullptr, "p.profile:1: no file "},
       {"status\n", nullptr, "p.profile:1: status asks the printer"},
