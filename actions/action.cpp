@@ -53,15 +53,15 @@ const ChoiceItem* Parameter::Item(const std::string& value) const {
   return nullptr;
 }
 
-std::string Parameter::ValueOfIndex(int index) const {
-  if (index >= 0 && index < static_cast<int>(items.size())) return items[index].value;
-  return noItem >= 0 ? items[noItem].value : std::string();
-}
-
 const std::string& Values::Text(const std::string& name) const {
   static const std::string kNone;
   auto it = values_.find(name);
   return it == values_.end() ? kNone : it->second;
+}
+
+const int* Values::CodeGiven(const std::string& name) const {
+  auto it = codes_.find(name);
+  return it == codes_.end() ? nullptr : &it->second;
 }
 
 int Values::Int(const std::string& name) const { return StrToInt(Text(name)); }
@@ -75,9 +75,9 @@ const Parameter* Action::Param(const std::string& name) const {
 }
 
 int Action::Code(const Values& values, const std::string& name) const {
+  if (const int* given = values.CodeGiven(name)) return *given;
   const Parameter* p = Param(name);
   const ChoiceItem* item = p ? p->Item(values.Text(name)) : nullptr;
-  if (!item && p) item = p->noItem >= 0 ? &p->items[p->noItem] : nullptr;
   return item ? item->code : 0;
 }
 
@@ -94,13 +94,6 @@ const std::vector<Action>& AllActions() {
 const Action* FindAction(const std::string& id) {
   const auto& all = AllActions();
   auto it = std::find_if(all.begin(), all.end(), [&](const Action& a) { return a.id == id; });
-  return it == all.end() ? nullptr : &*it;
-}
-
-const Action* ActionOfControl(const std::string& control) {
-  const auto& all = AllActions();
-  if (control.empty()) return nullptr;
-  auto it = std::find_if(all.begin(), all.end(), [&](const Action& a) { return a.control == control; });
   return it == all.end() ? nullptr : &*it;
 }
 

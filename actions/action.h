@@ -19,7 +19,7 @@ class PictureSource;  // actions/picture_files.h
 
 enum class ParamKind {
   Choice,   // one of the items, by its value; the builder gets the item's code
-  Text,     // a text; with items, one of them, handed on as the item's caption
+  Text,     // a text, as given
   Integer,  // a whole number within min … max
   Decimal,  // a number with a fraction within min … max
   File,     // the path of a file that is read
@@ -27,9 +27,8 @@ enum class ParamKind {
 };
 
 struct ChoiceItem {
-  const char* value;    // what the command line takes: "dark", "on", "38400"
-  const char* caption;  // the item as the window lists it
-  int code = 0;         // the domain value (an enum's number) for the builder
+  const char* value;  // what the command line takes: "dark", "on", "38400"
+  int code = 0;       // the domain value (an enum's number) for the builder
 };
 
 struct Parameter {
@@ -41,9 +40,6 @@ struct Parameter {
   ParamKind kind = ParamKind::Text;
   std::string description;
   std::vector<ChoiceItem> items;
-  // The item a window box counts as when its text was typed over and so
-  // selects no item.
-  int noItem = -1;
   double min = 0;
   double max = 0;
   int maxLength = 0;  // Text without items: the most characters, 0 for any
@@ -60,23 +56,14 @@ struct Parameter {
   std::string Allowed() const;
   // The item whose value is `value` (letters in either case), or null.
   const ChoiceItem* Item(const std::string& value) const;
-  // The value of the item at a box's position; noItem's for -1 and beyond.
-  std::string ValueOfIndex(int index) const;
 };
 
-// How the channel is checked before anything goes out.
+// The channels the printer can be on for the action to mean anything.
 enum class ChannelRule {
-  Any,              // every channel, no check
-  CheckFirst,       // the port check before the values are read
-  CheckAfterBuild,  // the port check once the command is built
-  CheckAtSend,      // the link's port check as it sends
+  Any,              // every channel
   SerialOrNetwork,  // refused on a parallel port or with no port
   SerialOnly,       // a serial port only (the status exchange)
 };
-
-// Where the window reads the channel from: the main window's own buttons
-// read the selected entries, the other windows the texts shown.
-enum class ChannelNames { SelectedEntries, ShownTexts };
 
 // What running the action does besides building bytes.
 enum class Delivery {
@@ -100,6 +87,10 @@ class Values {
   void Set(const std::string& name, std::string value) { values_[name] = std::move(value); }
   bool Has(const std::string& name) const { return values_.count(name) > 0; }
   const std::string& Text(const std::string& name) const;
+  // A choice's domain value as a window's box gave it, which need not be
+  // one of the items; the command line gives the item's value instead.
+  void SetCode(const std::string& name, int code) { codes_[name] = code; }
+  const int* CodeGiven(const std::string& name) const;
   // The number the text stands for; a text that is not one raises the
   // conversion error "'TEXT' is not a valid integer value".
   int Int(const std::string& name) const;
@@ -115,25 +106,20 @@ class Values {
 
  private:
   std::map<std::string, std::string> values_;
+  std::map<std::string, int> codes_;
 };
 
+// A row holds what the printer is asked, in domain values; which window
+// control runs it, with what caption, is that window's binding.
 struct Action {
   Action() = default;
-  Action(std::string id_, std::string description_, std::string control_, std::string caption_,
-         std::vector<Parameter> parameters_ = {})
-      : id(std::move(id_)),
-        description(std::move(description_)),
-        control(std::move(control_)),
-        caption(std::move(caption_)),
-        parameters(std::move(parameters_)) {}
+  Action(std::string id_, std::string description_, std::vector<Parameter> parameters_ = {})
+      : id(std::move(id_)), description(std::move(description_)), parameters(std::move(parameters_)) {}
 
   std::string id;           // stable, kebab-case English
   std::string description;  // one line in English
-  std::string control;      // the button that runs it: "Form1.Button6"
-  std::string caption;      // that button's own caption
   std::vector<Parameter> parameters;
   ChannelRule channel = ChannelRule::Any;
-  ChannelNames names = ChannelNames::SelectedEntries;
   Delivery delivery = Delivery::Send;
   int sends = 1;
   // The bytes of the values; raises the conversion error, or ENotice for a
@@ -141,15 +127,14 @@ struct Action {
   std::function<ByteString(const Values&)> build;
 
   const Parameter* Param(const std::string& name) const;
-  // The choice parameter's code of the value held for it.
+  // The choice parameter's code: the one a window gave, or the item's of
+  // the value held for it.
   int Code(const Values& values, const std::string& name) const;
 };
 
 // Every action, in the order `printset actions` lists them.
 const std::vector<Action>& AllActions();
 const Action* FindAction(const std::string& id);
-// The action a control runs ("Form1.sdb"), or null.
-const Action* ActionOfControl(const std::string& control);
 
 inline constexpr const char* kNeedsSerialOrNetwork =
     "You must select Serial Port for TZ-R21II with serial port!!";

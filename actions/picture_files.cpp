@@ -79,8 +79,7 @@ std::vector<Parameter> PictureOptionParameters() {
   Parameter dither{"dither", ParamKind::Choice,
                    "how grey becomes dots: none is the colour threshold of the window's default"};
   for (size_t i = 0; i < std::size(kConversions); ++i)
-    dither.items.push_back(
-        {ConversionName(kConversions[i]), ConversionName(kConversions[i]), static_cast<int>(i)});
+    dither.items.push_back({ConversionName(kConversions[i]), static_cast<int>(i)});
   dither.defaultValue = "none";
 
   Parameter level{"level", ParamKind::Integer, "with --dither brightness: a dot where the grey is below it"};

@@ -12,8 +12,7 @@ std::vector<Action> ToolWindowActions();
 std::vector<Action> StatusActions();
 
 // Parameter rows the tables share.
-Parameter OnOffParameter(const char* name, const char* description, const char* onCaption,
-                         const char* offCaption, const char* defaultValue);
+Parameter OnOffParameter(const char* name, const char* description, const char* defaultValue);
 Parameter IntegerParameter(const char* name, const char* description, int min, int max,
                            const char* defaultValue, const char* unit = "");
 

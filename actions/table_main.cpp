@@ -7,12 +7,9 @@
 
 namespace printset {
 
-Parameter OnOffParameter(const char* name, const char* description, const char* onCaption,
-                         const char* offCaption, const char* defaultValue) {
+Parameter OnOffParameter(const char* name, const char* description, const char* defaultValue) {
   Parameter p{name, ParamKind::Choice, description};
-  p.items = {{"on", onCaption, static_cast<int>(Switch::On)},
-             {"off", offCaption, static_cast<int>(Switch::Off)}};
-  p.noItem = 1;
+  p.items = {{"on", static_cast<int>(Switch::On)}, {"off", static_cast<int>(Switch::Off)}};
   p.defaultValue = defaultValue;
   return p;
 }
@@ -34,8 +31,8 @@ Parameter Flag(const char* name, const char* description) {
   return p;
 }
 
-Action OpenWindow(const char* id, const char* description, const char* control, const char* caption) {
-  Action a{id, description, control, caption};
+Action OpenWindow(const char* id, const char* description) {
+  Action a{id, description};
   a.delivery = Delivery::OpenWindow;
   return a;
 }
@@ -45,67 +42,56 @@ std::vector<Action> MainWindowActions() {
   std::vector<Action> rows;
 
   Parameter speed{"speed", ParamKind::Choice, "print speed"};
-  speed.items = {{"250", "250mm/s", static_cast<int>(PrintSpeed::Mm250)},
-                 {"300", "300mm/s", static_cast<int>(PrintSpeed::Mm300)}};
-  speed.noItem = 1;
+  speed.items = {{"250", static_cast<int>(PrintSpeed::Mm250)}, {"300", static_cast<int>(PrintSpeed::Mm300)}};
   speed.defaultValue = "250";
   speed.unit = "mm/s";
-  rows.push_back(
-      {"print-speed", "Set the printer's print speed", "Form1.Button6", "Set Print Speed", {speed}});
+  rows.push_back({"print-speed", "Set the printer's print speed", {speed}});
   rows.back().build = [a = rows.back()](const Values& v) {
     return PrintSpeedCommand(static_cast<PrintSpeed>(a.Code(v, "speed")));
   };
 
-  rows.push_back({"auto-disconnect-off", "Switch the printer's auto-disconnect mode off", "Form1.Button5",
-                  "Auto disconnect mode OFF"});
+  rows.push_back({"auto-disconnect-off", "Switch the printer's auto-disconnect mode off"});
   rows.back().build = [](const Values&) { return AutoDisconnectOffCommand(); };
 
-  rows.push_back({"print-h", "Print the dot-matrix H parameter and feed six lines", "Form1.ph", "打印 H"});
-  rows.back().channel = ChannelRule::CheckAtSend;
+  rows.push_back({"print-h", "Print the dot-matrix H parameter and feed six lines"});
   rows.back().build = [](const Values&) { return PrintHCommand(); };
 
-  Parameter t{"t", ParamKind::Text, "the dot-matrix parameter T, one hexadecimal digit"};
+  Parameter t{"t", ParamKind::Choice, "the dot-matrix parameter T, one hexadecimal digit"};
+  int digitValue = 0;
   for (const char* digit : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"})
-    t.items.push_back({digit, digit});
+    t.items.push_back({digit, digitValue++});
   t.defaultValue = "5";
-  rows.push_back({"h-parameter", "Set the dot-matrix parameter T", "Form1.st", "设置参数  T =", {t}});
-  rows.back().channel = ChannelRule::CheckAtSend;
-  rows.back().build = [](const Values& v) { return HParameterCommand(v.Text("t")); };
+  rows.push_back({"h-parameter", "Set the dot-matrix parameter T", {t}});
+  rows.back().build = [a = rows.back()](const Values& v) {
+    return HParameterCommand(static_cast<uint8_t>(a.Code(v, "t")));
+  };
 
   rows.push_back({"code-page",
                   "Set the printer's default code page",
-                  "Form1.st0",
-                  "设置参数 t =",
                   {IntegerParameter("number", "code page number", 0, 255, "0")}});
-  rows.back().channel = ChannelRule::CheckFirst;
-  rows.back().build = [](const Values& v) { return CodePageCommand(v.Text("number")); };
+  rows.back().build = [](const Values& v) { return CodePageCommand(static_cast<uint8_t>(v.Int("number"))); };
 
-  rows.push_back({"print-code-page", "Print the upper half of the current code page, then cut", "Form1.pt",
-                  "打印默认代码页"});
-  rows.back().channel = ChannelRule::CheckFirst;
+  rows.push_back({"print-code-page", "Print the upper half of the current code page, then cut"});
   rows.back().build = [](const Values&) { return CodePagePrintCommand(); };
 
-  Parameter rate{"rate", ParamKind::Text, "the printer's new serial rate"};
-  rate.items = {{"4800", "0:4800bps"},   {"9600", "1:9600bps"},   {"19200", "2:19200bps"},
-                {"38400", "3:38400bps"}, {"57600", "4:57600bps"}, {"115200", "5:115200bps"},
-                {"2400", "6:2400bps"}};
+  Parameter rate{"rate", ParamKind::Choice, "the printer's new serial rate"};
+  rate.items = {{"4800", 0},  {"9600", 1},   {"19200", 2}, {"38400", 3},
+                {"57600", 4}, {"115200", 5}, {"2400", 6}};
   rate.defaultValue = "9600";
   rate.unit = "bits per second";
-  rows.push_back({"serial-baud",
-                  "Set the serial rate of a TZ-R2 printer (sent at the current rate)",
-                  "Form1.tb",
-                  "TZ-R2XX 波特率设置",
-                  {rate}});
+  rows.push_back(
+      {"serial-baud", "Set the serial rate of a TZ-R2 printer (sent at the current rate)", {rate}});
   rows.back().channel = ChannelRule::SerialOrNetwork;
-  rows.back().build = [](const Values& v) { return SerialBaudCommand(v.Text("rate")); };
+  rows.back().build = [a = rows.back()](const Values& v) {
+    return SerialBaudCommand(static_cast<uint8_t>(a.Code(v, "rate")));
+  };
 
   Parameter density{"density", ParamKind::Choice, "print density"};
-  density.items = {{"light", "Light", static_cast<int>(Density::Light)},
-                   {"normal", "Normal", static_cast<int>(Density::Normal)},
-                   {"dark", "Dark", static_cast<int>(Density::Dark)}};
-  density.noItem = 2;
+  density.items = {{"light", static_cast<int>(Density::Light)},
+                   {"normal", static_cast<int>(Density::Normal)},
+                   {"dark", static_cast<int>(Density::Dark)}};
   density.defaultValue = "normal";
-  rows.push_back({"density", "Set the dot-matrix print density", "Form1.sdb", "设置打印浓度", {density}});
+  rows.push_back({"density", "Set the dot-matrix print density", {density}});
   rows.back().build = [a = rows.back()](const Values& v) {
     return DensityCommand(static_cast<Density>(a.Code(v, "density")));
   };
@@ -113,98 +99,72 @@ std::vector<Action> MainWindowActions() {
   struct Switched {
     const char* id;
     const char* description;
-    const char* control;
-    const char* caption;
-    const char* onCaption;
-    const char* offCaption;
     ByteString (*command)(Switch);
   } switched[] = {
-      {"line-feed", "Switch the dot-matrix automatic line feed on or off", "Form1.crb", "自动换行", "启用",
-       "禁用", AutoLineFeedCommand},
-      {"buzzer", "Switch the dot-matrix buzzer on or off", "Form1.bb", "蜂鸣器功能", "启用", "禁用",
-       BuzzerCommand},
-      {"reprint", "Switch reprinting on or off", "Form1.cdb", "重打功能", "启用", "禁用", ReprintCommand},
+      {"line-feed", "Switch the dot-matrix automatic line feed on or off", AutoLineFeedCommand},
+      {"buzzer", "Switch the dot-matrix buzzer on or off", BuzzerCommand},
+      {"reprint", "Switch reprinting on or off", ReprintCommand},
   };
   for (const Switched& s : switched) {
-    rows.push_back({s.id,
-                    s.description,
-                    s.control,
-                    s.caption,
-                    {OnOffParameter("setting", "on or off", s.onCaption, s.offCaption, "on")}});
+    rows.push_back({s.id, s.description, {OnOffParameter("setting", "on or off", "on")}});
     rows.back().build = [a = rows.back(), command = s.command](const Values& v) {
       return command(static_cast<Switch>(a.Code(v, "setting")));
     };
   }
 
   Parameter mode{"mode", ParamKind::Choice, "the command set the printer obeys"};
-  mode.items = {{"escpos", "EPSON ESC/POS", static_cast<int>(Emulation::EscPos)},
-                {"star", "STAR(Line/T)", static_cast<int>(Emulation::Star)}};
-  mode.noItem = 1;
+  mode.items = {{"escpos", static_cast<int>(Emulation::EscPos)}, {"star", static_cast<int>(Emulation::Star)}};
   mode.defaultValue = "escpos";
-  rows.push_back({"emulation", "Choose the printer's emulation mode", "Form1.msb", "仿真模式选择", {mode}});
+  rows.push_back({"emulation", "Choose the printer's emulation mode", {mode}});
   rows.back().build = [a = rows.back()](const Values& v) {
     return EmulationCommand(static_cast<Emulation>(a.Code(v, "mode")));
   };
 
   rows.push_back({"small-font",
                   "Switch the 9 x 17 small font on or off",
-                  "Form1.fontb",
-                  "小字体功能",
-                  {OnOffParameter("setting", "on or off", "启用小字体(9*17)", "禁用小字体(9*17)", "on")}});
+                  {OnOffParameter("setting", "on or off", "on")}});
   rows.back().build = [a = rows.back()](const Values& v) {
     return SmallFontCommand(static_cast<Switch>(a.Code(v, "setting")));
   };
 
   rows.push_back({"beeper",
                   "Let the printer beep",
-                  "Form1.bpb",
-                  "蜂鸣提示",
                   {IntegerParameter("count", "number of beeps", 0, 10, "3"),
                    IntegerParameter("time", "length of each beep", 0, 10, "2")}});
   rows.back().build = [](const Values& v) { return BeeperPromptCommand(v.Int("count"), v.Int("time")); };
 
   Parameter width{"width", ParamKind::Choice, "characters a line"};
-  width.items = {{"40", "40/33", 40}, {"42", "42/35", 42}, {"36", "36/30", 36}};
+  width.items = {{"40", 40}, {"42", 42}, {"36", 36}};
   width.defaultValue = "40";
   rows.push_back({"print-test",
                   "Print test lines of H",
-                  "Form1.Button1",
-                  "打印测试(&P)",
                   {IntegerParameter("lines", "number of test lines", 0, 10000, "5"), width}});
-  rows.back().channel = ChannelRule::CheckFirst;
   rows.back().build = [a = rows.back()](const Values& v) {
     return PrintTestCommand(v.Int("lines"), a.Code(v, "width"));
   };
 
-  rows.push_back({"drawer", "Open the cash drawer", "Form1.Open", "开钱箱(&O)"});
-  rows.back().channel = ChannelRule::CheckFirst;
+  rows.push_back({"drawer", "Open the cash drawer"});
   rows.back().build = [](const Values&) { return CashDrawerCommand(); };
 
-  rows.push_back({"cut", "Feed and cut the paper partly", "Form1.cut", "切纸(&C)"});
-  rows.back().channel = ChannelRule::CheckFirst;
+  rows.push_back({"cut", "Feed and cut the paper partly"});
   rows.back().build = [](const Values&) { return CutCommand(); };
 
   // The command line's own: no window has a button for it.
   rows.push_back({"panel-buttons",
                   "Let the printer's panel buttons work or lock them",
-                  "",
-                  "",
-                  {OnOffParameter("setting", "on or off", "on", "off", "on")}});
+                  {OnOffParameter("setting", "on or off", "on")}});
   rows.back().build = [a = rows.back()](const Values& v) {
     return PanelButtonsCommand(static_cast<Switch>(a.Code(v, "setting")));
   };
 
   rows.push_back({"mechanism-test",
                   "Run the dot-matrix mechanism test: one growing bit-image row per number",
-                  "Form1.Button2",
-                  "针打机芯测试",
                   {IntegerParameter("first", "first row of an own range", 0, 1000, "0"),
                    IntegerParameter("last", "last row of an own range", 0, 1000, "400"),
                    IntegerParameter("image-mode", "bit-image mode m", 0, 255, "0"),
                    Flag("own-range", "rows first to last instead of 0 to 200"),
                    Flag("upside-down", "print upside down"), Flag("unidirectional", "print in one direction"),
                    Flag("align", "centre the rows"), Flag("line-feed", "end every row with a line feed")}});
-  rows.back().channel = ChannelRule::CheckAfterBuild;
   rows.back().build = [](const Values& v) {
     MechanismTestOptions o;
     o.upsideDown = v.Flag("upside-down");
@@ -218,17 +178,13 @@ std::vector<Action> MainWindowActions() {
     return MechanismTestCommand(o);
   };
 
-  rows.push_back({"print-nv-logo", "Print the stored NV logo in normal size", "Form1.nvp", "NV Logo 打印"});
-  rows.back().names = ChannelNames::ShownTexts;
+  rows.push_back({"print-nv-logo", "Print the stored NV logo in normal size"});
   rows.back().build = [](const Values&) { return NvLogoPrintCommand(); };
 
-  rows.push_back(
-      OpenWindow("black-mark-window", "Open the black-mark offset window", "Form1.db", "针打黑标控制设置"));
-  rows.push_back(OpenWindow("led-window", "Open the LED customer display window (COM port at 2400)",
-                            "Form1.lb", "LED显示演示"));
-  rows.push_back(OpenWindow("nv-logo-window", "Open the NV logo window", "Form1.nvd", "NV Logo下载"));
-  rows.push_back(
-      OpenWindow("status-window", "Open the serial status check window", "Form1.Button3", "串口状态检测"));
+  rows.push_back(OpenWindow("black-mark-window", "Open the black-mark offset window"));
+  rows.push_back(OpenWindow("led-window", "Open the LED customer display window (COM port at 2400)"));
+  rows.push_back(OpenWindow("nv-logo-window", "Open the NV logo window"));
+  rows.push_back(OpenWindow("status-window", "Open the serial status check window"));
   return rows;
 }
 

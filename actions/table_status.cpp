@@ -20,21 +20,16 @@ std::vector<Action> StatusActions() {
   Action status{
       "status",
       "Ask the printer on any port whether it is ready to print, with every condition of its status",
-      "Form1.StatusButton",
-      "Printer status",
       {watch}};
   status.build = [](const Values&) { return Queries(0x10, 0x04, {1, 2, 3, 4}); };
   status.delivery = Delivery::ReadStatus;
-  status.channel = ChannelRule::CheckFirst;
   rows.push_back(std::move(status));
 
   Action identify{
       "identify",
-      "Ask the printer on any port which printer it is: model, type, firmware, maker and serial number",
-      "Form1.IdentifyButton", "Identify printer"};
+      "Ask the printer on any port which printer it is: model, type, firmware, maker and serial number"};
   identify.build = [](const Values&) { return Queries(0x1D, 'I', {1, 2, 3, 65, 66, 67, 68, 69}); };
   identify.delivery = Delivery::ReadIdentity;
-  identify.channel = ChannelRule::CheckFirst;
   rows.push_back(std::move(identify));
   return rows;
 }

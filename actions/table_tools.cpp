@@ -58,10 +58,9 @@ std::vector<Parameter> PictureParameters(std::vector<Parameter> before) {
   return before;
 }
 
-Action Row(const char* id, const char* description, const char* control, const char* caption,
-           std::function<ByteString(const Values&)> build, std::vector<Parameter> parameters = {}) {
-  Action a{id, description, control, caption, std::move(parameters)};
-  a.names = ChannelNames::ShownTexts;
+Action Row(const char* id, const char* description, std::function<ByteString(const Values&)> build,
+           std::vector<Parameter> parameters = {}) {
+  Action a{id, description, std::move(parameters)};
   a.build = std::move(build);
   return a;
 }
@@ -90,53 +89,47 @@ std::vector<Action> ToolWindowActions() {
   struct Mark {
     const char* id;
     const char* description;
-    const char* control;
-    const char* caption;
     MarkPosition position;
     FeedDirection direction;
     int sends;
   } marks[] = {
-      {"black-mark-start-forward", "Set the print start this far after the black mark", "bmf.Button2",
-       "起始打印位置在检测到黑标位置后前进", MarkPosition::PrintStart, FeedDirection::Forward, 1},
-      {"black-mark-start-backward", "Set the print start this far before the black mark", "bmf.Button3",
-       "起始打印位置在检测到黑标位置后后退", MarkPosition::PrintStart, FeedDirection::Backward, 1},
+      {"black-mark-start-forward", "Set the print start this far after the black mark",
+       MarkPosition::PrintStart, FeedDirection::Forward, 1},
+      {"black-mark-start-backward", "Set the print start this far before the black mark",
+       MarkPosition::PrintStart, FeedDirection::Backward, 1},
       {"black-mark-cut-forward", "Set the cut/tear position this far after the black mark (sent twice)",
-       "bmf.Button4", "切/撕纸位置在检测到黑标位置后前进", MarkPosition::CutTear, FeedDirection::Forward, 2},
-      {"black-mark-cut-backward", "Set the cut/tear position this far before the black mark", "bmf.Button5",
-       "切/撕纸位置在检测到黑标位置后后退", MarkPosition::CutTear, FeedDirection::Backward, 1},
+       MarkPosition::CutTear, FeedDirection::Forward, 2},
+      {"black-mark-cut-backward", "Set the cut/tear position this far before the black mark",
+       MarkPosition::CutTear, FeedDirection::Backward, 1},
   };
   for (const Mark& m : marks) {
     rows.push_back(
-        Row(m.id, m.description, m.control, m.caption,
-            [m](const Values& v) { return OffsetCommand(v, m.position, m.direction); },
+        Row(m.id, m.description, [m](const Values& v) { return OffsetCommand(v, m.position, m.direction); },
             {Millimetres(m.direction == FeedDirection::Backward ? kMaxBackFeedMm : 1000, m.direction)}));
     rows.back().sends = m.sends;
   }
   rows.push_back(Row("black-mark-demo-start", "Print a sample and feed to the next print start",
-                     "bmf.Button6", "打印并走纸到下一个起始打印位置",
                      [](const Values&) { return FeedToPrintStartDemo(); }));
   rows.push_back(Row("black-mark-demo-cut", "Print a sample, feed to the next cut position and cut",
-                     "bmf.Button7", "打印并走纸到下一个切撕纸位置",
                      [](const Values&) { return FeedToCutDemo(); }));
 
-  rows.push_back(Row("led-unit-price", "Light the display's unit-price indicator", "ledf.Button2", "亮 单价",
+  rows.push_back(Row("led-unit-price", "Light the display's unit-price indicator",
                      [](const Values&) { return LightUnitPrice(); }));
-  rows.push_back(Row("led-total", "Light the display's total indicator", "ledf.Button3", "亮 总计",
-                     [](const Values&) { return LightTotal(); }));
+  rows.push_back(
+      Row("led-total", "Light the display's total indicator", [](const Values&) { return LightTotal(); }));
   Parameter amount{"amount", ParamKind::Text, "the amount to show, as typed"};
   amount.maxLength = kLedAmountMaxLength;
   amount.defaultValue = "12345678";
-  rows.push_back(Row("led-amount", "Show an amount on the customer display", "ledf.Button4", "显示 金额",
+  rows.push_back(Row("led-amount", "Show an amount on the customer display",
                      [](const Values& v) { return ShowAmount(v.Text("amount")); }, {amount}));
-  rows.push_back(Row("led-clear", "Clear the customer display", "ledf.Button5", "清屏",
-                     [](const Values&) { return ClearScreen(); }));
-  rows.push_back(Row("led-clear-line", "Clear the display's cursor line", "ledf.Button6", "清光标行",
+  rows.push_back(Row("led-clear", "Clear the customer display", [](const Values&) { return ClearScreen(); }));
+  rows.push_back(Row("led-clear-line", "Clear the display's cursor line",
                      [](const Values&) { return ClearCursorLine(); }));
-  rows.push_back(Row("led-init", "Initialise the customer display", "ledf.Button7", "初始化 LED",
-                     [](const Values&) { return InitialiseLed(); }));
+  rows.push_back(
+      Row("led-init", "Initialise the customer display", [](const Values&) { return InitialiseLed(); }));
 
   rows.push_back(Row(
-      "nv-logo-store", "Store a picture in the printer as its NV logo", "nvf.Button2", "下载NV Logo",
+      "nv-logo-store", "Store a picture in the printer as its NV logo",
       [](const Values& v) {
         const Converted c = Convert(v);
         const int crop = IntOr(v, "crop", 0);
@@ -152,23 +145,19 @@ std::vector<Action> ToolWindowActions() {
   rows.back().delivery = Delivery::NvLogoDownload;
 
   Parameter size{"size", ParamKind::Choice, "print size"};
-  size.items = {{"normal", "原始大小", 0},
-                {"double-width", "双倍宽", 1},
-                {"double-height", "双倍高", 2},
-                {"double", "双倍宽、高", 3}};
+  size.items = {{"normal", 0}, {"double-width", 1}, {"double-height", 2}, {"double", 3}};
   size.defaultValue = "normal";
-  rows.push_back(Row("nv-logo-print", "Print the stored NV logo", "nvf.Button3", "打印NV Logo",
+  rows.push_back(Row("nv-logo-print", "Print the stored NV logo",
                      [](const Values& v) {
                        const auto* item = FindAction("nv-logo-print")->Param("size")->Item(v.Text("size"));
                        return NvLogoPrint(item ? item->code : -1);
                      },
                      {size}));
-  rows.push_back(Row("nv-logo-clear", "Replace the stored NV logo with a blank one", "nvf.Button5",
-                     "清除NV Logo", [](const Values&) { return NvLogoClear(); }));
+  rows.push_back(Row("nv-logo-clear", "Replace the stored NV logo with a blank one",
+                     [](const Values&) { return NvLogoClear(); }));
 
   rows.push_back(Row(
-      "bit-image-define", "Define a picture as the printer's downloaded bit image", "nvf.Button8",
-      "定义下载位图",
+      "bit-image-define", "Define a picture as the printer's downloaded bit image",
       [](const Values& v) {
         const Converted c = Convert(v);
         const int crop = IntOr(v, "crop", 0);
@@ -176,15 +165,13 @@ std::vector<Action> ToolWindowActions() {
         return DefineBitmapTextLine(s) + DefineBitmap(s, c.Raster(RasterPath::DefineBitmap, crop));
       },
       PictureParameters({FileParameter(kPictureFile), CropParameter()})));
-  rows.push_back(Row("bit-image-print", "Print the downloaded bit image in its four sizes", "nvf.Button9",
-                     "Button9", [](const Values&) { return PrintDownloadedFourWays(); }));
+  rows.push_back(Row("bit-image-print", "Print the downloaded bit image in its four sizes",
+                     [](const Values&) { return PrintDownloadedFourWays(); }));
   rows.push_back(Row("bit-image-print-named", "Print the downloaded bit image with a name line",
-                     "nvf.Button10", "打印下载位图",
                      [](const Values&) { return PrintDownloadedWithName(); }));
 
   rows.push_back(Row(
-      "test-page", "Print the logo test page ending in a cut, as many copies as asked", "nvf.Button4",
-      "80切切刀测试",
+      "test-page", "Print the logo test page ending in a cut, as many copies as asked",
       [](const Values& v) {
         const int zeroRun = v.Int("zero-run");
         const Converted c = Convert(v);
@@ -199,7 +186,7 @@ std::vector<Action> ToolWindowActions() {
                          IntegerParameter("zero-run", "zero bytes after the logo", 0, 10000, "1")})));
   rows.back().delivery = Delivery::Copies;
 
-  rows.push_back(Row("send-file", "Send a file's bytes to the printer unchanged", "nvf.Button11", "Button11",
+  rows.push_back(Row("send-file", "Send a file's bytes to the printer unchanged",
                      [](const Values& v) {
                        try {
                          return ReadFileBytes(v.Text("file"), static_cast<size_t>(kMaxBufferBytes));
@@ -210,14 +197,10 @@ std::vector<Action> ToolWindowActions() {
                      {FileParameter("the bytes to send")}));
 
   Parameter model{"model", ParamKind::Choice, "the printer's model family"};
-  model.items = {{"d4", "TZ-D4XX系列", 0},
-                 {"r40", "TZ-R40系列", 1},
-                 {"w6", "TZ-W6XXX系列", 2},
-                 {"r22", "TZ-R22III/TZ-R25XIII系列", 3}};
+  model.items = {{"d4", 0}, {"r40", 1}, {"w6", 2}, {"r22", 3}};
   model.defaultValue = "w6";
   rows.push_back(Row(
-      "status-check", "Ask a serial printer for its status: online, offline or not detected", "Form2.Button2",
-      "打印机状态检测",
+      "status-check", "Ask a serial printer for its status: online, offline or not detected",
       [](const Values& v) { return StatusFamilyOfIndex(FindAction("status-check")->Code(v, "model")).query; },
       {model}));
   rows.back().channel = ChannelRule::SerialOnly;

@@ -28,7 +28,7 @@ std::optional<std::string> Checked(const Parameter& p, const std::string& value,
       if (!p.items.empty()) {
         const ChoiceItem* item = p.Item(value);
         if (!item) break;
-        return std::string(p.kind == ParamKind::Choice ? item->value : item->caption);
+        return std::string(item->value);
       }
       if (p.maxLength > 0 && Characters(value) > static_cast<size_t>(p.maxLength)) break;
       return value;

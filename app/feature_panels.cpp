@@ -25,6 +25,7 @@
 #include "nvlogo/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
+#include "widgets/legacy_text.h"
 #include "widgets/live_link.h"
 #include "widgets/updown.h"
 #include "widgets/vcl.h"
@@ -87,10 +88,9 @@ void FeaturePanels::CreateControls() {
 }
 
 QWidget* FeaturePanels::Make(const PanelControl& row, QWidget* previous) {
-  const Action* action = row.action ? FindAction(row.action) : nullptr;
-  if (row.action && !action) throw std::logic_error(std::string("no action ") + row.action);
+  if (row.action && !FindAction(row.action)) throw std::logic_error(std::string("no action ") + row.action);
   const std::string name = ControlName(row);
-  const char* text = row.text ? row.text : action ? action->caption.c_str() : "";
+  const char* text = row.text ? row.text : "";
   QWidget* made = nullptr;
   switch (row.kind) {
     case ControlKind::PanelBox:
@@ -101,11 +101,7 @@ QWidget* FeaturePanels::Make(const PanelControl& row, QWidget* previous) {
       made = Create<QPushButton>(this, name, text);
       break;
     case ControlKind::Box: {
-      std::vector<const char*> items = row.items;
-      if (items.empty())
-        for (const ChoiceItem& item : FindAction(row.feeds[0].action)->Param(row.feeds[0].parameter)->items)
-          items.push_back(item.caption);
-      auto* box = new TComboBox(this, name.c_str(), items, row.itemIndex);
+      auto* box = new TComboBox(this, name.c_str(), row.items, row.itemIndex);
       if (row.maxLength) box->lineEdit()->setMaxLength(row.maxLength);
       if (row.text) box->SetInitialText(row.text);
       // Wide enough for any of its items' captions, and never a sliver.
@@ -222,13 +218,14 @@ void FeaturePanels::WireClicks() {
     if (made.row->kind != ControlKind::Button) continue;
     auto* button = qobject_cast<QAbstractButton*>(made.widget);
     if (const char* id = made.row->action) {
-      const Action& action = *FindAction(id);
-      DescribeControl(button, action);
-      if (action.delivery == Delivery::OpenWindow)
+      const Binding binding{id, made.row->portCheck, made.row->names};
+      Bind(button, binding);
+      if (FindAction(id)->delivery == Delivery::OpenWindow)
         OnClick(button, [this, id] { OpenWindow(id); });
       else
-        OnClick(button,
-                [this, id] { InvokeAction(form_.Link(), &form_, id, [this, id] { return Read(id); }); });
+        OnClick(button, [this, binding] {
+          InvokeAction(form_.Link(), &form_, binding, [this, id = binding.action] { return Read(id); });
+        });
     } else if (made.row->click == LocalClick::LoadPicture) {
       OnClick(button, [this] { bbnClick(); });
     } else if (made.row->click == LocalClick::CloseWindow) {
@@ -253,11 +250,15 @@ Values FeaturePanels::Read(const std::string& id) const {
       if (feed.action != id) continue;
       QWidget* control = made.widget;
       if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        values.Set(feed.parameter, edit->text().toStdString());
+        const std::string text = edit->text().toStdString();
+        if (!SetWindowText(values, id, feed.parameter, text)) values.Set(feed.parameter, text);
       } else if (auto* box = qobject_cast<TComboBox*>(control)) {
         // A choice is its item's value; a text goes as typed.
+        const std::string text = box->Text();
+        if (SetWindowText(values, id, feed.parameter, text)) continue;
         const bool choice = action.Param(feed.parameter)->kind == ParamKind::Choice;
-        values.Set(feed.parameter, choice ? ChoiceValue(id, feed.parameter, box->ItemIndex()) : box->Text());
+        values.Set(feed.parameter,
+                   choice ? ChoiceValue(id, feed.parameter, box->ItemIndex(), made.row->noItem) : text);
       } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
         Radios& group = radios[feed.parameter];
         group.zeroWhenNone = feed.zeroWhenNone;

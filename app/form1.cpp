@@ -83,10 +83,12 @@ TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
   speedList_->setGeometry(32, 112, 150, 32);
   setSpeedButton_ = MakeButton(this, "Button6", "Set Print Speed", {206, 110, 331, 36});
   SetTextColor(setSpeedButton_, Qt::blue);
-  DescribeControl(setSpeedButton_, *FindAction("print-speed"));
-  OnClick(setSpeedButton_, [this] {
-    InvokeAction(live_, this, "print-speed", [this] {
-      return Values({{"speed", ChoiceValue("print-speed", "speed", speedList_->ItemIndex())}});
+  // A speed typed over the list is the 300 mm/s item's.
+  const Binding speed{"print-speed", PortCheckAt::Never, ChannelNames::SelectedEntries};
+  Bind(setSpeedButton_, speed);
+  OnClick(setSpeedButton_, [this, speed] {
+    InvokeAction(live_, this, speed, [this] {
+      return Values({{"speed", ChoiceValue("print-speed", "speed", speedList_->ItemIndex(), 1)}});
     });
   });
 

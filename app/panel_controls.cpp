@@ -16,18 +16,22 @@ PanelControl PanelBox(const char* name, const char* caption, std::optional<Chann
   return {.kind = K::PanelBox, .name = name, .text = caption, .preset = preset};
 }
 
-// A panel whose button sends the choice in its box; the button and the
-// box's items are the action's.
+// A panel whose button sends the choice in its box. The box lists the
+// parameter's items in the row's order; a text typed over them counts as
+// the item `noItem`.
 Panel ChoicePanel(const char* box, const char* caption, const char* action, const char* parameter,
-                  const char* list, int itemIndex, const char* spoken) {
+                  const char* button, const char* buttonCaption, const char* list,
+                  std::vector<const char*> items, int itemIndex, int noItem, const char* spoken) {
   return {Section::Settings,
           {{PanelBox(box, caption),
-            {.kind = K::Button, .action = action},
+            {.kind = K::Button, .name = button, .text = buttonCaption, .action = action},
             {.kind = K::Box,
              .name = list,
              .feeds = {{action, parameter}},
+             .items = std::move(items),
              .itemIndex = itemIndex,
-             .spoken = spoken}}}};
+             .spoken = spoken,
+             .noItem = noItem}}}};
 }
 
 std::vector<Panel> Table() {
@@ -35,11 +39,20 @@ std::vector<Panel> Table() {
       // H parameter (dot-matrix printers).
       {Section::Settings,
        {{PanelBox("szt", "设置针打H参数"),
-         {.kind = K::Button, .action = "print-h"},
-         {.kind = K::Button, .action = "h-parameter"},
+         {.kind = K::Button,
+          .name = "ph",
+          .text = "打印 H",
+          .action = "print-h",
+          .portCheck = PortCheckAt::AtSend},
+         {.kind = K::Button,
+          .name = "st",
+          .text = "设置参数  T =",
+          .action = "h-parameter",
+          .portCheck = PortCheckAt::AtSend},
          {.kind = K::Box,
           .name = "cbs",
           .feeds = {{"h-parameter", "t"}},
+          .items = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"},
           .itemIndex = 5,
           .maxLength = 1,
           .spoken = "parameter T"},
@@ -60,8 +73,16 @@ std::vector<Panel> Table() {
       // Default code page; its number is also the mechanism test's mode.
       {Section::Settings,
        {{PanelBox("szt0", "设置默认代码页"),
-         {.kind = K::Button, .action = "print-code-page"},
-         {.kind = K::Button, .action = "code-page"},
+         {.kind = K::Button,
+          .name = "pt",
+          .text = "打印默认代码页",
+          .action = "print-code-page",
+          .portCheck = PortCheckAt::First},
+         {.kind = K::Button,
+          .name = "st0",
+          .text = "设置参数 t =",
+          .action = "code-page",
+          .portCheck = PortCheckAt::First},
          {.kind = K::Edit,
           .name = "cst",
           .text = "0",
@@ -70,15 +91,18 @@ std::vector<Panel> Table() {
           .spoken = "code page number t"}}}},
       // Black mark.
       {Section::ToolWindows,
-       {{PanelBox("dcb", "TZD4 针打黑标设置"), {.kind = K::Button, .action = "black-mark-window"}}}},
+       {{PanelBox("dcb", "TZD4 针打黑标设置"),
+         {.kind = K::Button, .name = "db", .text = "针打黑标控制设置", .action = "black-mark-window"}}}},
       // Serial rate of the printer, sent on the COM3 line at 9600.
       {Section::Settings,
        {{PanelBox("tcb", "TZR2系列串口设置", ChannelPreset{port_list::kCom3, "9600"}),
-         {.kind = K::Button, .text = "TZ-R2XX\n波特率设置", .action = "serial-baud"},
+         {.kind = K::Button, .name = "tb", .text = "TZ-R2XX\n波特率设置", .action = "serial-baud"},
          {.kind = K::Box,
           .name = "tc",
           .text = "1: 9600bps",
           .feeds = {{"serial-baud", "rate"}},
+          .items = {"0:4800bps", "1:9600bps", "2:19200bps", "3:38400bps", "4:57600bps", "5:115200bps",
+                    "6:2400bps"},
           .spoken = "new serial rate"}},
         {{.kind = K::Label,
           .name = "Label14",
@@ -91,12 +115,16 @@ std::vector<Panel> Table() {
       // LED customer display, on COM1 at 2400.
       {Section::ToolWindows,
        {{PanelBox("lcb", "TZ-R23III LED显示", ChannelPreset{port_list::kCom1, "2400"}),
-         {.kind = K::Button, .action = "led-window"}}}},
+         {.kind = K::Button, .name = "lb", .text = "LED显示演示", .action = "led-window"}}}},
       // NV logo.
       {Section::ToolWindows,
        {{PanelBox("nvcb", "TZW6 NV Logo演示"),
-         {.kind = K::Button, .action = "nv-logo-window"},
-         {.kind = K::Button, .action = "print-nv-logo"},
+         {.kind = K::Button, .name = "nvd", .text = "NV Logo下载", .action = "nv-logo-window"},
+         {.kind = K::Button,
+          .name = "nvp",
+          .text = "NV Logo 打印",
+          .action = "print-nv-logo",
+          .names = ChannelNames::ShownTexts},
          {.kind = K::Button,
           .name = "bbn",
           .text = "装载 BMP 文件",
@@ -111,7 +139,7 @@ std::vector<Panel> Table() {
       // Beeper prompt.
       {Section::Settings,
        {{PanelBox("bpck", "TZW6 蜂鸣提示演示"),
-         {.kind = K::Button, .action = "beeper"},
+         {.kind = K::Button, .name = "bpb", .text = "蜂鸣提示", .action = "beeper"},
          {.kind = K::Label, .name = "Label12", .text = "次数："},
          {.kind = K::Edit,
           .name = "bpe1",
@@ -137,19 +165,29 @@ std::vector<Panel> Table() {
           .itemIndex = 0,
           .look = kAlwaysEnabled,
           .spoken = "command form"}}}},
-      ChoicePanel("CheckBox1", "TZD4针打浓度设置", "density", "density", "dc", 1, "print density"),
-      ChoicePanel("CheckBox2", "TZD4针打自动换行设置", "line-feed", "setting", "crc", 0,
-                  "automatic line feed"),
-      ChoicePanel("CheckBox5", "TZD4针打蜂鸣器设置", "buzzer", "setting", "bc", 0, "buzzer"),
-      ChoicePanel("CheckBox3", "TZW6重打禁用/启用", "reprint", "setting", "cdc", 0, "reprint"),
-      ChoicePanel("CheckBox4", "TZW6仿真模式选择", "emulation", "mode", "msc", 0, "emulation mode"),
-      ChoicePanel("CheckBox6", "TZR2小字体是否有效", "small-font", "setting", "fontc", 0, "small font"),
+      ChoicePanel("CheckBox1", "TZD4针打浓度设置", "density", "density", "sdb", "设置打印浓度", "dc",
+                  {"Light", "Normal", "Dark"}, 1, 2, "print density"),
+      ChoicePanel("CheckBox2", "TZD4针打自动换行设置", "line-feed", "setting", "crb", "自动换行", "crc",
+                  {"启用", "禁用"}, 0, 1, "automatic line feed"),
+      ChoicePanel("CheckBox5", "TZD4针打蜂鸣器设置", "buzzer", "setting", "bb", "蜂鸣器功能", "bc",
+                  {"启用", "禁用"}, 0, 1, "buzzer"),
+      ChoicePanel("CheckBox3", "TZW6重打禁用/启用", "reprint", "setting", "cdb", "重打功能", "cdc",
+                  {"启用", "禁用"}, 0, 1, "reprint"),
+      ChoicePanel("CheckBox4", "TZW6仿真模式选择", "emulation", "mode", "msb", "仿真模式选择", "msc",
+                  {"EPSON ESC/POS", "STAR(Line/T)"}, 0, 1, "emulation mode"),
+      ChoicePanel("CheckBox6", "TZR2小字体是否有效", "small-font", "setting", "fontb", "小字体功能", "fontc",
+                  {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0, 1, "small font"),
       // Serial status check.
       {Section::ToolWindows,
-       {{PanelBox("CheckBox7", "TZ串行接口状态检测"), {.kind = K::Button, .action = "status-window"}}}},
+       {{PanelBox("CheckBox7", "TZ串行接口状态检测"),
+         {.kind = K::Button, .name = "Button3", .text = "串口状态检测", .action = "status-window"}}}},
       // Print test: always enabled, as are the panels after it.
       {Section::TestsAndDevices,
-       {{{.kind = K::Button, .action = "print-test"},
+       {{{.kind = K::Button,
+          .name = "Button1",
+          .text = "打印测试(&P)",
+          .action = "print-test",
+          .portCheck = PortCheckAt::First},
          {.kind = K::Edit,
           .name = "Edit1",
           .text = "5",
@@ -170,8 +208,16 @@ std::vector<Panel> Table() {
           .feeds = {{"print-test", "width", "lines"}}}}}},
       // Drawer and cutter, and the way out.
       {Section::TestsAndDevices,
-       {{{.kind = K::Button, .action = "drawer"},
-         {.kind = K::Button, .action = "cut"},
+       {{{.kind = K::Button,
+          .name = "Open",
+          .text = "开钱箱(&O)",
+          .action = "drawer",
+          .portCheck = PortCheckAt::First},
+         {.kind = K::Button,
+          .name = "cut",
+          .text = "切纸(&C)",
+          .action = "cut",
+          .portCheck = PortCheckAt::First},
          {.kind = K::Button,
           .name = "QButton",
           .text = "退出(&Q)",
@@ -179,7 +225,11 @@ std::vector<Panel> Table() {
           .tip = "Close printset"}}}},
       // Mechanism test (dot-matrix printers).
       {Section::TestsAndDevices,
-       {{{.kind = K::Button, .action = "mechanism-test"},
+       {{{.kind = K::Button,
+          .name = "Button2",
+          .text = "针打机芯测试",
+          .action = "mechanism-test",
+          .portCheck = PortCheckAt::AfterBuild},
          {.kind = K::Check, .name = "dck", .text = "倒置", .feeds = {{"mechanism-test", "upside-down"}}},
          {.kind = K::Check, .name = "Lfck", .text = "换行", .feeds = {{"mechanism-test", "line-feed"}}},
          {.kind = K::Check, .name = "zxck", .text = "自选", .feeds = {{"mechanism-test", "own-range"}}},
@@ -197,10 +247,24 @@ std::vector<Panel> Table() {
           .text = "400",
           .feeds = {{"mechanism-test", "last"}},
           .spoken = "last row"}}}},
-      {Section::TestsAndDevices, {{{.kind = K::Button, .action = "auto-disconnect-off", .look = kRed}}}},
+      {Section::TestsAndDevices,
+       {{{.kind = K::Button,
+          .name = "Button5",
+          .text = "Auto disconnect mode OFF",
+          .action = "auto-disconnect-off",
+          .look = kRed}}}},
       // Readings of any port.
       {Section::TestsAndDevices,
-       {{{.kind = K::Button, .action = "status"}, {.kind = K::Button, .action = "identify"}}}},
+       {{{.kind = K::Button,
+          .name = "StatusButton",
+          .text = "Printer status",
+          .action = "status",
+          .portCheck = PortCheckAt::First},
+         {.kind = K::Button,
+          .name = "IdentifyButton",
+          .text = "Identify printer",
+          .action = "identify",
+          .portCheck = PortCheckAt::First}}}},
       {Section::Unread,
        {{{.kind = K::Label, .name = "Label2", .text = "请输入要打印的内容："},
          {.kind = K::Label, .name = "Label3", .text = "", .look = kHidden},
@@ -244,11 +308,8 @@ const std::vector<Panel>& PanelTable() {
 }
 
 std::string ControlName(const PanelControl& control) {
-  if (control.name) return control.name;
-  const printset::Action* action = control.action ? FindAction(control.action) : nullptr;
-  if (!action) throw std::logic_error("a panel control with neither a name nor an action");
-  // "Form1.sdb" names sdb.
-  return action->control.substr(action->control.find('.') + 1);
+  if (!control.name) throw std::logic_error("a panel control without a name");
+  return control.name;
 }
 
 }  // namespace printset

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "widgets/action_invoke.h"
+
 namespace printset {
 
 enum class ControlKind { PanelBox, Button, Box, Edit, Spinner, Label, Check, Radio, Picture };
@@ -46,16 +48,15 @@ enum class LocalClick { None, LoadPicture, CloseWindow };
 
 struct PanelControl {
   ControlKind kind;
-  // The objectName, by which scripts reach it as Form1.<name>. A button of
-  // an action takes its name and caption from the action's row.
+  // The objectName, by which scripts reach it as Form1.<name>.
   const char* name = nullptr;
   const char* text = nullptr;    // caption or starting text
   const char* action = nullptr;  // what the button runs
   LocalClick click = LocalClick::None;
   // What a button without an action does, in English, for its tooltip.
   const char* tip = nullptr;
-  // The parameters it holds; a box without items of its own lists the
-  // first one's choices.
+  // The parameters it holds. A box feeding a choice lists its items in the
+  // row's order.
   std::vector<Feed> feeds = {};
   std::vector<const char*> items = {};
   int itemIndex = -1;
@@ -65,6 +66,10 @@ struct PanelControl {
   unsigned look = 0;
   const char* spoken = nullptr;              // what an input holds, for a screen reader
   std::optional<ChannelPreset> preset = {};  // of a panel's box
+  int noItem = -1;                           // the item a box's typed text counts as
+  // A button's binding: when it checks its port, where it reads the channel.
+  PortCheckAt portCheck = PortCheckAt::Never;
+  ChannelNames names = ChannelNames::SelectedEntries;
 };
 
 // Where the service view shows a panel, in the view's order.
@@ -103,7 +108,7 @@ void ForEachPanelControl(F f) {
       for (const PanelControl& control : line) f(panel, control);
 }
 
-// The objectName of a control: its own, or its action's button's.
+// The objectName of a control.
 std::string ControlName(const PanelControl& control);
 
 }  // namespace printset

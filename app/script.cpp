@@ -222,14 +222,23 @@ std::string ScriptRunner::Do(const std::string& rest) {
   // "do nv-logo-store" reads what the window's open button reads.
   values->picture = PictureFiles(&LoadPictureFile);
   action_ = action.id;
-  control_ = action.control;
+  // As the action's button runs it, with the button's checks; an action no
+  // button runs reads the main window's selectors.
+  Binding binding{action.id, PortCheckAt::Never, ChannelNames::SelectedEntries};
+  control_.clear();
+  for (const std::string& instance : ScriptWindowNames())
+    for (QWidget* w : Window(instance)->findChildren<QWidget*>())
+      if (auto bound = BindingOf(w); bound && bound->action == action.id && control_.empty()) {
+        binding = *bound;
+        control_ = instance + "." + w->objectName().toStdString();
+      }
   if (action.delivery == Delivery::OpenWindow) {
     windows_.Form1->Panels->OpenWindow(action.id);
     return {};
   }
   ActionResult result;
   Guarded([&] {
-    result = InvokeAction(windows_.Form1->Link(), windows_.Form1.get(), action.id, [&] { return *values; });
+    result = InvokeAction(windows_.Form1->Link(), windows_.Form1.get(), binding, [&] { return *values; });
   });
   if (result.verdict.empty()) return {};
   if (!options_.json) {

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/feature_panels.h"
 #include "app/script.h"
+#include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/updown.h"
@@ -105,7 +106,7 @@ void ScriptRunner::ListControls(const std::string& instance) {
     const auto listed = Describe(w);
     if (!listed) continue;
     const std::string full = instance + "." + name;
-    const Action* action = ActionOfControl(full);
+    const std::optional<Binding> binding = BindingOf(w);
     if (options_.json) {
       QJsonArray items;
       for (const std::string& item : listed->items) items.append(QString::fromStdString(item));
@@ -116,7 +117,7 @@ void ScriptRunner::ListControls(const std::string& instance) {
                           {"enabled", w->isEnabled()},
                           {"text", QString::fromStdString(listed->text)},
                           {"items", items}};
-      if (action) control["action"] = QString::fromStdString(action->id);
+      if (binding) control["action"] = QString::fromStdString(binding->action);
       Json(control);
       continue;
     }
@@ -126,7 +127,7 @@ void ScriptRunner::ListControls(const std::string& instance) {
       out_ << " items: ";
       for (size_t i = 0; i < listed->items.size(); ++i) out_ << (i ? "|" : "") << listed->items[i];
     }
-    if (action) out_ << " action: " << action->id;
+    if (binding) out_ << " action: " << binding->action;
     out_ << std::endl;
   }
 }

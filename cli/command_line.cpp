@@ -262,7 +262,7 @@ std::string ActionsText() {
 std::string ActionHelp(const Action& action) {
   std::ostringstream out;
   if (action.delivery == Delivery::OpenWindow) {
-    out << "Usage: printset --service, then the panel's button \"" << action.caption << "\"\n\n"
+    out << "Usage: printset --service, then the button under \"Tool windows\"\n\n"
         << action.description << ".\n"
         << "This action opens a window, so it runs in the window only: the command line\n"
         << "cannot run it and sends nothing for it.\n";

@@ -31,8 +31,7 @@ const Action& PreviewAction() {
     target.optionOnly = true;
     target.unit = "file.png";
     parameters.push_back(target);
-    return Action{kPreviewCommand, "Draw the dots nv-logo-store would send into a PNG file", "", "",
-                  parameters};
+    return Action{kPreviewCommand, "Draw the dots nv-logo-store would send into a PNG file", parameters};
   }();
   return action;
 }

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "commands/vendor.h"
-#include "core/numconv.h"
 
 namespace printset {
 
@@ -19,15 +18,6 @@ ByteString ChoiceCommand(int function, std::initializer_list<int> fixed, int val
   return out;
 }
 
-// The first character of a UTF-8 text, whole: a typed double-byte character
-// must reach the error text intact.
-std::string FirstCharacter(const std::string& text) {
-  if (text.empty()) return {};
-  size_t n = 1;
-  while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
-  return text.substr(0, n);
-}
-
 void AppendRange(ByteString& out, int first, int last) {
   for (int b = first; b <= last; ++b) PutByte(out, b);
 }
@@ -39,17 +29,15 @@ ByteString PrintHCommand() {
   return out;
 }
 
-ByteString HParameterCommand(const std::string& digitText) {
-  const int t = StrToInt("$" + digitText);
+ByteString HParameterCommand(uint8_t t) {
   ByteString out = VendorCommand(0xFC);
-  PutByte(out, LowByte(t));
+  PutByte(out, t);
   return out;
 }
 
-ByteString CodePageCommand(const std::string& numberText) {
-  const int n = StrToInt(numberText);
+ByteString CodePageCommand(uint8_t n) {
   ByteString out = VendorCommand(0xFF);
-  PutByte(out, LowByte(n));
+  PutByte(out, n);
   out += Bytes({ctl::LF, ctl::LF});
   return out;
 }
@@ -63,10 +51,9 @@ ByteString CodePagePrintCommand() {
   return out;
 }
 
-ByteString SerialBaudCommand(const std::string& choiceText) {
-  const int b = StrToInt(FirstCharacter(choiceText));
+ByteString SerialBaudCommand(uint8_t b) {
   ByteString out = VendorCommand(0xFD);
-  PutByte(out, LowByte(b));
+  PutByte(out, b);
   return out;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The printer parameter commands of the feature panels. Texts are the
-// controls' texts as the user left them; a text that does not convert
-// raises the conversion error before anything is built.
-#include <string>
+// The printer parameter commands of the feature panels, from the values
+// the printer takes.
+#include <cstdint>
 
 #include "core/bytes.h"
 
@@ -11,17 +10,18 @@ namespace printset {
 // Print H: 1F 1B 1F FB, then ESC d 6.
 ByteString PrintHCommand();
 
-// Set parameter T: 1F 1B 1F FC t, t the hexadecimal digit the box shows.
-ByteString HParameterCommand(const std::string& digitText);
+// Set parameter T: 1F 1B 1F FC t.
+ByteString HParameterCommand(uint8_t t);
 
-// Set parameter t (code page): 1F 1B 1F FF n 0A 0A, n a decimal number.
-ByteString CodePageCommand(const std::string& numberText);
+// Set parameter t (code page): 1F 1B 1F FF n 0A 0A.
+ByteString CodePageCommand(uint8_t n);
 
 // Print the code page's upper half twice, normal and doubled, then cut.
 ByteString CodePagePrintCommand();
 
-// Serial baud: 1F 1B 1F FD b, b the number the choice text begins with.
-ByteString SerialBaudCommand(const std::string& choiceText);
+// Serial baud: 1F 1B 1F FD b, b the rate's number: 0 4800, 1 9600, 2 19200,
+// 3 38400, 4 57600, 5 115200, 6 2400.
+ByteString SerialBaudCommand(uint8_t b);
 
 // The values of the choice commands: what the printer is asked to do.
 enum class Density { Light, Normal, Dark };

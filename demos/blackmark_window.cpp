@@ -60,7 +60,7 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     row.button = MakeButton(this, row.buttonName, row.caption, {8, y, 290, 32});
     row.edit = blueEdit(row.editName, {306, y + 2, 96, 28}, editFont);
     row.label = blueLabel(row.labelName, "毫米处", {408, y + 2, 60, 28});
-    DescribeControl(row.button, *FindAction(row.action));
+    Bind(row.button, {row.action});
     OnClick(row.button, [this, edit = row.edit, action = row.action, direction = row.direction] {
       SetOffset(edit, action, direction);
     });
@@ -80,8 +80,8 @@ Tbmf::Tbmf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   OnClick(closeButton_, [this] { close(); });
   for (auto [button, action] : {std::pair{printStartDemoButton_, "black-mark-demo-start"},
                                 std::pair{cutDemoButton_, "black-mark-demo-cut"}}) {
-    DescribeControl(button, *FindAction(action));
-    OnClick(button, [this, id = action] { InvokeAction(link_, this, id, [] { return Values(); }); });
+    Bind(button, {action});
+    OnClick(button, [this, id = action] { InvokeAction(link_, this, {id}, [] { return Values(); }); });
   }
 }
 
@@ -96,7 +96,7 @@ void Tbmf::SetOffset(QLineEdit* edit, const char* action, FeedDirection m) {
   const BlackMarkOffset offset = OffsetFromMillimetres(mm);
   nLEdit_->setText(QString::number(offset.nL));
   nHEdit_->setText(QString::number(offset.nH));
-  InvokeAction(link_, this, action, [&] {
+  InvokeAction(link_, this, {action}, [&] {
     Values values({{"millimetres", text}});
     values.decimalSeparator = DecimalSeparator();
     return values;

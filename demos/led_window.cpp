@@ -47,9 +47,9 @@ Tledf::Tledf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), lin
   for (Row& row : rows) {
     row.button = MakeButton(this, row.name, row.caption, {16, y, 140, 32});
     row.button->setFont(buttonFont);
-    DescribeControl(row.button, *FindAction(row.action));
+    Bind(row.button, {row.action});
     OnClick(row.button, [this, action = row.action] {
-      InvokeAction(link_, this, action, [this] {
+      InvokeAction(link_, this, {action}, [this] {
         return Values({{"amount", amountEdit_->text().toStdString()}});
       });
     });

@@ -57,6 +57,7 @@ TForm2::TForm2(LiveLink& link, QWidget* parent)
 
   OnClick(closeButton_, [this] { Button1Click(); });
   OnClick(checkButton_, [this] { Button2Click(); });
+  Bind(checkButton_, {"status-check"});
 }
 
 int TForm2::RadioGroup1Index() const { return radioButtons_->checkedId(); }
@@ -69,7 +70,7 @@ void TForm2::Button1Click() { close(); }
 
 void TForm2::Button2Click() {
   family = StatusFamilyOfIndex(RadioGroup1Index());
-  const ActionResult result = InvokeAction(link_, this, "status-check", [this] {
+  const ActionResult result = InvokeAction(link_, this, {"status-check"}, [this] {
     return Values({{"model", ChoiceValue("status-check", "model", RadioGroup1Index())}});
   });
   if (!result.run.verdict) return;

@@ -17,8 +17,6 @@ Prepared Stop(RunOutcome outcome, std::string window, std::string shell) {
   return p;
 }
 
-Prepared PortCheckRefused() { return Stop(RunOutcome::PortCheckRefused, kNoticeText, "no port selected"); }
-
 const char* ChannelWord(Channel channel) {
   switch (channel) {
     case Channel::Parallel:
@@ -161,33 +159,31 @@ PrinterLink::Connector DryRunConnector(std::vector<ByteString>& writes, const De
   };
 }
 
-namespace {
-Prepared PrepareWith(const Action& action, const Values& values, const ChannelChoice& choice,
-                     const ByteString* built) {
-  if (action.delivery == Delivery::OpenWindow) throw std::logic_error(action.id + " opens a window");
+std::optional<Notice> ChannelRefusal(const Action& action, const ChannelChoice& choice) {
   const Channel channel = choice.channel();
-  if (action.channel == ChannelRule::CheckFirst && choice.portText.empty()) return PortCheckRefused();
+  const std::string where = choice.portText.empty() ? std::string("no port") : choice.portText;
   // The command sets the printer's serial rate: a parallel port, or no port
   // at all, cannot be where that printer is.
   if (action.channel == ChannelRule::SerialOrNetwork &&
       (channel == Channel::None || channel == Channel::Parallel))
-    return Stop(RunOutcome::Refused, kNeedsSerialOrNetwork,
-                action.id + " needs a COM port or Ethernet, not " +
-                    (choice.portText.empty() ? std::string("no port") : choice.portText));
+    return Notice{kNeedsSerialOrNetwork, action.id + " needs a COM port or Ethernet, not " + where};
   if (action.channel == ChannelRule::SerialOnly && channel != Channel::Serial)
-    return Stop(RunOutcome::Refused, kSelectSerialPort,
-                action.id + " needs a COM port, not " +
-                    (choice.portText.empty() ? std::string("no port") : choice.portText));
+    return Notice{kSelectSerialPort, action.id + " needs a COM port, not " + where};
+  return std::nullopt;
+}
+
+namespace {
+Prepared PrepareWith(const Action& action, const Values& values, const ChannelChoice& choice,
+                     const ByteString* built) {
+  if (action.delivery == Delivery::OpenWindow) throw std::logic_error(action.id + " opens a window");
+  if (auto refused = ChannelRefusal(action, choice))
+    return Stop(RunOutcome::Refused, std::move(refused->window), std::move(refused->shell));
   Plan plan;
   try {
     plan.bytes = built ? *built : action.build(values);
   } catch (const ENotice& refused) {
     return Stop(RunOutcome::Refused, refused.what(), refused.ShellText());
   }
-  // Built in full first: a value that does not convert is told before the
-  // port check.
-  if (action.channel == ChannelRule::CheckAfterBuild && choice.portText.empty()) return PortCheckRefused();
-  if (action.channel == ChannelRule::CheckAtSend) plan.options.portCheck = PortCheck::First;
   if (action.delivery == Delivery::NvLogoDownload)
     plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
   plan.action = &action;

@@ -45,10 +45,12 @@ struct Plan {
   uint64_t total = 0;  // every byte the delivery writes
 };
 
-// The checks before anything goes out, in the order the buttons always
-// had: the port check first or after building, the channel rule, the
-// builder. No plan: `outcome` and `notice` say why. The builder's
-// conversion errors are raised.
+// The refusal of the row's channel rule for this channel, if it refuses.
+std::optional<Notice> ChannelRefusal(const Action& action, const ChannelChoice& choice);
+
+// The checks before anything goes out: the channel rule, then the builder.
+// No plan: `outcome` and `notice` say why. The builder's conversion errors
+// are raised. When a window checks its port is the window's binding.
 struct Prepared {
   std::optional<Plan> plan;
   RunOutcome outcome = RunOutcome::Refused;

@@ -166,9 +166,15 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
   OnClick(printNamedButton_, [this] { Button10Click(); });
   OnClick(sendFileButton_, [this] { Button11Click(); });
   // A button that runs a row says what it does, as the other windows' do.
-  for (QPushButton* button : findChildren<QPushButton*>())
-    if (const Action* action = ActionOfControl("nvf." + button->objectName().toStdString()))
-      DescribeControl(button, *action);
+  for (auto [button, action] : {std::pair{storeButton_, "nv-logo-store"},
+                                {printButton_, "nv-logo-print"},
+                                {testPageButton_, "test-page"},
+                                {clearButton_, "nv-logo-clear"},
+                                {defineBitmapButton_, "bit-image-define"},
+                                {printFourWaysButton_, "bit-image-print"},
+                                {printNamedButton_, "bit-image-print-named"},
+                                {sendFileButton_, "send-file"}})
+    Bind(button, {action});
 }
 
 void Tnvf::SetPicture(Picture loaded) {
@@ -299,7 +305,7 @@ void Tnvf::Run(const char* action, const std::function<Values()>& read) { Run(ac
 
 void Tnvf::Run(const char* action, const std::function<Values()>& read, const RunHooks& hooks) {
   InvokeAction(
-      link_, this, action, read ? read : [] { return Values(); }, hooks);
+      link_, this, {action}, read ? read : [] { return Values(); }, hooks);
 }
 
 void Tnvf::Button3Click() {

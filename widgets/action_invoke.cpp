@@ -22,18 +22,31 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 }  // namespace
 
-ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
+ActionResult InvokeAction(LiveLink& link, QWidget* owner, const Binding& binding,
                           const std::function<Values()>& read, const RunHooks& hooks) {
-  const Action& action = Row(id);
-  const NameSource names =
-      action.names == ChannelNames::ShownTexts ? NameSource::ShownText : NameSource::SelectedEntry;
-  const Prepared prepared = Prepare(action, read(), link.Choice(names));
+  const Action& action = Row(binding.action);
+  const ChannelChoice choice = link.Choice(
+      binding.names == ChannelNames::ShownTexts ? NameSource::ShownText : NameSource::SelectedEntry);
   ActionResult result;
-  if (!prepared.plan) {
-    dialogs().ShowMessage(prepared.outcome == RunOutcome::PortCheckRefused ? link.noticeText
-                                                                           : prepared.notice.window);
+  auto portMissing = [&](PortCheckAt when) { return binding.portCheck == when && choice.portText.empty(); };
+  if (const auto refused = ChannelRefusal(action, choice)) {
+    dialogs().ShowMessage(refused->window);
     return result;
   }
+  if (portMissing(PortCheckAt::First)) {
+    dialogs().ShowMessage(link.noticeText);
+    return result;
+  }
+  Prepared prepared = Prepare(action, read(), choice);
+  if (!prepared.plan) {
+    dialogs().ShowMessage(prepared.notice.window);
+    return result;
+  }
+  if (portMissing(PortCheckAt::AfterBuild)) {
+    dialogs().ShowMessage(link.noticeText);
+    return result;
+  }
+  if (binding.portCheck == PortCheckAt::AtSend) prepared.plan->options.portCheck = PortCheck::First;
   if (hooks.prepared) hooks.prepared(*prepared.plan);
   result.run = link.Deliver(owner, *prepared.plan, hooks);
   result.delivered = true;
@@ -49,21 +62,36 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
   return result;
 }
 
-std::string ChoiceValue(const std::string& id, const std::string& parameter, int index) {
+std::string ChoiceValue(const std::string& id, const std::string& parameter, int index, int noItem) {
   const Parameter* p = Row(id).Param(parameter);
   if (!p) throw std::logic_error("no parameter " + parameter + " of " + id);
-  return p->ValueOfIndex(index);
+  const int count = static_cast<int>(p->items.size());
+  if (index >= 0 && index < count) return p->items[index].value;
+  return noItem >= 0 && noItem < count ? p->items[noItem].value : std::string();
 }
 
-void DescribeControl(QWidget* control, const Action& action) {
-  const QString description = QString::fromStdString(action.description);
+void Bind(QWidget* control, const Binding& binding) {
+  const QString description = QString::fromStdString(Row(binding.action).description);
   control->setToolTip(description);
   control->setAccessibleDescription(description);
-  QString name = QString::fromStdString(action.caption);
+  QString name;
   if (auto* button = qobject_cast<QAbstractButton*>(control)) name = button->text();
   name.remove('&');
   control->setAccessibleName(name.simplified());
-  control->setProperty("actionId", QString::fromStdString(action.id));
+  control->setProperty("actionId", QString::fromStdString(binding.action));
+  control->setProperty("portCheck", static_cast<int>(binding.portCheck));
+  control->setProperty("shownTexts", binding.names == ChannelNames::ShownTexts);
+}
+
+std::optional<Binding> BindingOf(const QWidget* control) {
+  const QVariant id = control->property("actionId");
+  if (!id.isValid()) return std::nullopt;
+  Binding binding;
+  binding.action = id.toString().toStdString();
+  binding.portCheck = static_cast<PortCheckAt>(control->property("portCheck").toInt());
+  binding.names =
+      control->property("shownTexts").toBool() ? ChannelNames::ShownTexts : ChannelNames::SelectedEntries;
+  return binding;
 }
 
 }  // namespace printset

@@ -1,9 +1,10 @@
 #pragma once
 // A window's button runs its action through the one run path: the checks
 // and the bytes here, the delivery on the link's worker, and the boxes the
-// result asks for.
+// result asks for. How a control runs its row is the window's binding.
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "actions/action.h"
@@ -13,6 +14,33 @@ namespace printset {
 
 class LiveLink;
 
+// When a window checks that a port is chosen: each button has always done
+// it at its own moment, and a script's "do" does as the button does.
+enum class PortCheckAt {
+  Never,
+  First,       // before the values are read
+  AfterBuild,  // once the command is built: a value that does not convert is told first
+  AtSend,      // the link's check as it sends
+};
+
+// Where the window reads the channel from: the main window's own buttons
+// read the selected entries, the other windows the texts shown.
+enum class ChannelNames { SelectedEntries, ShownTexts };
+
+// A window control's binding to the row it runs.
+struct Binding {
+  std::string action;
+  PortCheckAt portCheck = PortCheckAt::Never;
+  ChannelNames names = ChannelNames::ShownTexts;
+};
+
+// Binds a control: the row's English description as its tooltip and
+// accessible description, its caption as accessible name, and the binding
+// kept with it, where scripts and the service view find it.
+void Bind(QWidget* control, const Binding& binding);
+// The binding of a control, if it runs a row.
+std::optional<Binding> BindingOf(const QWidget* control);
+
 // What a run tells besides its boxes: the status check's verdict, or a
 // reading's summary, and the engine's whole result.
 struct ActionResult {
@@ -21,18 +49,17 @@ struct ActionResult {
   bool delivered = false;
 };
 
-// Runs the row `id` with the values read(). A refusal (the channel rule,
-// the builder's "too large") is shown in an information box; errors end
-// the handler. hooks.prepared runs here, between the checks and the
-// delivery. Rows that open a window are the window's to run.
-ActionResult InvokeAction(LiveLink& link, QWidget* owner, const std::string& id,
+// Runs the bound row with the values read(), with the checks in the
+// button's order: the channel rule, the port check first, the values, the
+// builder, the port check after building. A refusal (the channel rule, the
+// builder's "too large") is shown in an information box; errors end the
+// handler. hooks.prepared runs here, between the checks and the delivery.
+// Rows that open a window are the window's to run.
+ActionResult InvokeAction(LiveLink& link, QWidget* owner, const Binding& binding,
                           const std::function<Values()>& read, const RunHooks& hooks = {});
 
-// The value of a choice parameter for a box at `index` (-1: a typed text).
-std::string ChoiceValue(const std::string& id, const std::string& parameter, int index);
-
-// Gives a control its action's English description as tooltip and
-// accessible description, and its caption as accessible name.
-void DescribeControl(QWidget* control, const Action& action);
+// The value of a choice parameter for a box at `index`: the item there, or
+// for a typed text (-1) and beyond the items the item `noItem` stands for.
+std::string ChoiceValue(const std::string& id, const std::string& parameter, int index, int noItem = -1);
 
 }  // namespace printset

@@ -10,20 +10,12 @@
 using namespace printset;
 
 TEST(ActionTable, IdsAreUniqueKebabCaseAndEveryRowIsComplete) {
-  std::set<std::string> ids, controls;
+  std::set<std::string> ids;
   const std::regex kebab("[a-z0-9]+(-[a-z0-9]+)*");
   for (const Action& a : AllActions()) {
     EXPECT_TRUE(std::regex_match(a.id, kebab)) << a.id;
     EXPECT_TRUE(ids.insert(a.id).second) << "twice: " << a.id;
     EXPECT_FALSE(a.description.empty()) << a.id;
-    // A row of the command line's alone has no button; one with a button
-    // names it and its caption once.
-    if (!a.control.empty()) {
-      EXPECT_TRUE(controls.insert(a.control).second) << "twice: " << a.control;
-      EXPECT_FALSE(a.caption.empty()) << a.id;
-      EXPECT_NE(a.control.find('.'), std::string::npos) << a.id;
-      EXPECT_EQ(ActionOfControl(a.control), &a) << a.id;
-    }
     EXPECT_EQ(a.delivery == Delivery::OpenWindow, !a.build) << a.id;
     for (const Parameter& p : a.parameters) {
       EXPECT_TRUE(std::regex_match(p.name, kebab)) << a.id << " " << p.name;
@@ -67,14 +59,13 @@ TEST(ActionTable, IdsAreUniqueKebabCaseAndEveryRowIsComplete) {
   EXPECT_EQ(FindAction("no-such-action"), nullptr);
 }
 
-// A box whose text was typed over selects no item: its command takes the
-// value of the table's last column, as the item past the last one does.
-TEST(ActionTable, ABoxWithATypedTextCountsAsItsLastColumn) {
+// Each item of a choice builds its own column of the value table.
+TEST(ActionTable, EachChoiceItemBuildsItsColumn) {
   struct Case {
     const char* id;
     const char* parameter;
     std::vector<const char*> items;  // bytes of item 0, 1, …
-    const char* typed;               // bytes with no item selected
+    const char* typed;               // the last column, which a window's typed text takes
   } cases[] = {
       {"print-speed",
        "speed",
@@ -108,23 +99,25 @@ TEST(ActionTable, ABoxWithATypedTextCountsAsItsLastColumn) {
   for (const Case& c : cases) {
     const Action& a = *FindAction(c.id);
     const Parameter& p = *a.Param(c.parameter);
-    auto bytesAt = [&](int index) {
-      return HexDump(a.build(Values({{c.parameter, p.ValueOfIndex(index)}})));
+    auto bytesAt = [&](size_t index) {
+      return HexDump(a.build(Values({{c.parameter, p.items[index].value}})));
     };
-    for (size_t i = 0; i < c.items.size(); ++i)
-      EXPECT_EQ(bytesAt(static_cast<int>(i)), c.items[i]) << c.id << " " << i;
-    EXPECT_EQ(bytesAt(-1), c.typed) << c.id;
-    EXPECT_EQ(bytesAt(static_cast<int>(c.items.size())), c.typed) << c.id;
+    ASSERT_EQ(p.items.size(), c.items.size()) << c.id;
+    for (size_t i = 0; i < c.items.size(); ++i) EXPECT_EQ(bytesAt(i), c.items[i]) << c.id << " " << i;
+    EXPECT_EQ(bytesAt(c.items.size() - 1), c.typed) << c.id;
   }
 }
 
-// The window hands on what its controls hold; the builder converts with the
-// window's rules and error texts.
-TEST(ActionTable, ControlTextsConvertAsTheWindowsDo) {
+// The values convert with the window's rules and error texts; a choice's
+// value is read in either case, and a window's box may give its code.
+TEST(ActionTable, ValuesConvertAsTheWindowsDo) {
   auto build = [](const char* id, Values v) { return HexDump(FindAction(id)->build(v)); };
-  EXPECT_EQ(build("code-page", Values({{"number", "300"}})), "1F 1B 1F FF 2C 0A 0A");
+  EXPECT_EQ(build("code-page", Values({{"number", "44"}})), "1F 1B 1F FF 2C 0A 0A");
   EXPECT_EQ(build("h-parameter", Values({{"t", "d"}})), "1F 1B 1F FC 0D");
-  EXPECT_EQ(build("serial-baud", Values({{"rate", "1: 9600bps"}})), "1F 1B 1F FD 01");
+  EXPECT_EQ(build("serial-baud", Values({{"rate", "9600"}})), "1F 1B 1F FD 01");
+  Values typed;
+  typed.SetCode("rate", 9);
+  EXPECT_EQ(build("serial-baud", typed), "1F 1B 1F FD 09");
   EXPECT_EQ(build("beeper", Values({{"count", "3"}, {"time", "2"}})), "10 15 03 02");
   try {
     FindAction("code-page")->build(Values({{"number", "abc"}}));

@@ -25,6 +25,7 @@
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_dialogs.h"
+#include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/updown.h"
 
@@ -140,7 +141,15 @@ TEST_F(PanelsTest, ControlsStartAsDescribed) {
       EXPECT_EQ(static_cast<QLabel*>(c)->pixmap().size(), row.picture);
       EXPECT_EQ(c->size(), row.picture);
     } else if (row.kind != ControlKind::Spinner) {
-      EXPECT_EQ(Shown(c), QString::fromStdString(row.text ? row.text : action->caption));
+      EXPECT_EQ(Shown(c), QString::fromUtf8(row.text ? row.text : ""));
+    }
+    // A button of an action carries the binding its panel line gives it.
+    const std::optional<Binding> binding = BindingOf(c);
+    ASSERT_EQ(binding.has_value(), action != nullptr);
+    if (action) {
+      EXPECT_EQ(binding->action, action->id);
+      EXPECT_EQ(binding->portCheck, row.portCheck);
+      EXPECT_EQ(binding->names, row.names);
     }
     if (auto* edit = qobject_cast<QLineEdit*>(c)) {
       if (row.maxLength) {

@@ -3,6 +3,7 @@
 // driven by script lines, sending to a listener on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/hex.h"
 #include "tests/support/tcp_listener.h"
+#include "widgets/action_invoke.h"
 
 using namespace printset;
 using namespace std::chrono_literals;
@@ -265,8 +267,11 @@ TEST_F(WindowEquivalence, EveryActionSendsTheBytesOfItsWindow) {
   // Every action that sends bytes has its cases; the status check and the
   // readings answer with what the printer says and are checked against a
   // printer of their own.
+  std::set<std::string> bound;
+  for (QWidget* w : QApplication::allWidgets())
+    if (const auto binding = BindingOf(w)) bound.insert(binding->action);
   for (const Action& a : AllActions()) {
-    if (a.control.empty() || a.delivery == Delivery::OpenWindow || a.delivery == Delivery::StatusExchange ||
+    if (!bound.count(a.id) || a.delivery == Delivery::OpenWindow || a.delivery == Delivery::StatusExchange ||
         a.delivery == Delivery::ReadStatus || a.delivery == Delivery::ReadIdentity)
       continue;
     EXPECT_TRUE(covered.count(a.id)) << a.id << " has no case";

@@ -2,58 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "core/bytes.h"
-#include "core/errors.h"
 
 using namespace printset;
-
-namespace {
-// The text of the conversion error a builder raises, or "" when it builds.
-std::string ErrorOf(const std::function<ByteString()>& build) {
-  try {
-    build();
-  } catch (const EConvertError& e) {
-    return e.what();
-  }
-  return {};
-}
-}  // namespace
 
 TEST(PrintHCommand, IsTheVendorCommandWithFeedSix) {
   EXPECT_EQ(HexDump(PrintHCommand()), "1F 1B 1F FB 1B 64 06");
 }
 
-TEST(HParameterCommand, TheShownDigitIsReadAsHexadecimal) {
+TEST(ParameterCommands, SendTheValueByteAfterTheVendorPrefix) {
   struct Case {
-    const char* text;
-    const char* bytes;
-  } cases[] = {{"0", "1F 1B 1F FC 00"}, {"5", "1F 1B 1F FC 05"}, {"9", "1F 1B 1F FC 09"},
-               {"A", "1F 1B 1F FC 0A"}, {"D", "1F 1B 1F FC 0D"}, {"F", "1F 1B 1F FC 0F"},
-               {"a", "1F 1B 1F FC 0A"}, {"d", "1F 1B 1F FC 0D"}, {"f", "1F 1B 1F FC 0F"}};
-  for (const auto& c : cases) EXPECT_EQ(HexDump(HParameterCommand(c.text)), c.bytes) << c.text;
-}
-
-TEST(HParameterCommand, AnEmptiedBoxOrANonDigitIsAConversionErrorOfTheDollarText) {
-  EXPECT_EQ(ErrorOf([] { return HParameterCommand(""); }), "'$' is not a valid integer value");
-  EXPECT_EQ(ErrorOf([] { return HParameterCommand("G"); }), "'$G' is not a valid integer value");
-  EXPECT_EQ(ErrorOf([] { return HParameterCommand(" "); }), "'$ ' is not a valid integer value");
-}
-
-TEST(CodePageCommand, SendsTheLowByteOfTheNumberAndTwoLineFeeds) {
-  struct Case {
-    const char* text;
-    const char* bytes;
-  } cases[] = {{"0", "1F 1B 1F FF 00 0A 0A"},   {"300", "1F 1B 1F FF 2C 0A 0A"},
-               {"-1", "1F 1B 1F FF FF 0A 0A"},  {"255", "1F 1B 1F FF FF 0A 0A"},
-               {"256", "1F 1B 1F FF 00 0A 0A"}, {" 16", "1F 1B 1F FF 10 0A 0A"},
-               {"$1F", "1F 1B 1F FF 1F 0A 0A"}};
-  for (const auto& c : cases) EXPECT_EQ(HexDump(CodePageCommand(c.text)), c.bytes) << c.text;
-  for (const char* bad : {"abc", "", "1 ", "1.5"})
-    EXPECT_EQ(ErrorOf([bad] { return CodePageCommand(bad); }),
-              "'" + std::string(bad) + "' is not a valid integer value")
-        << bad;
+    const char* name;
+    ByteString bytes;
+    const char* expected;
+  } cases[] = {
+      {"T 0", HParameterCommand(0), "1F 1B 1F FC 00"},
+      {"T 15", HParameterCommand(15), "1F 1B 1F FC 0F"},
+      {"code page 0", CodePageCommand(0), "1F 1B 1F FF 00 0A 0A"},
+      {"code page 255", CodePageCommand(255), "1F 1B 1F FF FF 0A 0A"},
+      {"rate 4800", SerialBaudCommand(0), "1F 1B 1F FD 00"},
+      {"rate 2400", SerialBaudCommand(6), "1F 1B 1F FD 06"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HexDump(c.bytes), c.expected) << c.name;
 }
 
 TEST(CodePagePrintCommand, IsTheUpperHalfTwiceBetweenResetAndCut) {
@@ -70,21 +40,6 @@ TEST(CodePagePrintCommand, IsTheUpperHalfTwiceBetweenResetAndCut) {
   EXPECT_EQ(static_cast<unsigned char>(bytes[7 + 127]), 0xFF);
   EXPECT_EQ(HexDump(bytes.substr(135, 5)), "0A 0A 1B 21 30");
   EXPECT_EQ(HexDump(bytes.substr(268, 3)), "0A 1B 40");
-}
-
-TEST(SerialBaudCommand, TheFirstCharacterOfTheChoiceIsTheCode) {
-  struct Case {
-    const char* text;
-    const char* bytes;
-  } cases[] = {
-      {"0:4800bps", "1F 1B 1F FD 00"},  {"1:9600bps", "1F 1B 1F FD 01"},  {"2:19200bps", "1F 1B 1F FD 02"},
-      {"3:38400bps", "1F 1B 1F FD 03"}, {"4:57600bps", "1F 1B 1F FD 04"}, {"5:115200bps", "1F 1B 1F FD 05"},
-      {"6:2400bps", "1F 1B 1F FD 06"},  {"1: 9600bps", "1F 1B 1F FD 01"}, {"9", "1F 1B 1F FD 09"}};
-  for (const auto& c : cases) EXPECT_EQ(HexDump(SerialBaudCommand(c.text)), c.bytes) << c.text;
-  EXPECT_EQ(ErrorOf([] { return SerialBaudCommand("x:9600"); }), "'x' is not a valid integer value");
-  EXPECT_EQ(ErrorOf([] { return SerialBaudCommand(""); }), "'' is not a valid integer value");
-  // A double-byte first character stays whole in the message.
-  EXPECT_EQ(ErrorOf([] { return SerialBaudCommand("波特率"); }), "'波' is not a valid integer value");
 }
 
 TEST(ChoiceCommands, EveryRowOfTheValueTable) {
