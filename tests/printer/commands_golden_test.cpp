@@ -411,6 +411,15 @@ std::string HashText(const std::string& s) {
 }
 }  // namespace
 
+TEST(PrinterCommandsTest, EachRowHasItsOwnPrefixNameAndWords) {
+  std::set<std::string_view> prefixes, names;
+  for (const CommandEntry& c : CommandTable()) {
+    EXPECT_TRUE(prefixes.insert(c.prefix).second) << c.name << ": a second row with its prefix";
+    EXPECT_TRUE(names.insert(c.name).second) << c.name << ": a second row with its name";
+    EXPECT_NE(c.describe, nullptr) << c.name << " has no words";
+  }
+}
+
 TEST(PrinterCommandsTest, EveryRowIsCoveredByAJob) {
   std::set<const CommandEntry*> seen;
   for (const Job& job : AllJobs()) {
