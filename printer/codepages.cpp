@@ -1,5 +1,8 @@
 // Characters: the code pages of ESC t (read through iconv), the
-// international sets of ESC R, and what a text byte prints as.
+// international sets of ESC R, and what a text byte prints as. Their
+// commands' rows are in commands_characters.cpp.
+#include "printer/codepages.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -9,30 +12,6 @@
 
 namespace printset::vprinter {
 namespace {
-using namespace std::string_view_literals;
-
-enum Code : uint8_t { kCodePage, kInternational, kEncoding, kKanjiStyle, kKanjiCode };
-
-std::string Describe(const Event& e);
-
-constexpr CommandEntry kCommands[] = {
-    {"\x1Bt"sv, Layout::Fixed, 1, Op::Standard, "ESC t", Group::Characters, kCodePage, Describe},
-    {"\x1BR"sv, Layout::Fixed, 1, Op::Standard, "ESC R", Group::Characters, kInternational, Describe},
-    // FS ( C fn 48: one-byte code pages (m 1) or UTF-8 (m 2); fn 60: font priority.
-    {"\x1C(C"sv, Layout::LengthPrefixed, 0, Op::Standard, "FS ( C", Group::Characters, kEncoding, Describe},
-    // FS ( A fn 48: the Kanji font. One double-byte font is built in.
-    {"\x1C(A"sv, Layout::LengthPrefixed, 0, Op::Standard, "FS ( A", Group::Characters, kKanjiStyle, Describe},
-    // FS C n: JIS or Shift JIS; a GBK printer reads GBK whatever it is set to.
-    {"\x1C"
-     "C"sv,
-     Layout::Fixed, 1, Op::Standard, "FS C", Group::Characters, kKanjiCode, Describe},
-};
-
-// FS ( … pL pH fn m: fn and m, -1 where the command is too short.
-int Fn(const Event& e) { return e.Param(0) + 256 * e.Param(1) >= 1 ? e.Param(2) : -1; }
-int FnArg(const Event& e, size_t i) {
-  return e.Param(0) + 256 * e.Param(1) >= 2 + static_cast<int>(i) ? e.Param(3 + i) : -1;
-}
 
 struct Page {
   int number;
@@ -210,46 +189,15 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string Describe(const Event& e) {
-  const int n = e.Param(0);
-  if (e.command->code == kEncoding) {
-    const int fn = Fn(e), m = FnArg(e, 0);
-    if (fn == 48 && (m == 1 || m == 49)) return "character encoding: one byte (code page)";
-    if (fn == 48 && (m == 2 || m == 50)) return "character encoding: UTF-8";
-    if (fn == 48) return "character encoding: unknown value " + std::to_string(m) + " (ignored)";
-    if (fn == 60) return "font priority " + std::to_string(m) + " (one font for each script built in)";
-    return "FS ( C function " + std::to_string(fn) + " (ignored)";
-  }
-  if (e.command->code == kKanjiStyle) {
-    if (Fn(e) == 48) return "Chinese character font " + std::to_string(FnArg(e, 0)) + " (one font built in)";
-    return "FS ( A function " + std::to_string(Fn(e)) + " (ignored)";
-  }
-  if (e.command->code == kKanjiCode) {
-    const char* system = n == 0 || n == 48 ? "JIS" : n == 1 || n == 49 ? "Shift JIS" : "Shift JIS-2004";
-    return std::string("Kanji code system ") + system + " (GBK is read all the same)";
-  }
-  if (e.command->code == kCodePage) {
-    const Page* p = FindPage(n);
-    return "code page " + std::to_string(n) +
-           (p ? std::string(": ") + p->name : ": not built in (boxes print)");
-  }
-  if (n >= 0 && n < static_cast<int>(std::size(kCountries)))
-    return std::string("international character set ") + kCountries[n].name;
-  return "international character set " + std::to_string(n) + " (not built in, USA prints)";
-}
 }  // namespace
 
-std::span<const CommandEntry> CharacterCommands() { return kCommands; }
+const char* CodePageName(int n) {
+  const Page* p = FindPage(n);
+  return p ? p->name : nullptr;
+}
 
-void Model::ApplyCharacters(const Event& e) {
-  const int n = e.Param(0);
-  if (e.command->code == kEncoding && Fn(e) == 48) {
-    const int m = FnArg(e, 0);
-    if (m == 1 || m == 49 || m == 2 || m == 50) std_.utf8 = m == 2 || m == 50;
-  }
-  if (e.command->code == kCodePage) std_.codePage = n;
-  if (e.command->code == kInternational)
-    std_.internationalSet = n < static_cast<int>(std::size(kCountries)) ? n : 0;
+const char* InternationalSetName(int n) {
+  return n >= 0 && n < static_cast<int>(std::size(kCountries)) ? kCountries[n].name : nullptr;
 }
 
 char32_t Model::CodePoint(uint8_t b) const {

@@ -8,76 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "printer/realtime_status.h"
+#include "printer/command_rows.h"
 
 namespace printset::vprinter {
 namespace {
-using namespace std::string_view_literals;
-
-constexpr CommandEntry kTable[] = {
-    {"\x01"sv, Layout::Fixed, 0, Op::Soh, "SOH"},
-    {"\x0A"sv, Layout::Fixed, 0, Op::LineFeed, "LF"},
-    {"\x0D"sv, Layout::Fixed, 0, Op::CarriageReturn, "CR"},
-    {"\x0C"sv, Layout::Fixed, 0, Op::FormFeed, "FF"},
-    {"\x18"sv, Layout::Fixed, 0, Op::Cancel, "CAN"},
-    {"\x1B@"sv, Layout::Fixed, 0, Op::Initialise, "ESC @"},
-    {"\x1B!"sv, Layout::Fixed, 1, Op::PrintMode, "ESC !"},
-    {"\x1B"
-     "a"sv,
-     Layout::Fixed, 1, Op::Justify, "ESC a"},
-    {"\x1BU"sv, Layout::Fixed, 1, Op::Unidirectional, "ESC U"},
-    {"\x1B"
-     "3"sv,
-     Layout::Fixed, 1, Op::LineSpacing, "ESC 3"},
-    {"\x1B"
-     "d"sv,
-     Layout::Fixed, 1, Op::PrintFeedLines, "ESC d"},
-    {"\x1Bp"sv, Layout::Fixed, 3, Op::DrawerPulse, "ESC p"},
-    {"\x1B{"sv, Layout::Fixed, 1, Op::UpsideDown, "ESC {"},
-    {"\x1Br"sv, Layout::Fixed, 1, Op::PrintColour, "ESC r"},
-    {"\x1Bi"sv, Layout::Fixed, 0, Op::CutOnePoint, "ESC i"},
-    {"\x1Bm"sv, Layout::Fixed, 0, Op::CutOnePoint, "ESC m"},
-    {"\x1Bv"sv, Layout::Fixed, 0, Op::StatusEscV, "ESC v"},
-    {"\x1Bs"sv, Layout::Fixed, 1, Op::LedLamp, "ESC s"},
-    {"\x1BQA"sv, Layout::UntilCr, 0, Op::LedAmount, "ESC Q A"},
-    {"\x1B*"sv, Layout::BitImage, 0, Op::BitImage, "ESC *"},
-    {"\x1C."sv, Layout::Fixed, 0, Op::ChineseOff, "FS ."},
-    {"\x1C&"sv, Layout::Fixed, 0, Op::ChineseOn, "FS &"},
-    {"\x1CS"sv, Layout::Fixed, 2, Op::ChineseSpacing, "FS S"},
-    {"\x1C!"sv, Layout::Fixed, 1, Op::ChineseMode, "FS !"},
-    {"\x1Cp"sv, Layout::Fixed, 2, Op::NvPrint, "FS p"},
-    {"\x1Cq"sv, Layout::NvDefine, 0, Op::NvDefine, "FS q"},
-    {"\x1DV"sv, Layout::Cut, 0, Op::Cut, "GS V"},
-    {"\x1Dv0"sv, Layout::Raster, 0, Op::RasterImage, "GS v 0"},
-    {"\x1D*"sv, Layout::DownloadDefine, 0, Op::DownloadDefine, "GS *"},
-    {"\x1D/"sv, Layout::Fixed, 1, Op::DownloadPrint, "GS /"},
-    {"\x1D(F"sv, Layout::LengthPrefixed, 0, Op::BlackMarkOffset, "GS ( F"},
-    {"\x1D\x0C"sv, Layout::Fixed, 0, Op::FeedToMark, "GS FF"},
-    {"\x1DT"sv, Layout::Fixed, 0, Op::MarkPrefix, "GS T"},
-    {"\x1DI"sv, Layout::Fixed, 1, Op::Identity, "GS I"},
-    {"\x1D"
-     "a"sv,
-     Layout::Fixed, 1, Op::AutoStatusBack, "GS a"},
-    {"\x10\x04"sv, Layout::Fixed, 1, Op::StatusDleEot, "DLE EOT"},
-    {"\x10\x05"sv, Layout::Fixed, 1, Op::RecoveryRequest, "DLE ENQ"},
-    {"\x10\x15"sv, Layout::Fixed, 2, Op::Beeper, "DLE NAK"},
-    // Speed and auto-disconnect carry their value and one more byte.
-    {"\x1F\x1B\x1F\x96\x01\x02\x03\x11\x12\x13"sv, Layout::Fixed, 2, Op::Speed, "1F 1B 1F 96"},
-    {"\x1F\x1B\x1F\x95\x01\x02\x03\x11\x12\x13"sv, Layout::Fixed, 2, Op::AutoDisconnect, "1F 1B 1F 95"},
-    {"\x1F\x1B\x1F\xFB"sv, Layout::Fixed, 0, Op::PrintH, "1F 1B 1F FB"},
-    {"\x1F\x1B\x1F\xFC"sv, Layout::Fixed, 1, Op::HParameter, "1F 1B 1F FC"},
-    {"\x1F\x1B\x1F\xFF"sv, Layout::Fixed, 1, Op::CodePage, "1F 1B 1F FF"},
-    {"\x1F\x1B\x1F\xFD"sv, Layout::Fixed, 1, Op::BaudRate, "1F 1B 1F FD"},
-    {"\x1F\x1B\x1F\x60\x04\x05\x06"sv, Layout::Fixed, 1, Op::Density, "1F 1B 1F 60"},
-    {"\x1F\x1B\x1F\x58\x14\x15\x16"sv, Layout::Fixed, 1, Op::AutoLineFeed, "1F 1B 1F 58"},
-    {"\x1F\x1B\x1F\x42\x65\x65\x70"sv, Layout::Fixed, 1, Op::Buzzer, "1F 1B 1F 42"},
-    {"\x1F\x1B\x1F\xF4\x11\x22\x33"sv, Layout::Fixed, 1, Op::Reprint, "1F 1B 1F F4"},
-    {"\x1F\x1B\x1F\xDC\x10\x11\x12\x15\x16\x17"sv, Layout::Fixed, 1, Op::Emulation, "1F 1B 1F DC"},
-    {"\x1F\x1B\x1F\xE5\x09\x06\x03"sv, Layout::Fixed, 1, Op::SmallFont, "1F 1B 1F E5"},
-    // Any other function byte of the family, or fixed bytes that differ.
-    {"\x1F\x1B\x1F"sv, Layout::Fixed, 1, Op::VendorOther, "1F 1B 1F"},
-};
-
 // The table's entries by first byte, so a command is matched among few.
 const std::array<std::vector<const CommandEntry*>, 256>& ByFirstByte() {
   static const auto index = [] {
@@ -177,10 +111,11 @@ Length CommandLength(const CommandEntry& s, std::string_view buf) {
 
 std::span<const CommandEntry> CommandTable() {
   static const std::vector<CommandEntry> all = [] {
-    std::vector<CommandEntry> out(std::begin(kTable), std::end(kTable));
-    for (auto group :
-         {TextCommands, CharacterCommands, BarcodeCommands, GraphicsCommands, DeviceCommands, PageCommands})
-      for (const CommandEntry& c : group()) out.push_back(c);
+    std::vector<CommandEntry> out;
+    for (auto kind : {CommandRows::TextRows, CommandRows::CharacterRows, CommandRows::GraphicsRows,
+                      CommandRows::BarcodeRows, CommandRows::StatusRows, CommandRows::PageRows,
+                      CommandRows::PaperRows, CommandRows::DeviceRows, CommandRows::VendorRows})
+      for (const CommandEntry& c : kind()) out.push_back(c);
     return out;
   }();
   return all;
@@ -290,7 +225,7 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
       sink(e);
       return n;
     }
-    e.op = best->op;
+    e.op = Op::Command;
     e.command = best;
     e.bytes = buf.substr(pos, len.total);
     sink(e);
@@ -298,14 +233,6 @@ size_t Decoder::Parse(std::string_view buf, size_t base, bool final, const Sink&
   }
   return pos;
 }
-
-namespace {
-std::string Hex2(int v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%02X", v & 0xFF);
-  return s;
-}
-}  // namespace
 
 std::string ShortHex(std::string_view bytes, size_t shown) {
   std::string out;

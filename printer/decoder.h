@@ -1,8 +1,9 @@
 #pragma once
 // The printer's command decoder: a table of every command the printer
-// knows (prefix bytes, parameter layout, name, what it does) and a small
-// state machine that walks it over bytes fed in chunks of any size. A
-// command split across chunks decodes exactly as when it came whole.
+// knows (prefix bytes, parameter layout, name, its words and its effect)
+// and a small state machine that walks it over bytes fed in chunks of any
+// size. A command split across chunks decodes exactly as when it came
+// whole.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,79 +16,16 @@ namespace printset::vprinter {
 // One motion unit of the paper feed, in millimetres (black-mark offsets).
 inline constexpr double kMotionUnitMm = 0.1764;
 
-// What a command does to the printer.
+// What an event is: a command of the table, or bytes that are none.
 enum class Op : uint8_t {
-  // Not from the table.
+  Command,         // a row of the table (`command`), whole
   Text,            // printable bytes: ASCII, GBK pairs, code-page characters
   NulRun,          // NUL bytes, which the printer skips
   Unknown,         // one byte that begins no known command
   UnknownCommand,  // ESC, FS or GS and a code byte that names no command: skipped
   Truncated,       // the connection ended inside a command
   TooLarge,        // a header asking for more data than any printer buffers
-  // Single control bytes.
-  Soh,
-  LineFeed,
-  CarriageReturn,
-  FormFeed,
-  Cancel,
-  // ESC
-  Initialise,
-  PrintMode,
-  Justify,
-  Unidirectional,
-  LineSpacing,
-  PrintFeedLines,
-  DrawerPulse,
-  UpsideDown,
-  PrintColour,
-  CutOnePoint,
-  StatusEscV,
-  LedLamp,
-  LedAmount,
-  BitImage,
-  // FS
-  ChineseOff,
-  ChineseOn,
-  ChineseSpacing,
-  ChineseMode,
-  NvPrint,
-  NvDefine,
-  // GS
-  Cut,
-  RasterImage,
-  DownloadDefine,
-  DownloadPrint,
-  BlackMarkOffset,
-  FeedToMark,
-  MarkPrefix,
-  Identity,
-  AutoStatusBack,
-  // DLE
-  StatusDleEot,
-  RecoveryRequest,
-  Beeper,
-  // The vendor's configuration family 1F 1B 1F.
-  Speed,
-  AutoDisconnect,
-  PrintH,
-  HParameter,
-  CodePage,
-  BaudRate,
-  Density,
-  AutoLineFeed,
-  Buzzer,
-  Reprint,
-  Emulation,
-  SmallFont,
-  VendorOther,
-  // Standard commands of point-of-sale software, in the command groups of
-  // commands_text.cpp, codepages.cpp, barcodes.cpp, graphics.cpp,
-  // devices.cpp and page_mode.cpp.
-  Standard,
 };
-
-// Which part of the model a standard command works on.
-enum class Group : uint8_t { Core, Text, Characters, Barcodes, Graphics, Devices, Page };
 
 // How the bytes after the prefix are laid out.
 enum class Layout : uint8_t {
@@ -106,37 +44,41 @@ enum class Layout : uint8_t {
   FixedThenLength,   // `params` parameter bytes, dL dH, then d bytes
 };
 
-struct Event;
+// When a command is dealt with, and who besides the model deals with it.
+enum class Reach : uint8_t {
+  InTurn,          // in its turn: it waits while printing has stopped
+  AtOnce,          // as it comes, also while printing has stopped (a status query)
+  AutoStatusBack,  // at once; the connection sends status changes (GS a)
+  Recovery,        // at once; the printer recovers from an error (DLE ENQ)
+};
 
+struct Event;
+class Model;
+struct Effect;
+
+// One command: one row of the table (printer/commands_*.cpp).
 struct CommandEntry {
   std::string_view prefix;
   Layout layout;
-  uint8_t params;  // Fixed only
-  Op op;
+  uint8_t params;  // Fixed and FixedThenLength only
   const char* name;
-  // Standard commands: their group, which of its commands, and how the
-  // group describes it.
-  Group group = Group::Core;
-  uint8_t code = 0;
-  std::string (*describe)(const Event&) = nullptr;
+  // What it does, in words for the log: one line, no newline.
+  std::string (*describe)(const Event&);
+  // What it does to the model; nullptr: nothing.
+  void (*apply)(Model&, const Event&, Effect&) = nullptr;
+  Reach reach = Reach::InTurn;
 };
 
-// The whole table, in no particular order.
+// The whole table: every row of every kind, in no particular order.
 std::span<const CommandEntry> CommandTable();
-// The standard command groups' rows (in their own files).
-std::span<const CommandEntry> TextCommands();
-std::span<const CommandEntry> CharacterCommands();
-std::span<const CommandEntry> BarcodeCommands();
-std::span<const CommandEntry> GraphicsCommands();
-std::span<const CommandEntry> DeviceCommands();
-std::span<const CommandEntry> PageCommands();
 
 // One decoded command. `bytes` lives only as long as the callback runs.
 struct Event {
   size_t offset = 0;  // from the start of the job
   std::string_view bytes;
   Op op = Op::Unknown;
-  const CommandEntry* command = nullptr;  // null for text, NUL runs, unknown bytes
+  // The row; for Truncated and TooLarge the command it was to be, when known.
+  const CommandEntry* command = nullptr;
 
   // Parameter byte i after the prefix.
   int Param(size_t i) const {

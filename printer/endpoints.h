@@ -2,7 +2,9 @@
 // Where the bytes come from: a TCP port, a pseudo-terminal that stands in
 // for a serial port, or a captured file. Each endpoint reads on a thread
 // of its own and feeds the one printer; jobs on one endpoint follow each
-// other, each with its own session.
+// other, each with its own session. TCP is in tcp_endpoint.cpp, the
+// pseudo-terminal in pty_endpoint.cpp, the file and what they share in
+// endpoints.cpp.
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -109,6 +111,8 @@ class PtyEndpoint {
   int Jobs() const { return jobs_.load(); }
 
  private:
+  // The reading thread's work (pty_endpoint.cpp).
+  class Reader;
   void Run();
 
   VirtualPrinter& printer_;

@@ -128,6 +128,7 @@ class Model {
  public:
   explicit Model(int paperWidth = 576, Conditions state = {}, Identity identity = {});
 
+  // What an event does: a command, what its row says; text prints.
   Effect Apply(const Event& e);
 
   // What power-on and ESC @ set: Chinese (double-byte) mode and the code
@@ -197,21 +198,16 @@ class Model {
   // Where the print area starts and how wide it is.
   int AreaLeft() const;
   int AreaWidth() const;
-  // The command groups' effects (each in its group's file).
-  void ApplyStandard(const Event& e, Effect& fx);
-  void ApplyText(const Event& e, Effect& fx);
-  void ApplyCharacters(const Event& e);
-  void ApplyBarcode(const Event& e, Effect& fx);
-  void PrintEscZ(const Event& e, Effect& fx);
-  void ApplyGraphics(const Event& e, Effect& fx);
-  void ApplyDevice(const Event& e, Effect& fx);
-  void ApplyPage(const Event& e, Effect& fx);
   // A character cell with the text styles that need one of its own.
   Bitmap StyledCell(const Bitmap& cell) const;
   // Moves the print position to column x of the print area.
   void MoveTo(int x);
   // Leaves page mode, printing the page or not; `stay`: a new page begins.
   void EndPage(bool print, bool stay = false);
+
+  // Each command's effect is in its row (printer/commands_*.cpp), and
+  // works on what is here.
+  friend struct CommandRows;
 
   int width_;
   Conditions state_;

@@ -160,7 +160,7 @@ void VirtualPrinter::ChangeLocked(Conditions next, const std::string& cause) {
 }
 
 bool VirtualPrinter::MustHoldLocked(const Event& e) const {
-  return !AnsweredAtOnce(e.op) && !(model_.State().Ready() && held_.empty());
+  return !AnsweredAtOnce(e) && !(model_.State().Ready() && held_.empty());
 }
 
 void VirtualPrinter::HoldLocked(const Event& e) {
@@ -194,11 +194,11 @@ void VirtualPrinter::ResumeLocked() {
 
 void VirtualPrinter::RealTimeLocked(Session& session, const Event& e, std::string& reply) {
   const int n = e.Param(0);
-  if (e.op == Op::AutoStatusBack) {
+  if (ReachOf(e) == Reach::AutoStatusBack) {
     session.asb_ = n & (kAsbDrawer | kAsbOnline | kAsbError | kAsbPaper);
     // Enabling it sends the status as it is now.
     if (session.asb_ && !model_.State().Silent()) reply += AsbStatus(model_.State());
-  } else if (e.op == Op::RecoveryRequest && (n == 1 || n == 2)) {
+  } else if (ReachOf(e) == Reach::Recovery && (n == 1 || n == 2)) {
     Conditions next = model_.State();
     next.Set(S::CutterError, false);
     next.Set(S::RecoverableError, false);

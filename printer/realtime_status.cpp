@@ -1,7 +1,5 @@
 #include "printer/realtime_status.h"
 
-#include <vector>
-
 namespace printset::vprinter {
 namespace {
 using S = PrinterState;
@@ -113,45 +111,9 @@ bool AsbReports(const Conditions& before, const Conditions& after, int mask) {
   return false;
 }
 
-bool AnsweredAtOnce(Op op) {
-  return op == Op::StatusDleEot || op == Op::StatusEscV || op == Op::Identity || op == Op::AutoStatusBack ||
-         op == Op::RecoveryRequest;
-}
-
-std::string DescribeStatusCommand(const Event& e) {
-  const int n = e.Param(0);
-  switch (e.op) {
-    case Op::StatusDleEot: {
-      const char* what = n == 1   ? "printer status"
-                         : n == 2 ? "offline cause"
-                         : n == 3 ? "error cause"
-                         : n == 4 ? "paper sensor"
-                                  : "unknown";
-      return "status query DLE EOT " + std::to_string(n) + " (" + what + ")";
-    }
-    case Op::Identity: {
-      const IdentityQuery* q = FindIdentityQuery(n);
-      return "identity query GS I " + std::to_string(n) + " (" + (q ? q->what : "unknown, not answered") +
-             ")";
-    }
-    case Op::AutoStatusBack: {
-      if ((n & 0x0F) == 0) return "automatic status back off";
-      std::vector<const char*> parts;
-      if (n & kAsbDrawer) parts.push_back("drawer");
-      if (n & kAsbOnline) parts.push_back("online/offline");
-      if (n & kAsbError) parts.push_back("errors");
-      if (n & kAsbPaper) parts.push_back("paper sensor");
-      std::string out = "automatic status back on: ";
-      for (size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + std::string(parts[i]);
-      return out;
-    }
-    case Op::RecoveryRequest:
-      if (n == 1) return "recovery request DLE ENQ 1 (recover from an error, go on printing)";
-      if (n == 2) return "recovery request DLE ENQ 2 (recover from an error, clear the buffers)";
-      return "real-time request DLE ENQ " + std::to_string(n) + " (ignored)";
-    default:
-      return "status command";
-  }
+const char* IdentityQueryName(int n) {
+  const IdentityQuery* q = FindIdentityQuery(n);
+  return q ? q->what : nullptr;
 }
 
 }  // namespace printset::vprinter

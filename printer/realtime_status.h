@@ -44,9 +44,13 @@ std::string AsbStatus(const Conditions& c);
 // Whether going from `before` to `after` changes what GS a `mask` reports.
 bool AsbReports(const Conditions& before, const Conditions& after, int mask);
 
+// What GS I n asks for ("model id", "maker", …); nullptr for another n.
+const char* IdentityQueryName(int n);
+
+// The reach of an event's command (printer/decoder.h); InTurn for what is
+// no command.
+inline Reach ReachOf(const Event& e) { return e.op == Op::Command ? e.command->reach : Reach::InTurn; }
 // Commands dealt with as they come, also while printing has stopped.
-bool AnsweredAtOnce(Op op);
-// The log's words for a status, identity or recovery command.
-std::string DescribeStatusCommand(const Event& e);
+inline bool AnsweredAtOnce(const Event& e) { return ReachOf(e) != Reach::InTurn; }
 
 }  // namespace printset::vprinter

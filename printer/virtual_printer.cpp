@@ -135,7 +135,7 @@ void Session::OnEvent(const Event& e, Result& r) {
     if (unknown_.empty()) unknownOffset_ = e.offset;
     unknown_ += e.bytes;
   }
-  if (AnsweredAtOnce(e.op)) ++r.queries;
+  if (AnsweredAtOnce(e)) ++r.queries;
   if (printer_.MustHoldLocked(e)) {
     if (e.op != Op::Unknown) {
       FlushUnknown();
