@@ -7,9 +7,9 @@
 namespace printset {
 
 Windows::Windows(DeviceMap map, std::unique_ptr<NetLibrary> library)
-    : devices(std::move(map)),
-      net(library ? std::move(library) : std::make_unique<VOVarID>(devices)),
-      Form1(std::make_unique<TForm1>(devices, *net)),
+    : stack(std::move(map), std::move(library)),
+      devices(stack.Devices()),
+      Form1(std::make_unique<TForm1>(stack)),
       bmf(std::make_unique<Tbmf>(Form1->Link())),
       ledf(std::make_unique<Tledf>(Form1->Link())),
       nvf(std::make_unique<Tnvf>(Form1->Link())),

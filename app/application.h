@@ -8,8 +8,7 @@
 #include "demos/blackmark_window.h"
 #include "demos/led_window.h"
 #include "demos/status_window.h"
-#include "link/devices.h"
-#include "link/vovarid.h"
+#include "link/link_stack.h"
 #include "nvlogo/nvlogo_window.h"
 
 namespace printset {
@@ -19,8 +18,9 @@ struct Windows {
   // network library by default.
   explicit Windows(DeviceMap devices, std::unique_ptr<NetLibrary> net = nullptr);
   ~Windows();
-  DeviceMap devices;
-  std::unique_ptr<NetLibrary> net;
+  // The one link every window sends through, and its port map.
+  LinkStack stack;
+  DeviceMap& devices;
   std::unique_ptr<TForm1> Form1;
   std::unique_ptr<Tbmf> bmf;
   std::unique_ptr<Tledf> ledf;

@@ -11,6 +11,7 @@
 #include "app/feature_panels.h"
 #include "core/guard.h"
 #include "link/baudrate.h"
+#include "link/link_stack.h"
 #include "link/ports.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
@@ -29,8 +30,8 @@ constexpr int kServiceMaxWidth = 1350;
 constexpr int kServiceMaxHeight = 720;
 }  // namespace
 
-TForm1::TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent)
-    : QWidget(parent), cp(devices), link_(devices, net, cp), live_(link_, *this) {
+TForm1::TForm1(LinkStack& stack, QWidget* parent)
+    : QWidget(parent), cp(stack.ComPort()), live_(stack, *this) {
   setObjectName("Form1");
   setWindowTitle(U("Print speed set program V1.0"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -19,17 +19,16 @@
 
 namespace printset {
 
-class DeviceMap;
 class FeaturePanels;
-class NetLibrary;
+class LinkStack;
 class TComboBox;
 class TIPEdit;
 
 class TForm1 : public QWidget, public ChannelSelectors {
   Q_OBJECT
  public:
-  // The port names lead through `devices`; Ethernet goes through `net`.
-  TForm1(const DeviceMap& devices, NetLibrary& net, QWidget* parent = nullptr);
+  // Every window's sends go through `stack`, which must outlive the window.
+  explicit TForm1(LinkStack& stack, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // ChannelSelectors: what the printer link reads at every send.
@@ -63,8 +62,8 @@ class TForm1 : public QWidget, public ChannelSelectors {
   // "Service tools" in the window's context menu, with its shortcut.
   QAction* ServiceAction;
 
-  // The serial port of every serial send; the rate list's changes set its rate.
-  TComPort cp;
+  // The stack's serial port, of every serial send; the rate list's changes set its rate.
+  TComPort& cp;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -90,7 +89,6 @@ class TForm1 : public QWidget, public ChannelSelectors {
   QTimer* clockTimer_;  // refreshes the clock every second
 
   QScrollArea* serviceArea_ = nullptr;
-  PrinterLink link_;
   LiveLink live_;
   bool closed_ = false;
 };

@@ -18,12 +18,10 @@
 #include "core/errors.h"
 #include "engine/records.h"
 #include "engine/run.h"
-#include "link/comport.h"
-#include "link/devices.h"
+#include "link/link_stack.h"
 #include "link/signal_cancel.h"
 #include "link/stall.h"
 #include "link/status_text.h"
-#include "link/vovarid.h"
 #include "nvlogo/picture_reader.h"
 
 namespace printset {
@@ -129,10 +127,8 @@ int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out
 }
 
 int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
-  const DeviceMap devices = DeviceMap::FromEnvironment();
-  VOVarID net(devices);
-  TComPort cp(devices);
-  PrinterLink link(devices, net, cp);
+  LinkStack stack(DeviceMap::FromEnvironment());
+  PrinterLink& link = stack.Link();
   RunRequest request{c.action, c.values, ChoiceOf(c), c.port, c.dryRun};
   // Pictures of every format the machine reads, not just bitmaps.
   request.values.picture = PictureFiles(&LoadPictureFile);

@@ -13,10 +13,9 @@
 
 #include "actions/words.h"
 #include "link/address.h"
-#include "link/comport.h"
+#include "link/link_stack.h"
 #include "link/stall.h"
 #include "link/status_text.h"
-#include "link/vovarid.h"
 
 namespace printset {
 
@@ -118,12 +117,10 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
   result.printer = &printer;
   if (transfers.Cancelled()) return result;
   const auto start = Clock::now();
-  DeviceMap devices = base;
-  devices.SetNetPort(printer.netPort);
-  if (!printer.device.empty()) devices.Set(printer.port, printer.device);
-  VOVarID net(devices);
-  TComPort cp(devices);
-  PrinterLink link(devices, net, cp);
+  LinkStack stack(base);
+  stack.Devices().SetNetPort(printer.netPort);
+  if (!printer.device.empty()) stack.Devices().Set(printer.port, printer.device);
+  PrinterLink& link = stack.Link();
   const ChannelChoice choice = printer.Choice();
   const auto run = [&](RunRequest request) {
     Transfer transfer;

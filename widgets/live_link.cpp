@@ -20,6 +20,7 @@
 
 #include "core/dialogs.h"
 #include "core/errors.h"
+#include "link/link_stack.h"
 
 namespace printset {
 
@@ -145,8 +146,8 @@ std::string CancelledText(uint64_t sent, uint64_t total) {
   return text;
 }
 
-LiveLink::LiveLink(PrinterLink& link, const ChannelSelectors& selectors)
-    : link_(link), selectors_(selectors) {}
+LiveLink::LiveLink(LinkStack& stack, const ChannelSelectors& selectors)
+    : link_(stack.Link()), selectors_(selectors) {}
 
 bool LiveLink::PortCheck() const {
   if (!selectors_.PortText().empty()) return true;

@@ -20,6 +20,8 @@
 
 namespace printset {
 
+class LinkStack;
+
 // How a long send shows itself: a dialog on screen, a line on a terminal
 // (script mode with standard error on a terminal), or not at all.
 enum class ProgressStyle { Dialog, TerminalLine, Silent };
@@ -41,8 +43,8 @@ struct SendTarget {
 
 class LiveLink {
  public:
-  // Both must outlive it.
-  LiveLink(PrinterLink& link, const ChannelSelectors& selectors);
+  // Works on the stack's link. Both must outlive it.
+  LiveLink(LinkStack& stack, const ChannelSelectors& selectors);
 
   ChannelChoice Choice(NameSource names) const { return ReadChannelChoice(selectors_, names); }
   // The port check of the handlers that make it themselves: an empty port

@@ -14,11 +14,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "link/comport.h"
-#include "link/devices.h"
-#include "link/printer_link.h"
+#include "link/link_stack.h"
 #include "link/transfer.h"
-#include "link/vovarid.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_pair.h"
 
@@ -66,11 +63,8 @@ TEST(SignalCancelDeathTest, ASendCutByCtrlCReportsItsCount) {
   EXPECT_EXIT(
       {
         PtyPair printer;
-        DeviceMap devices = TestDevices();
-        devices.Set("COM2", printer.SlavePath());
-        VOVarID net(devices);
-        TComPort cp(devices);
-        PrinterLink link(devices, net, cp);
+        LinkStack stack(TestDevices());
+        stack.Devices().Set("COM2", printer.SlavePath());
         ChannelChoice choice;
         choice.portIndex = PortPosition("COM2");
         choice.rateText = "9600";
@@ -83,7 +77,7 @@ TEST(SignalCancelDeathTest, ASendCutByCtrlCReportsItsCount) {
           kill(getpid(), SIGINT);
         });
         try {
-          link.SendToPrinter(ByteString(200000, 'x'), choice, {}, transfer);
+          stack.Link().SendToPrinter(ByteString(200000, 'x'), choice, {}, transfer);
         } catch (const ESendCancelled&) {
           std::fprintf(stderr, "cancelled: %llu of %llu bytes sent\n",
                        static_cast<unsigned long long>(transfer.Sent()),
