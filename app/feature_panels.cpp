@@ -21,13 +21,13 @@
 #include "core/dialogs.h"
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
-#include "nvlogo/picture_image.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/live_link.h"
 #include "widgets/updown.h"
 #include "widgets/vcl.h"
+#include "windows/picture_image.h"
 
 namespace printset {
 

@@ -18,7 +18,7 @@
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "nvlogo/nvcommands.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 

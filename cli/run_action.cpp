@@ -24,7 +24,7 @@
 #include "link/stall.h"
 #include "link/status_text.h"
 #include "link/vovarid.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 
 namespace printset {
 
