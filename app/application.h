@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/feature_panels.h"
-#include "app/form1.h"
 #include "link/devices.h"
 #include "link/vovarid.h"
 #include "windows/blackmark_window.h"
+#include "windows/feature_panels.h"
+#include "windows/form1.h"
 #include "windows/led_window.h"
 #include "windows/nvlogo_window.h"
 #include "windows/status_window.h"

@@ -1,4 +1,4 @@
-#include "app/feature_panels.h"
+#include "windows/feature_panels.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "actions/action.h"
-#include "app/form1.h"
-#include "app/panel_controls.h"
 #include "core/dialogs.h"
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
@@ -27,6 +25,8 @@
 #include "widgets/live_link.h"
 #include "widgets/updown.h"
 #include "widgets/vcl.h"
+#include "windows/form1.h"
+#include "windows/panel_controls.h"
 #include "windows/picture_image.h"
 
 namespace printset {
