@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/feature_panels.h"
-#include "app/form1.h"
-#include "demos/blackmark_window.h"
-#include "demos/led_window.h"
-#include "demos/status_window.h"
 #include "link/link_stack.h"
-#include "nvlogo/nvlogo_window.h"
+#include "windows/blackmark_window.h"
+#include "windows/feature_panels.h"
+#include "windows/form1.h"
+#include "windows/led_window.h"
+#include "windows/nvlogo_window.h"
+#include "windows/status_window.h"
 
 namespace printset {
 

@@ -12,15 +12,15 @@
 #include "actions/picture_files.h"
 #include "actions/words.h"
 #include "app/application.h"
-#include "app/feature_panels.h"
 #include "app/json_lines.h"
 #include "core/guard.h"
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "nvlogo/nvcommands.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
+#include "windows/feature_panels.h"
 
 namespace printset {
 

@@ -11,13 +11,13 @@
 
 #include "actions/action.h"
 #include "app/application.h"
-#include "app/feature_panels.h"
 #include "app/script.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/updown.h"
 #include "widgets/vcl.h"
+#include "windows/feature_panels.h"
 
 namespace printset {
 

@@ -18,9 +18,9 @@
 
 #include "bench/best_round.h"
 #include "bench/peak_memory.h"
-#include "nvlogo/picture_dots.h"
 #include "nvlogo/picture_prep.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_dots.h"
+#include "pictures/picture_reader.h"
 
 using namespace printset;
 

@@ -20,9 +20,9 @@
 #include "bench/best_round.h"
 #include "core/dialogs.h"
 #include "nvlogo/dither.h"
-#include "nvlogo/preview_pane.h"
 #include "tests/support/named.h"
 #include "widgets/combobox.h"
+#include "windows/preview_pane.h"
 
 using namespace printset;
 

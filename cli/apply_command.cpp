@@ -16,7 +16,7 @@
 #include "engine/records.h"
 #include "link/signal_cancel.h"
 #include "link/stall.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 
 namespace printset {
 

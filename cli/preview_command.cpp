@@ -11,8 +11,8 @@
 #include "core/errors.h"
 #include "engine/records.h"
 #include "nvlogo/geometry.h"
-#include "nvlogo/picture_dots.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_dots.h"
+#include "pictures/picture_reader.h"
 
 namespace printset {
 

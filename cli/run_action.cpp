@@ -22,7 +22,7 @@
 #include "link/signal_cancel.h"
 #include "link/stall.h"
 #include "link/status_text.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 
 namespace printset {
 

@@ -10,7 +10,7 @@
 
 #include "fuzz/checks.h"
 #include "nvlogo/picture_prep.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 
 using namespace printset;
 

@@ -6,13 +6,13 @@
 #include <QTest>
 
 #include "app/application.h"
-#include "app/clock_text.h"
 #include "app/qt_dialogs.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
+#include "windows/clock_text.h"
 
 using namespace printset;
 

@@ -14,7 +14,7 @@
 #include "core/bytes.h"
 #include "link/devices.h"
 #include "link/ports.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"

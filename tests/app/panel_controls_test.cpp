@@ -2,7 +2,7 @@
 // parameter from a control, each control feeds a parameter its action has,
 // and a value waits for the same box as the button that sends it. A slip
 // here would leave a value unread, or out of reach, until a user clicks.
-#include "app/panel_controls.h"
+#include "windows/panel_controls.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,6 @@
 
 #include "actions/action.h"
 #include "app/application.h"
-#include "app/panel_controls.h"
 #include "link/devices.h"
 #include "link/ports.h"
 #include "tests/support/files.h"
@@ -28,6 +27,7 @@
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/updown.h"
+#include "windows/panel_controls.h"
 
 using namespace printset;
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/panel_controls.h"
 #include "core/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_dialogs.h"
+#include "windows/panel_controls.h"
 
 using namespace printset;
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"

@@ -1,4 +1,4 @@
-// Compiled as a file of commands/ or actions/ would be, with one header more; whether
+// Compiled as a file of the probed folder would be, with one header more; whether
 // that compiles is what the layer rule tests check.
 #include PROBE_HEADER
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "tests/nvlogo/picture_fixture.h"
 
 extern "C" {

@@ -14,10 +14,9 @@
 #include "link/devices.h"
 #include "link/ports.h"
 #include "nvlogo/listing.h"
-#include "nvlogo/nvlogo_window.h"
-#include "nvlogo/picture_reader.h"
 #include "nvlogo/raster.h"
 #include "nvlogo/scramble.h"
+#include "pictures/picture_reader.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/loopback.h"
@@ -27,6 +26,7 @@
 #include "tests/support/tcp_listener.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
+#include "windows/nvlogo_window.h"
 
 namespace nvtest {
 using namespace printset;

@@ -15,7 +15,7 @@
 #include "nvlogo/geometry.h"
 #include "nvlogo/nvcommands.h"
 #include "nvlogo/picture_prep.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"

@@ -1,7 +1,7 @@
 // Pictures other than bitmaps: each format gives the pixels a bitmap of the
 // same picture gives, transparency prints as paper, a GIF gives its first
 // frame, and damaged or oversized files are refused with a reason.
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "nvlogo/conversion.h"
-#include "nvlogo/picture_image.h"
-#include "nvlogo/preview_pane.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"
+#include "windows/picture_image.h"
+#include "windows/preview_pane.h"
 
 using namespace printset;
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ std::string Why(const std::string& file) {
 TEST(PictureReader, EachBitmapFixtureSavedAsPngGivesTheSameBytes) {
   std::vector<std::pair<std::string, std::string>> bitmaps;
   const fs::path source(PRINTSET_SOURCE_DIR);
-  bitmaps.emplace_back("default logo", ReadAll(source / "nvlogo" / "default_logo.bmp"));
+  bitmaps.emplace_back("default logo", ReadAll(source / "windows" / "default_logo.bmp"));
   for (const auto& entry : fs::directory_iterator(source / "fuzz" / "corpus" / "bmp"))
     bitmaps.emplace_back(entry.path().filename().string(), ReadAll(entry.path()));
   for (const auto& c : fixture::DepthCases())
@@ -165,7 +165,7 @@ TEST(PictureReader, FilesNameThemselvesInErrorsAndBitmapsKeepTheirReader) {
   EXPECT_THROW(LoadPictureFile(missing.string()), AppError);
 
   // With options: loaded, then prepared.
-  const fs::path logo = fs::path(PRINTSET_SOURCE_DIR) / "nvlogo" / "default_logo.bmp";
+  const fs::path logo = fs::path(PRINTSET_SOURCE_DIR) / "windows" / "default_logo.bmp";
   PictureOptions o;
   o.fitDots = 334;
   o.conversion = Conversion::FloydSteinberg;

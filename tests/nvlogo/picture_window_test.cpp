@@ -8,15 +8,15 @@
 
 #include "app/application.h"
 #include "link/ports.h"
-#include "nvlogo/nvlogo_window.h"
-#include "nvlogo/picture_image.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "tests/nvlogo/bmp_fixture.h"
 #include "tests/nvlogo/picture_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
+#include "windows/nvlogo_window.h"
+#include "windows/picture_image.h"
 
 using namespace printset;
 namespace fs = std::filesystem;

@@ -113,7 +113,7 @@ TEST_F(NvWindow, ControlsAtStart) {
 
 // The shipped picture: 167 x 49, 8 bits, 236 colours, uncompressed, dark on white.
 TEST_F(NvWindow, DefaultPicture) {
-  const fs::path file = fs::path(PRINTSET_SOURCE_DIR) / "nvlogo" / "default_logo.bmp";
+  const fs::path file = fs::path(PRINTSET_SOURCE_DIR) / "windows" / "default_logo.bmp";
   const std::string bmp = ReadFile(file);
   ASSERT_GE(bmp.size(), 54u);
   auto u32 = [&](size_t at) {

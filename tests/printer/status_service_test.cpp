@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "app/application.h"
-#include "app/feature_panels.h"
 #include "core/guard.h"
 #include "link/ports.h"
 #include "printer/endpoints.h"
@@ -20,6 +19,7 @@
 #include "tests/support/progress_cancel.h"
 #include "tests/support/recording_dialogs.h"
 #include "widgets/combobox.h"
+#include "windows/feature_panels.h"
 
 using namespace printset;
 using namespace printset::vprinter;

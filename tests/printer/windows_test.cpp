@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/feature_panels.h"
 #include "link/comport.h"
 #include "link/ports.h"
 #include "link/printer_link.h"
@@ -29,6 +28,7 @@
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/live_link.h"
+#include "windows/feature_panels.h"
 
 using namespace printset;
 

@@ -1,4 +1,4 @@
-#include "nvlogo/preview_pane.h"
+#include "windows/preview_pane.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "demos/status_window.h"
+#include "windows/status_window.h"
 
 #include <QGridLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "demos/blackmark_window.h"
+#include "windows/blackmark_window.h"
 
 #include <QLocale>
 

@@ -5,7 +5,7 @@
 #include <QRect>
 
 #include "nvlogo/bmp.h"
-#include "nvlogo/picture_dots.h"
+#include "pictures/picture_dots.h"
 
 namespace printset {
 

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "actions/action.h"
-#include "app/feature_panels.h"
-#include "app/panel_controls.h"
 #include "widgets/action_invoke.h"
 #include "widgets/vcl.h"
+#include "windows/feature_panels.h"
+#include "windows/panel_controls.h"
 
 namespace printset {
 

@@ -1,4 +1,4 @@
-#include "demos/led_window.h"
+#include "windows/led_window.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/clock_text.h"
+#include "windows/clock_text.h"
 
 #include <QRegularExpression>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "nvlogo/picture_dots.h"
+#include "pictures/picture_dots.h"
 
 namespace printset {
 

@@ -1,4 +1,4 @@
-#include "nvlogo/picture_dots.h"
+#include "pictures/picture_dots.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "nvlogo/nvlogo_window.h"
+#include "windows/nvlogo_window.h"
 
 #include <QFile>
 #include <QStyle>
@@ -11,7 +11,7 @@
 #include "link/devicefile.h"
 #include "nvlogo/listing.h"
 #include "nvlogo/nvcommands.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/live_link.h"
 #include "widgets/vcl.h"

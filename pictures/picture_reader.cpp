@@ -1,4 +1,4 @@
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

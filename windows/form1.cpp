@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "windows/form1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/clock_text.h"
-#include "app/feature_panels.h"
 #include "core/guard.h"
 #include "link/baudrate.h"
 #include "link/link_stack.h"
@@ -17,6 +15,8 @@
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
 #include "widgets/vcl.h"
+#include "windows/clock_text.h"
+#include "windows/feature_panels.h"
 
 namespace printset {
 

@@ -1,4 +1,4 @@
-#include "nvlogo/options_panel.h"
+#include "windows/options_panel.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "app/panel_controls.h"
+#include "windows/panel_controls.h"
 
 #include <stdexcept>
 

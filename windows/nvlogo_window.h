@@ -18,9 +18,9 @@
 #include "nvlogo/bmp.h"
 #include "nvlogo/conversion.h"
 #include "nvlogo/nvcommands.h"
-#include "nvlogo/options_panel.h"
-#include "nvlogo/picture_image.h"
-#include "nvlogo/preview_pane.h"
+#include "windows/options_panel.h"
+#include "windows/picture_image.h"
+#include "windows/preview_pane.h"
 
 namespace printset {
 

@@ -1,4 +1,4 @@
-#include "app/feature_panels.h"
+#include "windows/feature_panels.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "actions/action.h"
-#include "app/form1.h"
-#include "app/panel_controls.h"
 #include "core/dialogs.h"
 #include "nvlogo/bmp.h"
 #include "nvlogo/geometry.h"
-#include "nvlogo/picture_image.h"
-#include "nvlogo/picture_reader.h"
+#include "pictures/picture_reader.h"
 #include "widgets/action_invoke.h"
 #include "widgets/combobox.h"
 #include "widgets/legacy_text.h"
 #include "widgets/live_link.h"
 #include "widgets/updown.h"
 #include "widgets/vcl.h"
+#include "windows/form1.h"
+#include "windows/panel_controls.h"
+#include "windows/picture_image.h"
 
 namespace printset {
 

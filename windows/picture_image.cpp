@@ -1,4 +1,4 @@
-#include "nvlogo/picture_image.h"
+#include "windows/picture_image.h"
 
 #include <QPaintEvent>
 #include <QPainter>
