@@ -12,6 +12,7 @@
 #include <array>
 #include <string>
 
+#include "app/find_printers_dialog.h"
 #include "link/comport.h"
 #include "link/ports.h"
 #include "link/printer_link.h"
@@ -63,6 +64,15 @@ class TForm1 : public QWidget, public ChannelSelectors {
   // "Service tools" in the window's context menu, with its shortcut.
   QAction* ServiceAction;
 
+  // "Find printers…" in the context menu and the service view: one dialog,
+  // made on first use, its subnet field filled from LocalSubnets.
+  QAction* FindPrintersAction;
+  SubnetSource LocalSubnets = MachineSubnets;
+  void ShowFindPrinters();
+  // A printer found on the network as the channel: its address in IPE and
+  // Ethernet in the port list.
+  void UseNetworkPrinter(const std::string& address);
+
   // The serial port of every serial send; the rate list's changes set its rate.
   TComPort cp;
 
@@ -90,6 +100,7 @@ class TForm1 : public QWidget, public ChannelSelectors {
   QTimer* clockTimer_;  // refreshes the clock every second
 
   QScrollArea* serviceArea_ = nullptr;
+  FindPrintersDialog* findPrinters_ = nullptr;
   PrinterLink link_;
   LiveLink live_;
   bool closed_ = false;
