@@ -14,14 +14,11 @@
 #include "engine/report.h"
 #include "link/discover.h"
 #include "link/signal_cancel.h"
+#include "link/status_text.h"
 
 namespace printset {
 
 namespace {
-// More than this many addresses is somebody's whole network: --large says
-// it is meant.
-constexpr uint64_t kLargeScan = 4096;
-
 struct DiscoverCommand {
   std::vector<std::string> subnets;
   ScanOptions options;
@@ -88,17 +85,6 @@ std::optional<DiscoverCommand> Parse(const std::vector<std::string>& words, std:
   return c;
 }
 
-std::string Or(const std::optional<std::string>& text) { return text && !text->empty() ? *text : "-"; }
-
-// "ready", or the first condition that keeps it from printing, in a word.
-std::string StatusWord(const PrinterStatus& status) {
-  if (!status.Answered()) return "no-status";
-  if (status.Ready()) return "ready";
-  for (const ConditionBits& bits : kConditionBits)
-    if (bits.notReady && status.Has(bits.condition)) return bits.name;
-  return "not-ready";
-}
-
 std::string Target(const FoundPrinter& p) {
   return AddressText(p.address) + (p.tcpPort == 9100 ? "" : ":" + std::to_string(p.tcpPort));
 }
@@ -107,7 +93,7 @@ std::string Target(const FoundPrinter& p) {
 // hyphens, made unique.
 std::string InventoryName(const FoundPrinter& p, std::map<std::string, int>& taken) {
   std::string name;
-  for (const std::string& part : {Or(p.identity.model), Or(p.identity.serial)}) {
+  for (const std::string& part : {FoundValue(p.identity.model), FoundValue(p.identity.serial)}) {
     if (part == "-") continue;
     if (!name.empty()) name += '-';
     for (char c : part) {
@@ -156,23 +142,17 @@ int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out,
     out << DiscoverHelp();
     return 0;
   }
-  std::vector<uint32_t> addresses;
-  uint64_t size = 0;
-  for (const std::string& subnet : c->subnets) {
-    const auto some = SubnetAddresses(subnet, error);
-    if (!some) return bad(error);
-    size += SubnetSize(subnet);
-    addresses.insert(addresses.end(), some->begin(), some->end());
-  }
-  if (size > kLargeScan && !c->large)
-    return bad("the subnets hold " + std::to_string(size) + " addresses, more than a /20 (" +
+  const auto targets = SubnetsAddresses(c->subnets, error);
+  if (!targets) return bad(error);
+  if (targets->size > kLargeScan && !c->large)
+    return bad("the subnets hold " + std::to_string(targets->size) + " addresses, more than a /20 (" +
                std::to_string(kLargeScan) + "); give --large if you mean to scan them all");
 
   Transfer cancel;
   SignalCancel signals(cancel);
   const bool progress = !json && isatty(STDERR_FILENO);
   const std::vector<FoundPrinter> found =
-      ScanForPrinters(addresses, c->options, cancel, [&](size_t done, size_t total) {
+      ScanForPrinters(targets->addresses, c->options, cancel, [&](size_t done, size_t total) {
         if (progress && (done % 64 == 0 || done == total))
           err << "\r" << done << " of " << total << " addresses" << std::flush;
       });
@@ -186,8 +166,8 @@ int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out,
     if (c->inventory) {
       out << InventoryName(p, taken) << " " << Target(p) << '\n';
     } else if (!json) {
-      out << Target(p) << "  " << Or(p.identity.model) << "  serial " << Or(p.identity.serial)
-          << "  firmware " << Or(p.identity.firmware) << "  " << StatusWord(p.status) << '\n';
+      out << Target(p) << "  " << FoundValue(p.identity.model) << "  serial " << FoundValue(p.identity.serial)
+          << "  firmware " << FoundValue(p.identity.firmware) << "  " << StatusWord(p.status) << '\n';
     }
   }
   for (const FoundPrinter& p : found) {
@@ -204,7 +184,7 @@ int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out,
                                       {"status", p.answered ? JsonValue(StatusWord(p.status)) : JsonValue()},
                                       {"ready", p.status.Ready()}});
     } else if (!p.answered && !c->inventory) {
-      out << Target(p) << "  port " << p.tcpPort << " open, no printer answer\n";
+      out << Target(p) << "  " << NoPrinterAnswerText(p.tcpPort) << '\n';
     }
   }
   out.flush();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <thread>
@@ -110,6 +111,39 @@ uint64_t SubnetSize(const std::string& cidr) {
   return n > 32 ? 0 : uint64_t{1} << (32 - n);
 }
 
+std::vector<std::string> SubnetWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text + ' ') {
+    if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+std::optional<ScanTargets> SubnetsAddresses(const std::vector<std::string>& subnets, std::string& error) {
+  ScanTargets targets;
+  for (const std::string& subnet : subnets) {
+    const auto some = SubnetAddresses(subnet, error);
+    if (!some) return std::nullopt;
+    targets.size += SubnetSize(subnet);
+    targets.addresses.insert(targets.addresses.end(), some->begin(), some->end());
+  }
+  return targets;
+}
+
+std::string FoundValue(const std::optional<std::string>& value) {
+  return value && !value->empty() ? *value : "-";
+}
+
+std::string NoPrinterAnswerText(int tcpPort) {
+  return "port " + std::to_string(tcpPort) + " open, no printer answer";
+}
+
 std::optional<std::vector<uint32_t>> SubnetAddresses(const std::string& cidr, std::string& error) {
   const size_t slash = cidr.find('/');
   const std::string address = cidr.substr(0, slash);
@@ -143,16 +177,23 @@ std::vector<FoundPrinter> ScanForPrinters(const std::vector<uint32_t>& addresses
         printer.tcpPort = options.tcpPort;
         ScanConnection connection(std::move(fd),
                                   AddressText(addresses[i]) + ":" + std::to_string(options.tcpPort));
+        // The queries wait on the scan's own transfer, so that a cancel
+        // ends them too and not only the connects still to come.
+        bool cutShort = false;
         try {
-          Transfer transfer;
-          printer.identity = QueryIdentity(connection, transfer, {options.answerWait, options.identityTotal});
-          printer.status = QueryStatus(connection, transfer, {options.answerWait, options.statusTotal});
+          printer.identity = QueryIdentity(connection, cancel, {options.answerWait, options.identityTotal});
+          printer.status = QueryStatus(connection, cancel, {options.answerWait, options.statusTotal});
           printer.answered = AnyAnswer(printer.identity) || printer.status.Answered();
+        } catch (const ESendCancelled&) {
+          // Not asked to the end: neither a printer nor a silent port.
+          cutShort = true;
         } catch (const std::exception&) {
           // A port that closes on the first query is open but no printer.
         }
-        std::lock_guard lock(mutex);
-        found.push_back(std::move(printer));
+        if (!cutShort) {
+          std::lock_guard lock(mutex);
+          found.push_back(std::move(printer));
+        }
       }
       const size_t now = ++done;
       if (progress) {

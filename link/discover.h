@@ -23,6 +23,23 @@ std::optional<std::vector<uint32_t>> SubnetAddresses(const std::string& cidr, st
 uint64_t SubnetSize(const std::string& cidr);
 std::string AddressText(uint32_t address);
 
+// More than this many addresses is somebody's whole network: the command
+// line scans it only with --large, the Find dialog not at all.
+inline constexpr uint64_t kLargeScan = 4096;
+
+// The words of a list of subnets as a person types it: separated by
+// spaces, commas or both.
+std::vector<std::string> SubnetWords(const std::string& text);
+
+// The addresses of every subnet, in the order given, and how many the
+// subnets hold together; nothing, with `error` set, at the first that is
+// not a subnet.
+struct ScanTargets {
+  std::vector<uint32_t> addresses;
+  uint64_t size = 0;
+};
+std::optional<ScanTargets> SubnetsAddresses(const std::vector<std::string>& subnets, std::string& error);
+
 struct ScanOptions {
   int tcpPort = 9100;
   int parallel = 256;
@@ -48,5 +65,11 @@ struct FoundPrinter {
 std::vector<FoundPrinter> ScanForPrinters(const std::vector<uint32_t>& addresses, const ScanOptions& options,
                                           Transfer& cancel,
                                           const std::function<void(size_t, size_t)>& progress = {});
+
+// What the command line and the Find dialog show of a found printer: an
+// identity value or "-" where it went unanswered, and the line of an open
+// port that answered nothing ("port 9100 open, no printer answer").
+std::string FoundValue(const std::optional<std::string>& value);
+std::string NoPrinterAnswerText(int tcpPort);
 
 }  // namespace printset

@@ -24,6 +24,14 @@ std::string StatusSummary(const PrinterStatus& status) {
   return "not ready: " + why;
 }
 
+std::string StatusWord(const PrinterStatus& status) {
+  if (!status.Answered()) return "no-status";
+  if (status.Ready()) return "ready";
+  for (const ConditionBits& bits : kConditionBits)
+    if (bits.notReady && status.Has(bits.condition)) return bits.name;
+  return "not-ready";
+}
+
 std::vector<std::string> StatusLines(const PrinterStatus& status) {
   std::vector<std::string> lines;
   for (const ConditionBits& bits : kConditionBits) {

@@ -13,6 +13,10 @@ inline constexpr const char* kReadyToPrint = "ready to print";
 
 // "ready to print", "not ready: cover open, paper end" or "no answer".
 std::string StatusSummary(const PrinterStatus& status);
+// "ready", or the first condition that keeps it from printing by its name
+// ("cover-open"); "no-status" where a query went unanswered. One word, for
+// lists of printers.
+std::string StatusWord(const PrinterStatus& status);
 // "cover open: yes" for each condition ("no answer" where its query went
 // unanswered), then the summary.
 std::vector<std::string> StatusLines(const PrinterStatus& status);

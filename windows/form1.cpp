@@ -122,6 +122,10 @@ TForm1::TForm1(LinkStack& stack, QWidget* parent)
   ServiceAction->setShortcutVisibleInContextMenu(true);
   connect(ServiceAction, &QAction::triggered, this, [this] { Guarded([this] { ShowServiceView(); }); });
   addAction(ServiceAction);
+  FindPrintersAction = new QAction(U("Find printers…"), this);
+  FindPrintersAction->setObjectName("FindPrintersAction");
+  connect(FindPrintersAction, &QAction::triggered, this, [this] { Guarded([this] { ShowFindPrinters(); }); });
+  addAction(FindPrintersAction);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 
   live_.noticeText = kNoticeText;
@@ -138,6 +142,20 @@ void TForm1::SetSecondaryWindows(QWidget* bmf, QWidget* ledf, QWidget* nvf, QWid
 void TForm1::SelectChannel(int portIndex, const char* rate) {
   portList_->SetItemIndex(portIndex);
   rateList_->SetItemIndex(rateList_->findText(QString::fromUtf8(rate)));
+}
+
+void TForm1::ShowFindPrinters() {
+  if (!findPrinters_)
+    findPrinters_ = new FindPrintersDialog(
+        this, LocalSubnets, [this](const std::string& address) { UseNetworkPrinter(address); });
+  findPrinters_->show();
+  findPrinters_->raise();
+  findPrinters_->activateWindow();
+}
+
+void TForm1::UseNetworkPrinter(const std::string& address) {
+  addressEdit_->SetIPString(address);
+  portList_->SetItemIndex(port_list::kEthernet);
 }
 
 void TForm1::ShowServiceView() {

@@ -16,6 +16,7 @@
 #include "link/ports.h"
 #include "link/printer_link.h"
 #include "widgets/live_link.h"
+#include "windows/find_printers_dialog.h"
 
 namespace printset {
 
@@ -62,6 +63,15 @@ class TForm1 : public QWidget, public ChannelSelectors {
   // "Service tools" in the window's context menu, with its shortcut.
   QAction* ServiceAction;
 
+  // "Find printers…" in the context menu and the service view: one dialog,
+  // made on first use, its subnet field filled from LocalSubnets.
+  QAction* FindPrintersAction;
+  SubnetSource LocalSubnets = MachineSubnets;
+  void ShowFindPrinters();
+  // A printer found on the network as the channel: its address in IPE and
+  // Ethernet in the port list.
+  void UseNetworkPrinter(const std::string& address);
+
   // The stack's serial port, of every serial send; the rate list's changes set its rate.
   TComPort& cp;
 
@@ -89,6 +99,7 @@ class TForm1 : public QWidget, public ChannelSelectors {
   QTimer* clockTimer_;  // refreshes the clock every second
 
   QScrollArea* serviceArea_ = nullptr;
+  FindPrintersDialog* findPrinters_ = nullptr;
   LiveLink live_;
   bool closed_ = false;
 };

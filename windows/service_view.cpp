@@ -5,12 +5,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "actions/action.h"
 #include "widgets/action_invoke.h"
 #include "widgets/vcl.h"
 #include "windows/feature_panels.h"
+#include "windows/form1.h"
 #include "windows/panel_controls.h"
 
 namespace printset {
@@ -77,6 +79,18 @@ void FeaturePanels::ShowServiceView() {
     for (const Panel& panel : PanelTable()) {
       if (panel.section != section) continue;
       LayOut(panel, grid, row, &tabs);
+    }
+    if (section == Section::ToolWindows) {
+      // Not a panel: it sends nothing, it finds the printer to send to.
+      auto* find = new QPushButton(U("Find printers…"), group);
+      find->setObjectName("FindPrintersButton");
+      const QString description = U("Find the printers on the network and choose one for Ethernet");
+      find->setToolTip(description);
+      find->setAccessibleDescription(description);
+      OnClick(find, [this] { form_.ShowFindPrinters(); });
+      grid->addWidget(find, row++, 1);
+      if (tabs) setTabOrder(tabs, find);
+      tabs = find;
     }
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(row, 1);
