@@ -16,6 +16,7 @@
 #include "link/transfer.h"
 #include "link/vovarid.h"
 #include "tests/support/files.h"
+#include "tests/support/net_calls.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tcp_listener.h"
 
@@ -156,28 +157,6 @@ TEST_F(ConnectionTest, EachFailureNamesWhatFailedAndWhereForTheShell) {
     EXPECT_FALSE(cp_.Connected());
   }
 }
-
-// A network library that only records its calls: no address given to it is
-// ever reached, and the tests give it only documentation addresses.
-struct NetCalls : NetLibrary {
-  std::vector<std::string> calls;
-  unsigned char openResult = 0;
-  unsigned char TZNetOpen(const char* address, int connect, int send, Transfer*) override {
-    calls.push_back(std::string("open ") + address + " " + std::to_string(connect) + " " +
-                    std::to_string(send));
-    return openResult;
-  }
-  int TZNetSend(const char*, int length, Transfer*) override {
-    calls.push_back("send " + std::to_string(length));
-    return length;
-  }
-  int TZNetClose() override {
-    calls.push_back("close");
-    return 0;
-  }
-  int LastSendError() const override { return 0; }
-  int BytesDelivered() const override { return 0; }
-};
 
 // The network library is called as the printer's maker prescribes: send and
 // close only after an open that returned 1, and then both.

@@ -13,6 +13,7 @@
 #include "core/bytes.h"
 #include "link/transfer.h"
 #include "tests/support/files.h"
+#include "tests/support/net_calls.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tcp_listener.h"
 
@@ -57,33 +58,15 @@ TEST(LinkStackTest, PortsSetAfterwardsAreTheOnesTheLinkOpens) {
   EXPECT_EQ(listener.AllReceived(), "\x1B\x40");
 }
 
-// Stands in for the network library: keeps its calls, reaches nothing.
-struct NetCalls : NetLibrary {
-  std::vector<std::string>& calls;
-  explicit NetCalls(std::vector<std::string>& into) : calls(into) {}
-  unsigned char TZNetOpen(const char* address, int, int, Transfer*) override {
-    calls.push_back(std::string("open ") + address);
-    return 1;
-  }
-  int TZNetSend(const char*, int length, Transfer*) override {
-    calls.push_back("send " + std::to_string(length));
-    return length;
-  }
-  int TZNetClose() override {
-    calls.push_back("close");
-    return 0;
-  }
-  int LastSendError() const override { return 0; }
-  int BytesDelivered() const override { return 0; }
-};
-
 TEST(LinkStackTest, EthernetGoesThroughTheLibraryItWasGiven) {
   std::vector<std::string> calls;
-  LinkStack stack(TestDevices(), std::make_unique<NetCalls>(calls));
+  auto net = std::make_unique<NetCalls>(calls);
+  net->openResult = 1;
+  LinkStack stack(TestDevices(), std::move(net));
   Transfer transfer;
   EXPECT_EQ(stack.Link().SendToPrinter(Bytes({0x1B, 0x40, 0x00}), Ethernet(), {}, transfer),
             SendOutcome::SentNetwork);
-  EXPECT_EQ(calls, (std::vector<std::string>{"open 127.0.0.1", "send 3", "close"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open 127.0.0.1 5 7", "send 3", "close"}));
 }
 
 }  // namespace

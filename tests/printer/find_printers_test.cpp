@@ -25,6 +25,7 @@
 #include "app/application.h"
 #include "link/ports.h"
 #include "tests/printer/printer_process.h"
+#include "tests/printer/scan_support.h"
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
@@ -34,36 +35,12 @@
 #include "windows/find_printers_dialog.h"
 
 using namespace std::chrono_literals;
+using vptest::Isolated;
 using vptest::PrinterProcess;
+using vptest::SilentPort;
 
 namespace {
 constexpr int kWait = 60000;  // ms; a scan of a /24 takes a second or two
-
-bool Isolated() {
-  const char* isolated = std::getenv("PRINTSET_ISOLATED");
-  return isolated && std::string(isolated) == "1";
-}
-
-// Listens on address:9100 and never accepts: the kernel completes the
-// connections, nobody answers.
-class SilentPort {
- public:
-  explicit SilentPort(const char* address) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(9100);
-    ::inet_pton(AF_INET, address, &at.sin_addr);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd_, 16) == 0;
-  }
-  ~SilentPort() { ::close(fd_); }
-  bool Ok() const { return ok_; }
-
- private:
-  int fd_;
-  bool ok_ = false;
-};
 
 std::string Cell(QTableWidget* table, int row, int column) {
   const QTableWidgetItem* item = table->item(row, column);
