@@ -162,6 +162,24 @@ std::span<const CommandEntry> CommandRows::BarcodeRows() {
     ++m.counters_.barcodes;
   };
   // GS ( k: a 2-D code's settings and data, kept until function 81 prints it.
+  // A 2-D code drawn: printed, or the note says why not.
+  static constexpr auto printCode = [](Model& m, const Bitmap& code, const std::string& error, bool tooWide,
+                                       Effect& fx) {
+    if (!error.empty()) {
+      fx.note += ": not printed (" + error + ")";
+      return;
+    }
+    if (tooWide || code.Width() > m.AreaWidth()) {
+      fx.note += ": wider than the print area, not printed";
+      return;
+    }
+    if (code.Empty()) {
+      fx.note += ": no data stored, nothing printed";
+      return;
+    }
+    m.PrintImage(code);
+    ++m.counters_.barcodes;
+  };
   static constexpr auto symbol = [](Model& m, const Event& e, Effect& fx) {
     SymbolSettings& sym = m.std_.symbol;
     const int len = e.Param(0) + 256 * e.Param(1), cn = e.Param(2), fn = e.Param(3), a = e.Param(4);
@@ -216,20 +234,7 @@ std::span<const CommandEntry> CommandRows::BarcodeRows() {
       fx.note = ": not drawn";
       return;
     }
-    if (!error.empty()) {
-      fx.note += ": not printed (" + error + ")";
-      return;
-    }
-    if (tooWide || code.Width() > m.AreaWidth()) {
-      fx.note += ": wider than the print area, not printed";
-      return;
-    }
-    if (code.Empty()) {
-      fx.note += ": no data stored, nothing printed";
-      return;
-    }
-    m.PrintImage(code);
-    ++m.counters_.barcodes;
+    printCode(m, code, error, tooWide, fx);
   };
   // ESC Z: the 2-D code GS Z chose, with its settings and data.
   static constexpr auto escZ = [](Model& m, const Event& e, Effect& fx) {
@@ -262,16 +267,7 @@ std::span<const CommandEntry> CommandRows::BarcodeRows() {
       code = Grown(Modules(BARCODE_PDF417, data, DATA_MODE, r <= 8 ? r : -1, std::clamp(v, 0, 30), 0, error),
                    2, 2 * std::max(k, 2), m.AreaWidth(), tooWide);
     }
-    if (!error.empty()) {
-      fx.note += ": not printed (" + error + ")";
-      return;
-    }
-    if (tooWide || code.Width() > m.AreaWidth()) {
-      fx.note += ": wider than the print area, not printed";
-      return;
-    }
-    m.PrintImage(code);
-    ++m.counters_.barcodes;
+    printCode(m, code, error, tooWide, fx);
   };
 
   static constexpr CommandEntry kRows[] = {
