@@ -15,11 +15,11 @@
 
 #include "core/bytes.h"
 #include "demos/status.h"
-#include "tests/demos/demo_fixture.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/simulated_printer.h"
 #include "tests/support/tcp_listener.h"
+#include "tests/windows/demo_fixture.h"
 
 using namespace printset;
 

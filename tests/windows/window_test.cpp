@@ -1,7 +1,7 @@
 // The NV logo window on real widgets: its controls, loading and the NV
 // logo download, onto a file standing in for LPT1, a pseudo-terminal and a
 // TCP listener on 127.0.0.1.
-#include "tests/nvlogo/nv_window_fixture.h"
+#include "tests/windows/nv_window_fixture.h"
 
 using namespace nvtest;
 

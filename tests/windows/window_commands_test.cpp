@@ -1,6 +1,6 @@
 // The NV logo window's other commands on real widgets: print and clear,
 // downloaded bitmaps, the test page, the listings and the file send.
-#include "tests/nvlogo/nv_window_fixture.h"
+#include "tests/windows/nv_window_fixture.h"
 
 using namespace nvtest;
 

@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include "core/bytes.h"
-#include "tests/demos/demo_fixture.h"
 #include "tests/support/named.h"
 #include "tests/support/pty_pair.h"
+#include "tests/windows/demo_fixture.h"
 
 using namespace printset;
 

@@ -4,9 +4,9 @@
 
 #include "core/bytes.h"
 #include "demos/blackmark.h"
-#include "tests/demos/demo_fixture.h"
 #include "tests/support/named.h"
 #include "tests/support/tcp_listener.h"
+#include "tests/windows/demo_fixture.h"
 
 using namespace printset;
 
