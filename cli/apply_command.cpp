@@ -10,7 +10,6 @@
 #include "actions/words.h"
 #include "cli/command_line.h"
 #include "core/bytes.h"
-#include "core/floatconv.h"
 #include "core/numconv.h"
 #include "engine/fleet.h"
 #include "engine/records.h"
@@ -65,19 +64,12 @@ std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::st
     } else if (word == "--stall-timeout") {
       const auto v = value();
       if (!v) return std::nullopt;
-      const auto s = TryStrToFloat(*v, ".");
-      if (!s || *s < 0 || *s > 86400) {
-        error = "--stall-timeout takes seconds from 0 (no limit) to 86400, not '" + *v + "'";
-        return std::nullopt;
-      }
-      c.options.stallLimit = std::chrono::milliseconds(static_cast<int64_t>(*s * 1000 + 0.5));
+      const auto limit = ReadStallTimeout(*v, error);
+      if (!limit) return std::nullopt;
+      c.options.stallLimit = *limit;
     } else if (word == "--report") {
       const auto v = value();
-      if (!v) return std::nullopt;
-      if (*v != "json") {
-        error = "--report takes 'json'";
-        return std::nullopt;
-      }
+      if (!v || !ReadReport(*v, error)) return std::nullopt;
       c.json = true;
     } else if (word == "--port" || word == "--baud") {
       error = word + " has no place in apply: the inventory names each printer's port and rate";

@@ -109,8 +109,21 @@ int BadCommandLine(const std::string& action, const std::string& why, bool json,
   return 2;
 }
 
-std::chrono::milliseconds StallLimit(const ActionCommand& c) {
-  return std::chrono::milliseconds(static_cast<int64_t>(c.stallSeconds * 1000 + 0.5));
+std::chrono::milliseconds StallLimit(const ActionCommand& c) { return c.stallLimit; }
+
+std::optional<std::chrono::milliseconds> ReadStallTimeout(const std::string& seconds, std::string& error) {
+  const auto s = TryStrToFloat(seconds, ".");
+  if (!s || *s < 0 || *s > 86400) {
+    error = "--stall-timeout takes seconds from 0 (no limit) to 86400, not '" + seconds + "'";
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(static_cast<int64_t>(*s * 1000 + 0.5));
+}
+
+bool ReadReport(const std::string& value, std::string& error) {
+  if (value == "json") return true;
+  error = "--report takes 'json'";
+  return false;
 }
 
 std::optional<ActionCommand> ParseActionCommand(const Action& action, const std::vector<std::string>& words,
@@ -173,10 +186,7 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
     } else if (name == "dry-run") {
       c.dryRun = true;
     } else if (name == "report") {
-      if (value != "json") {
-        error = "--report takes 'json'";
-        return std::nullopt;
-      }
+      if (!ReadReport(value, error)) return std::nullopt;
       c.json = true;
     } else if (!once(name == "port" ? port : name == "baud" ? baud : name == "ip" ? ip : stall)) {
       return std::nullopt;
@@ -214,12 +224,9 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
   }
   c.ip = ip.value_or(kFactoryDefaultAddress);
   if (stall) {
-    const auto seconds = TryStrToFloat(*stall, ".");
-    if (!seconds || *seconds < 0 || *seconds > 86400) {
-      error = "--stall-timeout takes seconds from 0 (no limit) to 86400, not '" + *stall + "'";
-      return std::nullopt;
-    }
-    c.stallSeconds = *seconds;
+    const auto limit = ReadStallTimeout(*stall, error);
+    if (!limit) return std::nullopt;
+    c.stallLimit = *limit;
   }
   auto values = ParseActionWords(action, rest, error);
   if (!values) return std::nullopt;

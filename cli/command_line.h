@@ -22,7 +22,7 @@ struct ActionCommand {
   std::string port;  // resolved: --port, Ethernet for --ip alone, else the default
   std::string baud;
   std::string ip;
-  double stallSeconds = kDefaultStallSeconds;
+  std::chrono::milliseconds stallLimit{static_cast<int64_t>(kDefaultStallSeconds * 1000)};
   bool dryRun = false;
   bool json = false;
   bool help = false;
@@ -45,6 +45,11 @@ int BadCommandLine(const std::string& command, const std::string& why, bool json
 
 // --stall-timeout as the transfer takes it; zero for no limit.
 std::chrono::milliseconds StallLimit(const ActionCommand& c);
+
+// The options every sending command reads alike. Nothing (false), with
+// `error` set, for a value they do not take.
+std::optional<std::chrono::milliseconds> ReadStallTimeout(const std::string& seconds, std::string& error);
+bool ReadReport(const std::string& value, std::string& error);
 
 // "printset actions": every action, its parameters and description.
 std::string ActionsText();

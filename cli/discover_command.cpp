@@ -62,11 +62,7 @@ std::optional<DiscoverCommand> Parse(const std::vector<std::string>& words, std:
       c.inventory = true;
     } else if (word == "--report") {
       const auto v = value();
-      if (!v) return std::nullopt;
-      if (*v != "json") {
-        error = "--report takes 'json'";
-        return std::nullopt;
-      }
+      if (!v || !ReadReport(*v, error)) return std::nullopt;
       c.json = true;
     } else {
       error = "'" + words[i] + "' is not an option of discover; see printset discover --help";

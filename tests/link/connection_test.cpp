@@ -165,18 +165,18 @@ TEST_F(ConnectionTest, TheNetworkLibraryIsCalledInItsOrder) {
   Transfer transfer;
   for (unsigned char refused : {0, 2, 255}) {
     net.openResult = refused;
-    auto connection = MakeNetworkConnection(net, "192.0.2.9", 5ms, devices_);
+    auto connection = MakeNetworkConnection(net, "127.0.0.9", 5ms, devices_);
     EXPECT_THROW(connection->Open(transfer), EConnectFailed);
     connection->Drop(transfer);
   }
-  EXPECT_EQ(net.calls, std::vector<std::string>(3, "open 192.0.2.9 5 7"));
+  EXPECT_EQ(net.calls, std::vector<std::string>(3, "open 127.0.0.9 5 7"));
   net.calls.clear();
   net.openResult = 1;
-  auto connection = MakeNetworkConnection(net, "192.0.2.9", 5ms, devices_);
+  auto connection = MakeNetworkConnection(net, "127.0.0.9", 5ms, devices_);
   connection->Open(transfer);
   connection->Write(Bytes({0x1B, 0x40, 0x00}), transfer);
   connection->Close(transfer);
-  EXPECT_EQ(net.calls, (std::vector<std::string>{"open 192.0.2.9 5 7", "send 3", "close"}));
+  EXPECT_EQ(net.calls, (std::vector<std::string>{"open 127.0.0.9 5 7", "send 3", "close"}));
 }
 
 TEST_F(ConnectionTest, ASerialWriteThePrinterHoldsRunsOutOfTime) {
@@ -208,7 +208,7 @@ TEST_F(ConnectionTest, DescriptionsNameTheDeviceTheRateAndThePeer) {
     int rate;
   } cases[] = {{MakeDeviceFileConnection("LPT2", devices_), "parallel", "/dev/usb/lp1", 0},
                {MakeSerialConnection(cp_, "COM5", 38400, devices_), "serial", "/dev/ttyUSB7", 38400},
-               {MakeNetworkConnection(net, "192.0.2.3", 5ms, devices_), "network", "192.0.2.3:9101", 0}};
+               {MakeNetworkConnection(net, "127.0.0.3", 5ms, devices_), "network", "127.0.0.3:9101", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.connection->Description().channel, c.channel);
     EXPECT_EQ(c.connection->Description().target, c.target);

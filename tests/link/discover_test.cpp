@@ -16,28 +16,29 @@ TEST(SubnetList, SplitsOnSpacesAndCommasAlike) {
   } cases[] = {
       {"", {}},
       {" ,\t, ", {}},
-      {"10.0.0.0/24", {"10.0.0.0/24"}},
-      {"10.0.0.0/24 10.0.1.0/24", {"10.0.0.0/24", "10.0.1.0/24"}},
-      {"10.0.0.0/24,10.0.1.0/24", {"10.0.0.0/24", "10.0.1.0/24"}},
-      {" 10.0.0.0/24 ,, 10.0.1.0/24,\n10.0.2.0/30 ", {"10.0.0.0/24", "10.0.1.0/24", "10.0.2.0/30"}},
+      {"127.0.0.0/24", {"127.0.0.0/24"}},
+      {"127.0.0.0/24 127.0.1.0/24", {"127.0.0.0/24", "127.0.1.0/24"}},
+      {"127.0.0.0/24,127.0.1.0/24", {"127.0.0.0/24", "127.0.1.0/24"}},
+      {" 127.0.0.0/24 ,, 127.0.1.0/24,\n127.0.2.0/30 ", {"127.0.0.0/24", "127.0.1.0/24", "127.0.2.0/30"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SubnetWords(c.text), c.words) << c.text;
 }
 
 TEST(SubnetList, HoldsTheAddressesOfEverySubnetInOrderAndCountsTheirSize) {
   std::string error;
-  const auto targets = SubnetsAddresses({"10.0.1.0/30", "10.0.0.5/32", "10.0.0.0/31"}, error);
+  const auto targets = SubnetsAddresses({"127.0.1.0/30", "127.0.0.5/32", "127.0.0.0/31"}, error);
   ASSERT_TRUE(targets) << error;
   std::vector<std::string> shown;
   for (uint32_t a : targets->addresses) shown.push_back(AddressText(a));
   // A /30 loses its network and broadcast addresses; a /31 and a /32 have none.
-  EXPECT_EQ(shown, (std::vector<std::string>{"10.0.1.1", "10.0.1.2", "10.0.0.5", "10.0.0.0", "10.0.0.1"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"127.0.1.1", "127.0.1.2", "127.0.0.5", "127.0.0.0", "127.0.0.1"}));
   EXPECT_EQ(targets->size, 4u + 1u + 2u);
 
   // The size is what the subnets span, so a /20 is the largest that passes.
-  EXPECT_EQ(SubnetsAddresses({"10.0.0.0/20"}, error)->size, kLargeScan);
-  EXPECT_GT(SubnetsAddresses({"10.0.0.0/20", "10.1.0.0/32"}, error)->size, kLargeScan);
+  EXPECT_EQ(SubnetsAddresses({"127.0.0.0/20"}, error)->size, kLargeScan);
+  EXPECT_GT(SubnetsAddresses({"127.0.0.0/20", "127.1.0.0/32"}, error)->size, kLargeScan);
 
-  EXPECT_FALSE(SubnetsAddresses({"10.0.0.0/24", "10.0.0/24", "nonsense"}, error));
-  EXPECT_EQ(error, "'10.0.0/24' is not a subnet (A.B.C.D/N, N from 0 to 32)");
+  EXPECT_FALSE(SubnetsAddresses({"127.0.0.0/24", "127.0.0/24", "nonsense"}, error));
+  EXPECT_EQ(error, "'127.0.0/24' is not a subnet (A.B.C.D/N, N from 0 to 32)");
 }
