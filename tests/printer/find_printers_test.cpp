@@ -1,5 +1,5 @@
 // The main window's Find printers dialog against virtual printers on
-// addresses of 127.0.0.0/24, a port that listens and never answers, and a
+// addresses of 127.0.1.0/24, a port that listens and never answers, and a
 // listener of the test's own. Every test that could scan runs only in the
 // private network namespace of scripts/isolated, and only over loopback
 // subnets it puts into the dialog itself.
@@ -112,23 +112,25 @@ TEST_F(FindPrinters, OneDialogFromTheContextMenuAndTheServiceView) {
 }
 
 TEST_F(FindPrintersScan, ListsThePrintersAndTheChosenOneBecomesTheEthernetChannel) {
+  // A subnet of its own: the command line's discover test scans 127.0.0.0/24
+  // for port 9100 in the same namespace, maybe at the same time.
   std::vector<std::string> args = {"--headless", "--model-name", "VP 80"};
   for (int i = 10; i < 14; ++i)
-    args.insert(args.end(), {"--listen", "127.0.0." + std::to_string(i) + ":9100"});
+    args.insert(args.end(), {"--listen", "127.0.1." + std::to_string(i) + ":9100"});
   PrinterProcess printers(args);
   for (int i = 10; i < 14; ++i)
     ASSERT_FALSE(
-        printers.ReadUntil(std::regex("listening on 127\\.0\\.0\\." + std::to_string(i) + ":9100\\n"))
+        printers.ReadUntil(std::regex("listening on 127\\.0\\.1\\." + std::to_string(i) + ":9100\\n"))
             .empty())
         << printers.Text();
-  SilentPort silent("127.0.0.40");
+  SilentPort silent("127.0.1.40");
   ASSERT_TRUE(silent.Ok());
   auto* ip = Named<TIPEdit>(*w.Form1, "IPE");
   auto* port = Named<TComboBox>(*w.Form1, "dk");
   ASSERT_NE(port->ItemIndex(), port_list::kEthernet);
   const std::string before = ip->IPString();
 
-  FindPrintersDialog& d = Open("127.0.0.0/24");
+  FindPrintersDialog& d = Open("127.0.1.0/24");
   auto* table = Named<QTableWidget>(d, "ResultsTable");
   Find(d);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Scanning() && table->rowCount() == 5; }, kWait))
@@ -137,15 +139,15 @@ TEST_F(FindPrintersScan, ListsThePrintersAndTheChosenOneBecomesTheEthernetChanne
   for (int row = 0; row < 4; ++row) {
     SCOPED_TRACE(row);
     char serial[32];
-    std::snprintf(serial, sizeof serial, "VP7F0000%02X238C", 10 + row);
-    EXPECT_EQ(Cell(table, row, 0), "127.0.0." + std::to_string(10 + row));
+    std::snprintf(serial, sizeof serial, "VP7F0001%02X238C", 10 + row);
+    EXPECT_EQ(Cell(table, row, 0), "127.0.1." + std::to_string(10 + row));
     EXPECT_EQ(Cell(table, row, 1), "VP 80");
     EXPECT_EQ(Cell(table, row, 2), serial);
     EXPECT_EQ(Cell(table, row, 3), "1.00");
     EXPECT_EQ(Cell(table, row, 4), "ready");
   }
   // The silent port is shown apart and cannot be chosen.
-  EXPECT_EQ(Cell(table, 4, 0), "127.0.0.40");
+  EXPECT_EQ(Cell(table, 4, 0), "127.0.1.40");
   EXPECT_EQ(Cell(table, 4, 1), "port 9100 open, no printer answer");
   auto* progress = Named<QProgressBar>(d, "ScanProgress");
   EXPECT_EQ(progress->maximum(), 254);
@@ -165,16 +167,16 @@ TEST_F(FindPrintersScan, ListsThePrintersAndTheChosenOneBecomesTheEthernetChanne
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, third);
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, third);
   EXPECT_FALSE(d.isVisible());
-  EXPECT_EQ(ip->IPString(), "127.0.0.12");
+  EXPECT_EQ(ip->IPString(), "127.0.1.12");
   EXPECT_EQ(port->ItemIndex(), port_list::kEthernet);
   EXPECT_EQ(port->Text(), "Ethernet");
 
   // Opened again, the results are still there; Use takes the selected one.
-  Open("127.0.0.0/24");
+  Open("127.0.1.0/24");
   table->selectRow(0);
   QTest::mouseClick(Named<QPushButton>(d, "UseButton"), Qt::LeftButton);
   EXPECT_FALSE(d.isVisible());
-  EXPECT_EQ(ip->IPString(), "127.0.0.10");
+  EXPECT_EQ(ip->IPString(), "127.0.1.10");
   EXPECT_TRUE(boxes.messages.empty());
   EXPECT_TRUE(boxes.errors.empty());
 }
