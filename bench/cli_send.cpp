@@ -63,11 +63,19 @@ BENCHMARK(BM_CommandLineSend)->Name("CommandLineSend")->Apply(Setup);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char name[] = "/tmp/printset-bench-lpt1-XXXXXX";
-  const int fd = mkstemp(name);
+  // The port's file in memory: a send to a file ends with fsync, and the
+  // disk's flush is no part of the command line's start this compares.
+  char name[] = "/dev/shm/printset-bench-lpt1-XXXXXX";
+  char fallback[] = "/tmp/printset-bench-lpt1-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd >= 0) {
+    g_file = name;
+  } else {
+    fd = mkstemp(fallback);
+    g_file = fallback;
+  }
   if (fd < 0) return 1;
   close(fd);
-  g_file = name;
   BestRoundReporter reporter;
   RunBenchmarks(&argc, argv, reporter);
   std::remove(g_file.c_str());
