@@ -40,6 +40,20 @@ std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::st
       c.options.dryRun = true;
     } else if (word == "--check-status") {
       c.options.checkStatus = true;
+    } else if (word == "--no-confirm") {
+      c.options.confirm = false;
+    } else if (word == "--connect-timeout") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      const auto timeout = ReadConnectTimeout(*v, error);
+      if (!timeout) return std::nullopt;
+      c.options.connectTimeout = *timeout;
+    } else if (word == "--answer-timeout") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      const auto windows = ReadAnswerTimeout(*v, error);
+      if (!windows) return std::nullopt;
+      c.options.answers = *windows;
     } else if (word == "--inventory") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -101,25 +115,35 @@ std::string Seconds(double s) {
   return text;
 }
 
-std::string Line(const PrinterResult& r) {
+// Applied: confirmed by the printer, or only sent (the reason says why).
+JsonValue Delivery(const PrinterResult& r, bool asked) {
+  if (r.outcome != PrinterOutcome::Applied || !asked) return {};
+  return r.confirmed ? "confirmed" : "sent";
+}
+
+std::string Line(const PrinterResult& r, bool asked) {
   std::string line = r.printer->name + " " + r.printer->target + ": " + PrinterOutcomeWord(r.outcome);
+  if (r.outcome == PrinterOutcome::Applied && asked && r.confirmed) line += ", confirmed";
   if (r.line && r.outcome != PrinterOutcome::Applied)
     line += " at line " + std::to_string(r.line->number) + " (" + r.line->where + ")";
   line += ", " + std::to_string(r.bytes) + " bytes in " + Seconds(r.seconds);
   if (!r.reason.empty()) line += ": " + r.reason;
+  if (!r.warning.empty()) line += "; warning: " + r.warning;
   return line;
 }
 
-JsonObject PrinterJson(const PrinterResult& r) {
+JsonObject PrinterJson(const PrinterResult& r, bool asked) {
   return {{"type", "printer"},
           {"name", r.printer->name},
           {"target", r.printer->target},
           {"outcome", PrinterOutcomeWord(r.outcome)},
+          {"delivery", Delivery(r, asked)},
           {"line", r.line ? JsonValue(r.line->number) : JsonValue()},
           {"where", r.line ? JsonValue(r.line->where) : JsonValue()},
           {"bytes", r.bytes},
           {"seconds", r.seconds},
-          {"reason", r.reason.empty() ? JsonValue() : JsonValue(r.reason)}};
+          {"reason", r.reason.empty() ? JsonValue() : JsonValue(r.reason)},
+          {"warning", r.warning.empty() ? JsonValue() : JsonValue(r.warning)}};
 }
 
 int Bad(const std::string& why, bool json, std::ostream& out, std::ostream& err) {
@@ -129,7 +153,8 @@ int Bad(const std::string& why, bool json, std::ostream& out, std::ostream& err)
 
 std::string ApplyHelp() {
   return R"(Usage: printset apply PROFILE --inventory FILE [--parallel N] [--dry-run]
-                     [--check-status] [--stall-timeout SECONDS] [--report json]
+                     [--check-status] [--no-confirm] [--stall-timeout SECONDS]
+                     [--connect-timeout SECONDS] [--answer-timeout MS] [--report json]
        printset apply PROFILE --ip ADDRESS[:PORT] [--ip ADDRESS[:PORT]]...
 
 Sends every line of PROFILE to every printer of the inventory, each line one
@@ -152,18 +177,28 @@ FILE      one printer a line: NAME TARGET [--baud N], TARGET an IPv4 address
               back-office  10.0.0.22:9100
               kitchen      /dev/ttyUSB0 --baud 9600
 
---dry-run        print each printer's bytes and send nothing
---check-status   ask each printer's status first; skip one that is not ready
+--dry-run        print each printer's bytes and send nothing ("dry run")
+--check-status   ask each printer's status first; skip one that cannot print
+                 (paper near its end still prints: applied with a warning)
+--no-confirm     do not ask; by default each printer's last line and every
+                 line that writes its NV memory (the NV logo, the vendor's
+                 settings) is followed by a status query the printer answers
+                 only once it has read everything: "confirmed", or "sent"
+                 with the reason where the printer cannot say
 --stall-timeout  end a send the printer stops taking after SECONDS (10; 0 none)
+--connect-timeout  SECONDS a printer may take to accept the connection (5)
+--answer-timeout   MS each status query waits (without it: up to 1000 for
+                   the first, then a multiple of the first's time)
 --report json    the send records with the printer's name, one "printer"
                  record per printer and one "summary" record
 
 A line per printer as it finishes, then the summary:
-    front-till 10.0.0.21: applied, 24 bytes in 0.1 s
-    198 applied, 1 failed, 1 skipped in 2.1 s
-Exit status: 0 every printer applied, 1 one failed or was skipped, 2 a bad
-profile, inventory or command line, 130/143 interrupted (every printer cut
-short is named).
+    front-till 10.0.0.21: applied, confirmed, 24 bytes in 0.1 s
+    198 applied, 1 failed, 1 skipped in 2.1 s; 198 confirmed
+Exit status: 0 every printer applied (or dry run), 1 one failed or was
+skipped, 2 a bad profile, inventory or command line (a target that is a
+regular file, one printer under two names), 130/143 interrupted (every
+printer cut short is named).
 )";
 }
 
@@ -188,7 +223,8 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
         FleetPrinter p = PrinterAtAddress(a);
         if (p.address.empty()) return Bad("'" + a + "' is not an IPv4 address[:PORT]", json, out, err);
         for (const FleetPrinter& q : printers)
-          if (q.name == p.name) return Bad("--ip " + a + " is given twice", json, out, err);
+          if (q.TargetKey() == p.TargetKey())
+            return Bad("--ip " + a + " is the printer of --ip " + q.target + " too", json, out, err);
         printers.push_back(std::move(p));
       }
     }
@@ -200,6 +236,7 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
   const auto start = std::chrono::steady_clock::now();
   const bool progress = !json && isatty(STDERR_FILENO);
   size_t done = 0;
+  const bool confirming = c->options.confirm && !c->options.dryRun;
   FleetHooks hooks;
   hooks.finished = [&](const PrinterResult& r) {
     ++done;
@@ -215,14 +252,14 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
         }
         WriteRecordLine(out, record);
       }
-      WriteRecordLine(out, PrinterJson(r));
+      WriteRecordLine(out, PrinterJson(r, confirming));
     } else {
       if (c->options.dryRun) {
         out << "# " << r.printer->name << " " << r.printer->target << "\n";
         for (const Run& run : r.runs)
           for (const ByteString& w : run.writes) out << HexDump(w) << "\n";
       }
-      out << Line(r) << std::endl;
+      out << Line(r, confirming) << std::endl;
     }
     if (progress) err << done << " of " << printers.size() << " printers done" << std::flush;
   };
@@ -232,32 +269,46 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
       ApplyFleet(profile, printers, c->options, DeviceMap::FromEnvironment(), cancel, hooks);
   if (progress) err << "\r\x1b[K" << std::flush;
 
-  int counts[5] = {};
-  for (const PrinterResult& r : results) ++counts[static_cast<int>(r.outcome)];
+  int counts[6] = {};
+  int confirmed = 0, warned = 0;
+  for (const PrinterResult& r : results) {
+    ++counts[static_cast<int>(r.outcome)];
+    if (r.outcome == PrinterOutcome::Applied && r.confirmed) ++confirmed;
+    if (!r.warning.empty()) ++warned;
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int applied = counts[0], failed = counts[1], skipped = counts[2], interrupted = counts[3],
-            notStarted = counts[4];
+  const int applied = counts[0], dryRun = counts[1], failed = counts[2], skipped = counts[3],
+            interrupted = counts[4], notStarted = counts[5];
   if (json) {
     WriteRecordLine(out, JsonObject{{"type", "summary"},
                                     {"action", "apply"},
                                     {"applied", applied},
+                                    {"dry-run", dryRun},
                                     {"failed", failed},
                                     {"skipped", skipped},
                                     {"interrupted", interrupted},
                                     {"not-started", notStarted},
                                     {"seconds", seconds}});
   } else {
-    out << applied << " applied, " << failed << " failed, " << skipped << " skipped";
+    if (c->options.dryRun)
+      out << dryRun << " dry run";
+    else
+      out << applied << " applied";
+    out << ", " << failed << " failed, " << skipped << " skipped";
     if (interrupted || notStarted)
       out << ", " << interrupted << " interrupted, " << notStarted << " not started";
-    out << " in " << Seconds(seconds) << std::endl;
+    out << " in " << Seconds(seconds);
+    // What the count of applied printers rests on, after it.
+    if (confirming && applied > 0) out << "; " << confirmed << " confirmed";
+    if (warned) out << "; " << warned << (warned == 1 ? " warning" : " warnings");
+    out << std::endl;
   }
   if (signals.Signal()) {
     err << "printset: " << (signals.Signal() == SIGTERM ? "terminated" : "interrupted") << ": " << interrupted
         << " printers cut short, " << notStarted << " not started; each is named above" << std::endl;
     return signals.ExitCode();
   }
-  return applied == static_cast<int>(results.size()) ? 0 : 1;
+  return applied + dryRun == static_cast<int>(results.size()) ? 0 : 1;
 }
 
 }  // namespace printset

@@ -6,6 +6,7 @@
 
 #include "actions/words.h"
 #include "core/floatconv.h"
+#include "core/numconv.h"
 #include "engine/records.h"
 #include "link/address.h"
 #include "link/ports.h"
@@ -31,8 +32,9 @@ std::string ChannelText(const Action& action) {
 
 // The options of the channel and the report, which every action takes.
 const std::vector<std::string>& CommonOptions() {
-  static const std::vector<std::string> names = {"port",   "baud", "ip",     "stall-timeout",
-                                                 "report", "help", "dry-run"};
+  static const std::vector<std::string> names = {
+      "port",           "baud",    "ip",     "stall-timeout", "connect-timeout",
+      "answer-timeout", "confirm", "report", "help",          "dry-run"};
   return names;
 }
 
@@ -120,6 +122,24 @@ std::optional<std::chrono::milliseconds> ReadStallTimeout(const std::string& sec
   return std::chrono::milliseconds(static_cast<int64_t>(*s * 1000 + 0.5));
 }
 
+std::optional<std::chrono::milliseconds> ReadConnectTimeout(const std::string& seconds, std::string& error) {
+  const auto s = TryStrToFloat(seconds, ".");
+  if (!s || *s < 0.01 || *s > 3600) {
+    error = "--connect-timeout takes seconds from 0.01 to 3600, not '" + seconds + "'";
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(static_cast<int64_t>(*s * 1000 + 0.5));
+}
+
+std::optional<AnswerWindows> ReadAnswerTimeout(const std::string& ms, std::string& error) {
+  const auto n = TryStrToInt(ms);
+  if (!n || *n < 10 || *n > 60000) {
+    error = "--answer-timeout takes milliseconds from 10 to 60000, not '" + ms + "'";
+    return std::nullopt;
+  }
+  return AnswerWindows{std::chrono::milliseconds(*n), true};
+}
+
 bool ReadReport(const std::string& value, std::string& error) {
   if (value == "json") return true;
   error = "--report takes 'json'";
@@ -130,7 +150,7 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
                                                 std::string& error) {
   ActionCommand c;
   c.action = &action;
-  std::optional<std::string> port, baud, ip, stall;
+  std::optional<std::string> port, baud, ip, stall, connect, answer;
   std::vector<std::string> rest;
   bool optionsOver = false;
   for (size_t i = 1; i < words.size(); ++i) {
@@ -158,7 +178,7 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
         rest.push_back(words[++i]);
       continue;
     }
-    const bool takesValue = name != "help" && name != "dry-run";
+    const bool takesValue = name != "help" && name != "dry-run" && name != "confirm";
     std::string value;
     if (takesValue) {
       if (inlineValue) {
@@ -185,10 +205,17 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
       c.help = true;
     } else if (name == "dry-run") {
       c.dryRun = true;
+    } else if (name == "confirm") {
+      c.confirm = true;
     } else if (name == "report") {
       if (!ReadReport(value, error)) return std::nullopt;
       c.json = true;
-    } else if (!once(name == "port" ? port : name == "baud" ? baud : name == "ip" ? ip : stall)) {
+    } else if (!once(name == "port"              ? port
+                     : name == "baud"            ? baud
+                     : name == "ip"              ? ip
+                     : name == "connect-timeout" ? connect
+                     : name == "answer-timeout"  ? answer
+                                                 : stall)) {
       return std::nullopt;
     }
   }
@@ -227,6 +254,16 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
     const auto limit = ReadStallTimeout(*stall, error);
     if (!limit) return std::nullopt;
     c.stallLimit = *limit;
+  }
+  if (connect) {
+    const auto timeout = ReadConnectTimeout(*connect, error);
+    if (!timeout) return std::nullopt;
+    c.connectTimeout = *timeout;
+  }
+  if (answer) {
+    const auto windows = ReadAnswerTimeout(*answer, error);
+    if (!windows) return std::nullopt;
+    c.answers = *windows;
   }
   auto values = ParseActionWords(action, rest, error);
   if (!values) return std::nullopt;
@@ -277,7 +314,8 @@ std::string ActionHelp(const Action& action) {
   }
   out << "Usage: " << Usage(action) << "\n"
       << "         [--port " << PortList() << "] [--baud N] [--ip ADDRESS]\n"
-      << "         [--stall-timeout SECONDS] [--dry-run] [--report json]\n\n"
+      << "         [--stall-timeout SECONDS] [--connect-timeout SECONDS] [--answer-timeout MS]\n"
+      << "         [--confirm] [--dry-run] [--report json]\n\n"
       << action.description << ".\n"
       << "Sent over " << ChannelText(action) << ".\n";
   if (!action.parameters.empty()) {
@@ -289,6 +327,11 @@ std::string ActionHelp(const Action& action) {
       << " on a COM port, --ip the printer's factory address,\n"
       << "--stall-timeout " << kDefaultStallSeconds
       << " seconds without a byte taken by the printer (0: no limit).\n"
+      << "--connect-timeout: how long the printer may take to accept a network connection (5 s).\n"
+      << "--answer-timeout: how long each status or identity query waits, in milliseconds\n"
+      << "(without it the first may take 1000 and the rest a multiple of the first's time).\n"
+      << "--confirm asks the printer after the last byte whether it read the job (a status\n"
+      << "query it answers only then): \"confirmed\", or \"sent\" with the reason where it cannot say.\n"
       << "--dry-run prints the bytes of each write in hexadecimal and sends nothing.\n";
   return out.str();
 }

@@ -23,6 +23,10 @@ struct ActionCommand {
   std::string baud;
   std::string ip;
   std::chrono::milliseconds stallLimit{static_cast<int64_t>(kDefaultStallSeconds * 1000)};
+  // 0: the network library's own (5 s).
+  std::chrono::milliseconds connectTimeout{0};
+  AnswerWindows answers;
+  bool confirm = false;
   bool dryRun = false;
   bool json = false;
   bool help = false;
@@ -49,6 +53,10 @@ std::chrono::milliseconds StallLimit(const ActionCommand& c);
 // The options every sending command reads alike. Nothing (false), with
 // `error` set, for a value they do not take.
 std::optional<std::chrono::milliseconds> ReadStallTimeout(const std::string& seconds, std::string& error);
+// --connect-timeout SECONDS: how long a printer may take to accept the connection.
+std::optional<std::chrono::milliseconds> ReadConnectTimeout(const std::string& seconds, std::string& error);
+// --answer-timeout MS: every status and identity query waits this long, as given.
+std::optional<AnswerWindows> ReadAnswerTimeout(const std::string& ms, std::string& error);
 bool ReadReport(const std::string& value, std::string& error);
 
 // "printset actions": every action, its parameters and description.

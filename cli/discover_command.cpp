@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -56,6 +57,12 @@ std::optional<DiscoverCommand> Parse(const std::vector<std::string>& words, std:
     } else if (word == "--timeout") {
       if (!number(10, 60000, timeout)) return std::nullopt;
       c.options.connectTimeout = std::chrono::milliseconds(timeout);
+    } else if (word == "--answer-timeout") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      const auto windows = ReadAnswerTimeout(*v, error);
+      if (!windows) return std::nullopt;
+      c.options.answers = *windows;
     } else if (word == "--large") {
       c.large = true;
     } else if (word == "--inventory") {
@@ -105,23 +112,33 @@ std::string InventoryName(const FoundPrinter& p, std::map<std::string, int>& tak
 
 std::string DiscoverHelp() {
   return R"(Usage: printset discover --subnet A.B.C.D/N [--subnet ...] [--tcp-port N]
-                        [--parallel N] [--timeout MS] [--large]
-                        [--inventory | --report json]
+                        [--parallel N] [--timeout MS] [--answer-timeout MS]
+                        [--large] [--inventory | --report json]
 
 Connects to the printer port (9100, or --tcp-port) of every address of the
 subnets given, many at a time (--parallel, 256), each within --timeout
-milliseconds (500), and asks each open port which printer it is (GS I) and
-how it is (DLE EOT). Prints one line per printer, sorted by address:
-address, model, serial, firmware and its status in a word; an open port
-that answers nothing is listed apart, never as a printer.
+milliseconds (500), and asks each open port how it is (DLE EOT) and which
+printer it is (GS I). The first answer may take up to 1000 ms, the rest a
+multiple of the first's time (--answer-timeout MS: each query that long).
+Prints one line per printer, sorted by address: address, model, serial,
+firmware and its status in a word (the worst condition: paper-end,
+cover-open, cutter-error, offline, ..., paper-near-end; or ready); an open
+port that answers nothing is listed apart, never as a printer. Each address
+is asked once, however the subnets overlap.
 
 A scan is a deliberate act: discover scans only the subnets it is given,
 and one larger than /20 (4096 addresses) needs --large. Scan only networks
 you look after.
 
+--parallel raises this process's limit of open files (ulimit -n) as far as
+the hard limit lets it, and scans fewer at a time, with a note, past that.
+
 --inventory      print inventory lines for printset apply instead
---report json    one "found" record per open port
-Exit status: 0 a printer answered, 1 none did, 2 a bad command line.
+--report json    one "found" record per open port, then one "scan" record
+A scan cut short (Ctrl+C, or this machine out of descriptors) says so on
+standard error and ends its list with a "# partial" line.
+Exit status: 0 a printer answered, 1 none did or the scan failed on this
+machine, 2 a bad command line, 130/143 interrupted.
 Example: printset discover --subnet 10.0.0.0/24 --inventory > tills.txt
 )";
 }
@@ -138,25 +155,32 @@ int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out,
     out << DiscoverHelp();
     return 0;
   }
+  // Counted before any address is listed: a refused /8 costs nothing.
+  const auto size = SubnetsSize(c->subnets, error);
+  if (!size) return bad(error);
+  if (*size > kLargeScan && !c->large)
+    return bad("the subnets hold " + std::to_string(*size) + " addresses, more than a /20 (" +
+               std::to_string(kLargeScan) + "); give --large if you mean to scan them all");
   const auto targets = SubnetsAddresses(c->subnets, error);
   if (!targets) return bad(error);
-  if (targets->size > kLargeScan && !c->large)
-    return bad("the subnets hold " + std::to_string(targets->size) + " addresses, more than a /20 (" +
-               std::to_string(kLargeScan) + "); give --large if you mean to scan them all");
+  ScanOptions options = c->options;
+  std::string note;
+  options.parallel = FitParallel(options.parallel, note);
+  if (!note.empty()) err << "printset: note: " << note << std::endl;
 
   Transfer cancel;
   SignalCancel signals(cancel);
   const bool progress = !json && isatty(STDERR_FILENO);
-  const std::vector<FoundPrinter> found =
-      ScanForPrinters(targets->addresses, c->options, cancel, [&](size_t done, size_t total) {
-        if (progress && (done % 64 == 0 || done == total))
-          err << "\r" << done << " of " << total << " addresses" << std::flush;
-      });
+  const size_t total = targets->addresses.size();
+  const ScanResult scan = ScanForPrinters(targets->addresses, options, cancel, [&](size_t done, size_t all) {
+    if (progress && (done % 64 == 0 || done == all))
+      err << "\r" << done << " of " << all << " addresses" << std::flush;
+  });
   if (progress) err << "\r\x1b[K" << std::flush;
 
   int printers = 0;
   std::map<std::string, int> taken;
-  for (const FoundPrinter& p : found) {
+  for (const FoundPrinter& p : scan.found) {
     if (!p.answered) continue;
     ++printers;
     if (c->inventory) {
@@ -166,7 +190,7 @@ int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out,
           << "  firmware " << FoundValue(p.identity.firmware) << "  " << StatusWord(p.status) << '\n';
     }
   }
-  for (const FoundPrinter& p : found) {
+  for (const FoundPrinter& p : scan.found) {
     if (json) {
       WriteRecordLine(out, JsonObject{{"type", "found"},
                                       {"action", "discover"},
@@ -183,8 +207,35 @@ int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out,
       out << Target(p) << "  " << NoPrinterAnswerText(p.tcpPort) << '\n';
     }
   }
+  const bool complete = scan.Complete(total) && !signals.Signal();
+  if (json) {
+    WriteRecordLine(
+        out, JsonObject{{"type", "scan"},
+                        {"action", "discover"},
+                        {"addresses", static_cast<uint64_t>(total)},
+                        {"scanned", static_cast<uint64_t>(scan.scanned)},
+                        {"printers", printers},
+                        {"complete", complete},
+                        {"error", scan.localError.empty() ? JsonValue() : JsonValue(scan.localError)}});
+  } else if (!complete) {
+    // A list cut short must not pass for the whole subnet, also where it
+    // is kept as an inventory.
+    out << "# partial: " << scan.scanned << " of " << total << " addresses scanned\n";
+  }
   out.flush();
-  if (signals.Signal()) return signals.ExitCode();
+  const std::string found = std::to_string(printers) + (printers == 1 ? " printer" : " printers") + " found";
+  if (!scan.localError.empty()) {
+    err << "printset: the scan stopped after " << scan.scanned << " of " << total
+        << " addresses: " << scan.localError << "; " << found << " until then" << std::endl;
+    return 1;
+  }
+  if (signals.Signal()) {
+    err << "printset: " << (signals.Signal() == SIGTERM ? "terminated" : "interrupted") << " after "
+        << scan.scanned << " of " << total << " addresses; " << found << " until then, the list is partial"
+        << std::endl;
+    return signals.ExitCode();
+  }
+  if (printers == 0) err << "printset: no printer found on " << total << " addresses" << std::endl;
   return printers > 0 ? 0 : 1;
 }
 

@@ -1,6 +1,13 @@
 #include "cli/preview_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QImageWriter>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -9,6 +16,7 @@
 #include "actions/words.h"
 #include "cli/command_line.h"
 #include "core/errors.h"
+#include "core/file_descriptor.h"
 #include "engine/records.h"
 #include "nvlogo/geometry.h"
 #include "pictures/picture_dots.h"
@@ -17,8 +25,6 @@
 namespace printset {
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // The command as a row of its own, so that its values are checked as the
 // store's are and its help lists the same options.
 const Action& PreviewAction() {
@@ -54,6 +60,29 @@ std::string PreviewHelp() {
   return text + "\nExample: printset preview logo.png --fit 384 --dither floyd-steinberg --out dots.png\n";
 }
 
+namespace {
+// The file whole, or an error with the system's reason (a full disk,
+// /dev/full): a file cut short is removed rather than left to pass for
+// the picture.
+void WriteWhole(const std::string& target, const QByteArray& bytes) {
+  const auto fail = [&](int err) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(target.c_str());
+    throw AppError("Cannot write " + target + ": " + std::strerror(err));
+  };
+  FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) fail(errno);
+  qsizetype at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(fd.Get(), bytes.constData() + at, static_cast<size_t>(bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+    at += n;
+  }
+  if (fd.Close() != 0 && errno != EINTR) fail(errno);
+}
+}  // namespace
+
 int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   // A preview goes to a file: a port would mean the user meant another command.
   for (const std::string& w : words)
@@ -82,9 +111,13 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
     if (const auto warning = PictureWarning(values, prepared))
       err << "printset: warning: " << *warning << std::endl;
     const DotsPreview p = PreviewDots(prepared);
-    QImageWriter writer(Q(target), "png");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(p.dots))
       throw AppError("Cannot write " + target + ": " + writer.errorString().toStdString());
+    WriteWhole(target, png);
     const int bytes = p.geometry.byteCount;
     const bool over = bytes >= kByteCountLimit;
     if (command->json) {

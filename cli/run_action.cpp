@@ -58,6 +58,7 @@ void SentLine(const Run& run, std::ostream& out) {
 int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out, std::ostream& err) {
   const std::string id = c.action->id;
   const RunResult& result = run.result;
+  const bool asked = c.confirm && run.outcome == RunOutcome::Sent && !c.dryRun;
   // A reading that was answered is told by its own record; a send, or a
   // reading that failed, by the send record.
   const bool read =
@@ -122,6 +123,9 @@ int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out
   if (!c.json) {
     SentLine(run, out);
     for (const Notice& n : result.notices) out << n.shell << std::endl;
+    if (asked)
+      out << id << ": " << (run.record.note.empty() ? "confirmed" : "not confirmed: " + run.record.note)
+          << std::endl;
   }
   return 0;
 }
@@ -129,7 +133,15 @@ int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out
 int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
   LinkStack stack(DeviceMap::FromEnvironment());
   PrinterLink& link = stack.Link();
-  RunRequest request{c.action, c.values, ChoiceOf(c), c.port, c.dryRun};
+  if (c.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(c.connectTimeout);
+  RunRequest request;
+  request.action = c.action;
+  request.values = c.values;
+  request.choice = ChoiceOf(c);
+  request.port = c.port;
+  request.dryRun = c.dryRun;
+  request.confirm = c.confirm;
+  request.answers = c.answers;
   // Pictures of every format the machine reads, not just bitmaps.
   request.values.picture = PictureFiles(&LoadPictureFile);
   if (c.action->delivery == Delivery::ReadStatus && c.values.Flag("watch") && !c.dryRun)

@@ -1,21 +1,19 @@
 #include "engine/fleet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
-#include <thread>
 
 #include "actions/words.h"
 #include "link/address.h"
 #include "link/link_stack.h"
 #include "link/stall.h"
 #include "link/status_text.h"
+#include "link/worker_pool.h"
 
 namespace printset {
 
@@ -83,52 +81,25 @@ bool IsSerialDevice(const std::string& path) {
          path.rfind("/dev/rfcomm", 0) == 0;
 }
 
-// Every send in flight, so that a signal reaches all of them.
-class Transfers {
- public:
-  void Add(Transfer* t) {
-    std::lock_guard lock(mutex_);
-    live_.insert(t);
-    if (cancelled_) t->Cancel();
-  }
-  void Remove(Transfer* t) {
-    std::lock_guard lock(mutex_);
-    live_.erase(t);
-  }
-  void CancelAll() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    for (Transfer* t : live_) t->Cancel();
-  }
-  bool Cancelled() {
-    std::lock_guard lock(mutex_);
-    return cancelled_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::set<Transfer*> live_;
-  bool cancelled_ = false;
-};
-
 PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, const FleetOptions& options,
-                       const DeviceMap& base, Transfers& transfers) {
+                       const DeviceMap& base, Transfer& cancel) {
   PrinterResult result;
   result.printer = &printer;
-  if (transfers.Cancelled()) return result;
+  if (cancel.Cancelled()) return result;
   const auto start = Clock::now();
   LinkStack stack(base);
   stack.Devices().SetNetPort(printer.netPort);
   if (!printer.device.empty()) stack.Devices().Set(printer.port, printer.device);
+  if (options.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options.connectTimeout);
   PrinterLink& link = stack.Link();
   const ChannelChoice choice = printer.Choice();
   const auto run = [&](RunRequest request) {
     Transfer transfer;
     transfer.SetStallLimit(options.stallLimit);
-    transfers.Add(&transfer);
-    Run r = RunAction(link, request, transfer);
-    transfers.Remove(&transfer);
-    return r;
+    // A signal on the command line's transfer reaches this send at once.
+    Transfer::Follow follow(cancel, transfer);
+    request.answers = options.answers;
+    return RunAction(link, request, transfer);
   };
   const auto finish = [&](PrinterOutcome outcome) {
     result.outcome = outcome;
@@ -137,29 +108,50 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
   };
 
   if (options.checkStatus && !options.dryRun) {
-    const Run status = run({FindAction("status"), {}, choice, printer.port});
+    RunRequest ask;
+    ask.action = FindAction("status");
+    ask.choice = choice;
+    ask.port = printer.port;
+    const Run status = run(ask);
     if (status.outcome == RunOutcome::Cancelled) return finish(PrinterOutcome::NotStarted);
+    // A printer that cannot be reached has failed, whether asked first or not.
     if (!status.result.status) {
       result.reason = status.record.error.empty() ? "no answer to the status query" : status.record.error;
-      return finish(PrinterOutcome::Skipped);
+      return finish(PrinterOutcome::Failed);
     }
-    if (!status.result.status->Ready()) {
+    if (!status.result.status->CanPrint()) {
       result.reason = StatusSummary(*status.result.status);
       return finish(PrinterOutcome::Skipped);
     }
+    if (status.result.status->Has(Condition::PaperNearEnd)) result.warning = "paper near its end";
   }
   for (const ProfileLine& line : profile.lines) {
-    if (transfers.Cancelled()) {
+    if (cancel.Cancelled()) {
       result.line = &line;
       result.reason = "interrupted before line " + std::to_string(line.number);
       return finish(result.runs.empty() ? PrinterOutcome::NotStarted : PrinterOutcome::Interrupted);
     }
-    Run r = run({line.action, line.values, choice, printer.port, options.dryRun, &line.built});
+    RunRequest request;
+    request.action = line.action;
+    request.values = line.values;
+    request.choice = choice;
+    request.port = printer.port;
+    request.dryRun = options.dryRun;
+    request.built = &line.built;
+    request.confirm = options.confirm && (&line == &profile.lines.back() || WritesNvMemory(line));
+    Run r = run(request);
     result.bytes += r.record.sent;
     const RunOutcome outcome = r.outcome;
     const SendRecord record = r.record;
+    const DeliveryProof proof = r.result.proof;
     result.runs.push_back(std::move(r));
-    if (outcome == RunOutcome::Sent) continue;
+    if (outcome == RunOutcome::Sent) {
+      if (&line == &profile.lines.back()) {
+        result.confirmed = proof.state == DeliveryProof::Confirmed;
+        if (proof.state == DeliveryProof::Unconfirmed) result.reason = "not confirmed: " + proof.why;
+      }
+      continue;
+    }
     result.line = &line;
     if (outcome == RunOutcome::Cancelled) {
       result.reason = "interrupted: " + SentCountText(record.sent, record.bytes);
@@ -168,7 +160,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     result.reason = record.error.empty() ? record.outcome : record.error;
     return finish(PrinterOutcome::Failed);
   }
-  return finish(PrinterOutcome::Applied);
+  return finish(options.dryRun ? PrinterOutcome::DryRun : PrinterOutcome::Applied);
 }
 }  // namespace
 
@@ -234,6 +226,14 @@ ChannelChoice FleetPrinter::Choice() const {
   return choice;
 }
 
+std::string FleetPrinter::TargetKey() const {
+  if (port == "Ethernet") return address + ":" + std::to_string(netPort);
+  if (device.empty()) return port;
+  std::error_code failed;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(device, failed);
+  return failed ? device : path.string();
+}
+
 std::string FleetPrinter::DeviceKey() const {
   if (port == "Ethernet") return name;
   return device.empty() ? port : device;
@@ -241,7 +241,7 @@ std::string FleetPrinter::DeviceKey() const {
 
 std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path) {
   std::vector<FleetPrinter> printers;
-  std::map<std::string, std::string> names;
+  std::map<std::string, std::string> names, targets;
   ForEachLine(text, [&](int number, const std::string& raw) {
     const std::string where = path + ":" + std::to_string(number);
     std::vector<std::string> words = Words(raw, where);
@@ -251,6 +251,12 @@ std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::str
     FleetPrinter p;
     const std::string& target = words[1];
     if (target.rfind("/", 0) == 0) {
+      // A printer is never a regular file: the file would be overwritten
+      // with every line.
+      if (std::filesystem::is_regular_file(target))
+        throw EBadFleetInput(where + ": " + target +
+                             " is a regular file, not a printer; printset apply --dry-run shows the bytes "
+                             "each printer would get");
       p = FleetPrinter{};
       p.device = target;
       p.port = IsSerialDevice(target) ? "COM1" : "LPT1";
@@ -279,6 +285,9 @@ std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::str
     }
     if (const auto [it, fresh] = names.emplace(p.name, where); !fresh)
       throw EBadFleetInput(where + ": the name " + p.name + " is taken by " + it->second);
+    // Two names for one printer would send it the profile twice at once.
+    if (const auto [it, fresh] = targets.emplace(p.TargetKey(), where); !fresh)
+      throw EBadFleetInput(where + ": " + p.target + " is the printer of " + it->second + " too");
     printers.push_back(std::move(p));
   });
   return printers;
@@ -308,10 +317,16 @@ FleetPrinter PrinterAtAddress(const std::string& text) {
   return p;
 }
 
+bool WritesNvMemory(const ProfileLine& line) {
+  return line.action->delivery == Delivery::NvLogoDownload || line.built.rfind("\x1F\x1B\x1F", 0) == 0;
+}
+
 const char* PrinterOutcomeWord(PrinterOutcome outcome) {
   switch (outcome) {
     case PrinterOutcome::Applied:
       return "applied";
+    case PrinterOutcome::DryRun:
+      return "dry run";
     case PrinterOutcome::Failed:
       return "failed";
     case PrinterOutcome::Skipped:
@@ -337,37 +352,15 @@ std::vector<PrinterResult> ApplyFleet(const Profile& profile, const std::vector<
   }
   std::vector<PrinterResult> results(printers.size());
   for (size_t i = 0; i < printers.size(); ++i) results[i].printer = &printers[i];
-  Transfers transfers;
-  std::atomic<size_t> next{0};
   std::mutex told;
-  const auto work = [&] {
-    for (size_t g; (g = next++) < groups.size();)
-      for (size_t i : groups[g]) {
-        PrinterResult r = ApplyOne(profile, printers[i], options, devices, transfers);
-        std::lock_guard lock(told);
-        results[i] = std::move(r);
-        if (hooks.finished) hooks.finished(results[i]);
-      }
-  };
-  const size_t threads =
-      std::clamp<size_t>(static_cast<size_t>(std::max(options.parallel, 1)), 1, groups.size());
-  std::atomic<bool> over{false};
-  // The caller's transfer is the one a signal cancels: pass it on to all.
-  std::thread watcher([&] {
-    while (!over) {
-      if (cancel.Cancelled()) {
-        transfers.CancelAll();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  RunPool(groups.size(), options.parallel, [&](size_t g) {
+    for (size_t i : groups[g]) {
+      PrinterResult r = ApplyOne(profile, printers[i], options, devices, cancel);
+      std::lock_guard lock(told);
+      results[i] = std::move(r);
+      if (hooks.finished) hooks.finished(results[i]);
     }
   });
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  over = true;
-  watcher.join();
   return results;
 }
 

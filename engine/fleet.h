@@ -57,11 +57,16 @@ struct FleetPrinter {
   ChannelChoice Choice() const;
   // Printers on one serial or parallel device take their turns.
   std::string DeviceKey() const;
+  // The printer the target reaches, whatever way it is written:
+  // "10.0.0.5:9100", "COM3", a device's own path.
+  std::string TargetKey() const;
 };
 
 // "NAME TARGET [--baud N]" a line: TARGET an IPv4 address with an optional
 // :TCPPORT, a port name (COM3, LPT1) or a device path. Raises
-// EBadFleetInput for a bad target or a name given twice.
+// EBadFleetInput for a bad target, a name or target given twice, or a
+// regular file as the target (a printer is never one; the file would be
+// overwritten).
 std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path);
 std::vector<FleetPrinter> ReadInventory(const std::string& path);
 // The printer of "--ip ADDRESS[:PORT]", named after it.
@@ -71,10 +76,20 @@ struct FleetOptions {
   int parallel = 16;
   bool dryRun = false;
   bool checkStatus = false;
+  // Each printer's last line, and every line that writes its non-volatile
+  // memory, is confirmed: the printer answers a status query after it.
+  bool confirm = true;
   std::chrono::milliseconds stallLimit = timeouts::kStallLimit;
+  // 0: the network library's own.
+  std::chrono::milliseconds connectTimeout{0};
+  AnswerWindows answers;
 };
 
-enum class PrinterOutcome { Applied, Failed, Skipped, Interrupted, NotStarted };
+// The line changes what the printer keeps through a power cycle: the NV
+// logo, or one of the vendor's settings (1F 1B 1F …).
+bool WritesNvMemory(const ProfileLine& line);
+
+enum class PrinterOutcome { Applied, DryRun, Failed, Skipped, Interrupted, NotStarted };
 const char* PrinterOutcomeWord(PrinterOutcome outcome);
 
 struct PrinterResult {
@@ -82,6 +97,10 @@ struct PrinterResult {
   PrinterOutcome outcome = PrinterOutcome::NotStarted;
   const ProfileLine* line = nullptr;  // where it failed or was interrupted
   std::string reason;
+  // Applied: whether the printer confirmed its last line; the reason says
+  // why not. Worth a look though applied: paper near its end.
+  bool confirmed = false;
+  std::string warning;
   uint64_t bytes = 0;  // what went out to this printer
   double seconds = 0;
   std::vector<Run> runs;  // each line's run, in order

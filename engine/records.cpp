@@ -19,7 +19,11 @@ std::string RawHex(const PrinterStatus& status) {
 
 JsonObject StatusJson(const std::string& action, const std::string& port, const PrinterStatus& status) {
   JsonObject conditions;
-  for (const ConditionBits& bits : kConditionBits) conditions.Set(bits.name, status.Has(bits.condition));
+  // Only what was answered: a condition of an unanswered query is unknown.
+  for (const ConditionBits& bits : kConditionBits)
+    conditions.Set(bits.name, status.replies[static_cast<size_t>(bits.query - 1)]
+                                  ? JsonValue(status.Has(bits.condition))
+                                  : JsonValue());
   std::vector<JsonValue> replies;
   for (const auto& reply : status.replies) replies.push_back(reply ? JsonValue(int{*reply}) : JsonValue());
   return {{"type", "status"},         {"action", action},

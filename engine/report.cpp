@@ -136,16 +136,18 @@ void WriteRecordLine(std::ostream& out, const JsonObject& object) { out << objec
 
 JsonObject SendRecordJson(const SendRecord& r) {
   const auto orNull = [](const std::string& s) { return s.empty() ? JsonValue() : JsonValue(s); };
-  return {{"type", "send"},
-          {"action", orNull(r.action)},
-          {"port", orNull(r.port)},
-          {"channel", r.channel.empty() ? JsonValue("none") : JsonValue(r.channel)},
-          {"target", orNull(r.target)},
-          {"rate", r.rate > 0 ? JsonValue(r.rate) : JsonValue()},
-          {"bytes", r.bytes},
-          {"sent", r.sent},
-          {"outcome", r.outcome},
-          {"error", orNull(r.error)}};
+  JsonObject record{{"type", "send"},
+                    {"action", orNull(r.action)},
+                    {"port", orNull(r.port)},
+                    {"channel", r.channel.empty() ? JsonValue("none") : JsonValue(r.channel)},
+                    {"target", orNull(r.target)},
+                    {"rate", r.rate > 0 ? JsonValue(r.rate) : JsonValue()},
+                    {"bytes", r.bytes},
+                    {"sent", r.sent},
+                    {"outcome", r.outcome},
+                    {"error", orNull(r.error)}};
+  if (!r.note.empty()) record.Set("note", r.note);
+  return record;
 }
 
 }  // namespace printset

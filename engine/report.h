@@ -65,13 +65,15 @@ struct SendRecord {
   int rate = 0;         // serial line rate in bits per second; 0 where none
   uint64_t bytes = 0;   // what the work was to send
   uint64_t sent = 0;    // what went out
-  std::string outcome;  // "sent", "dry run", "nothing sent", "port check refused",
+  std::string outcome;  // "confirmed", "sent", "dry run", "nothing sent", "port check refused",
                         // "refused", "connect failed", "cancelled", "stalled" or "error"
-  std::string error;    // the reason, for every outcome but "sent" and "dry run"
+  std::string error;    // the reason, for every outcome but "confirmed", "sent" and "dry run"
+  std::string note;     // "sent" where a confirmation was asked: why it did not come
 };
 
 // {"type":"send", "action", "port", "channel", "target", "rate", "bytes",
-// "sent", "outcome", "error"}: null where a value does not apply.
+// "sent", "outcome", "error"}: null where a value does not apply; "note"
+// beside them where a send was not confirmed.
 JsonObject SendRecordJson(const SendRecord& record);
 
 }  // namespace printset

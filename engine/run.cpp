@@ -103,10 +103,16 @@ class DryRunScope {
   PrinterLink& link_;
 };
 
-std::string OutcomeWord(RunOutcome outcome, bool dryRun) {
+// Every send's proof in one: confirmed only when each was.
+void Add(const DeliveryProof& proof, DeliveryProof& all, bool first) {
+  if (first || all.state == DeliveryProof::Confirmed) all = proof;
+}
+
+std::string OutcomeWord(RunOutcome outcome, bool dryRun, const DeliveryProof& proof) {
   switch (outcome) {
     case RunOutcome::Sent:
-      return dryRun ? "dry run" : "sent";
+      if (dryRun) return "dry run";
+      return proof.state == DeliveryProof::Confirmed ? "confirmed" : "sent";
     case RunOutcome::NothingSent:
       return "nothing sent";
     case RunOutcome::PortCheckRefused:
@@ -207,7 +213,8 @@ Prepared Prepare(const Action& action, const Values& values, const ChannelChoice
   return PrepareWith(action, values, choice, &built);
 }
 
-RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const RunHooks& hooks) {
+RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const RunHooks& hooks,
+                  const AnswerWindows& answers) {
   const Action& action = *plan.action;
   const ChannelChoice& choice = plan.choice;
   RunResult result;
@@ -215,12 +222,15 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
     case Delivery::Send:
     case Delivery::OpenWindow:
       // Each send is a send of its own, as a second click would be.
-      for (int i = 0; i < action.sends; ++i)
+      for (int i = 0; i < action.sends; ++i) {
         Tell(link.SendToPrinter(plan.bytes, choice, plan.options, transfer), link, choice, result);
+        Add(link.LastProof(), result.proof, i == 0);
+      }
       break;
     case Delivery::NvLogoDownload: {
       const SendOutcome sent = link.SendToPrinter(plan.bytes, choice, plan.options, transfer);
       Tell(sent, link, choice, result);
+      result.proof = link.LastProof();
       // The printer gets a moment to settle before success is reported.
       if (sent == SendOutcome::SentNetwork) {
         transfer.Sleep(timeouts::kNvDownloadSettle);
@@ -248,11 +258,11 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
     }
     case Delivery::ReadStatus:
       if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
-      result.status = link.ReadStatus(choice, transfer);
+      result.status = link.ReadStatus(choice, transfer, answers);
       break;
     case Delivery::ReadIdentity:
       if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
-      result.identity = link.ReadIdentity(choice, transfer);
+      result.identity = link.ReadIdentity(choice, transfer, answers);
       break;
   }
   return result;
@@ -268,20 +278,24 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
   if (!request.port.empty()) run.record.port = request.port;
   run.record.channel = ChannelWord(request.choice.channel());
 
-  const Prepared prepared = PrepareWith(*request.action, request.values, request.choice, request.built);
+  Prepared prepared = PrepareWith(*request.action, request.values, request.choice, request.built);
   if (!prepared.plan) {
     run.outcome = prepared.outcome;
     run.notice = prepared.notice;
-    run.record.outcome = OutcomeWord(run.outcome, request.dryRun);
+    run.record.outcome = OutcomeWord(run.outcome, request.dryRun, {});
     run.record.error = prepared.notice.shell;
     return run;
   }
-  const Plan& plan = *prepared.plan;
+  Plan& plan = *prepared.plan;
+  // A dry run has nobody to ask.
+  plan.options.confirm =
+      request.confirm && !request.dryRun &&
+      (request.action->delivery == Delivery::Send || request.action->delivery == Delivery::NvLogoDownload);
   transfer.SetTotal(plan.total);
   run.record.bytes = plan.total;
   try {
     Transfer::Watch watch(transfer);
-    run.result = Deliver(link, plan, transfer);
+    run.result = Deliver(link, plan, transfer, {}, request.answers);
     run.outcome = run.result.outcome;
     if (!run.result.notices.empty()) run.notice = run.result.notices.back();
     if (run.notice && run.outcome != RunOutcome::Sent) run.record.error = run.notice->shell;
@@ -303,7 +317,9 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
     run.record.error = e.what();
   }
   run.record.sent = transfer.Sent();
-  run.record.outcome = OutcomeWord(run.outcome, request.dryRun);
+  run.record.outcome = OutcomeWord(run.outcome, request.dryRun, run.result.proof);
+  if (run.outcome == RunOutcome::Sent && run.result.proof.state == DeliveryProof::Unconfirmed)
+    run.record.note = run.result.proof.why;
   if (const auto& connection = link.LastConnection()) {
     run.record.channel = connection->channel;
     run.record.target = connection->target;

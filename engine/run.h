@@ -78,11 +78,14 @@ struct RunResult {
   std::string replyDigits;
   std::optional<PrinterStatus> status;
   std::optional<PrinterIdentity> identity;
+  // Where a confirmation was asked: confirmed only when every send was.
+  DeliveryProof proof;
 };
 
 // The link work of a plan. Raises the channel's errors, ESendCancelled on
 // a cancel.
-RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const RunHooks& hooks = {});
+RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const RunHooks& hooks = {},
+                  const AnswerWindows& answers = {});
 
 // The whole path for front ends without a window: prepare, deliver, and
 // one record of what happened. Never raises for the link's errors: they are
@@ -104,6 +107,10 @@ struct RunRequest {
   std::string port;  // the port's name for the record: "COM3", "Ethernet"
   bool dryRun = false;
   const ByteString* built = nullptr;  // the builder's bytes, made before
+  // Ask the printer after each send whether it read it (a send's rows only).
+  bool confirm = false;
+  // How long the printer may take over a reading's answers.
+  AnswerWindows answers;
 };
 Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer);
 

@@ -8,6 +8,7 @@
 #include "link/comport.h"
 #include "link/devicefile.h"
 #include "link/devices.h"
+#include "link/printer_status.h"
 #include "link/shell_text.h"
 #include "link/stall.h"
 #include "link/transfer.h"
@@ -30,6 +31,28 @@ uint64_t TotalOf(const Transfer& transfer, uint64_t sentBefore, size_t length) {
   return std::max<uint64_t>(transfer.Total(), sentBefore + length);
 }
 
+// The query after a job on a channel that reads back, and its answer
+// within the stall limit.
+Confirmation ConfirmByReading(Connection& connection, Transfer& transfer) {
+  while (!connection.Read(64, std::chrono::milliseconds(0), transfer).empty()) {
+  }
+  const ByteString query = StatusQuery(1);
+  connection.Write(query, transfer);
+  transfer.Uncount(query.size());
+  const auto limit = transfer.StallLimit().count() > 0 ? transfer.StallLimit() : timeouts::kStallLimit;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Confirmation::NoAnswer;
+    const ByteString reply = connection.Read(1, left, transfer);
+    if (!reply.empty() && IsStatusReply(static_cast<uint8_t>(reply[0]))) return Confirmation::Confirmed;
+  }
+}
+
+// A USB printer's device file answers; a parallel port or a file does not.
+bool AnswersBack(const std::string& path) { return path.rfind("/dev/usb/", 0) == 0; }
+
 // A parallel port (or a file standing in for one) held open for the work.
 class DeviceFileConnection : public Connection {
  public:
@@ -43,6 +66,10 @@ class DeviceFileConnection : public Connection {
   void Write(const ByteString& bytes, Transfer&) override { file_->Write(bytes); }
   ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer&) override {
     return file_ ? file_->Read(count, timeout) : ByteString();
+  }
+  Confirmation Confirm(Transfer& transfer) override {
+    if (!readBack_ || !AnswersBack(Description().target)) return Confirmation::CannotConfirm;
+    return ConfirmByReading(*this, transfer);
   }
   // The descriptor is gone after a close, whether it fails or not.
   void Close(Transfer&) override {
@@ -106,6 +133,8 @@ class SerialConnection : public Connection {
     return reply;
   }
 
+  Confirmation Confirm(Transfer& transfer) override { return ConfirmByReading(*this, transfer); }
+
   // Output still queued is dropped by the close (held up by XOFF past its
   // time-out): it never reaches the printer.
   void Close(Transfer& transfer) override {
@@ -140,11 +169,12 @@ class SerialConnection : public Connection {
 class NetworkConnection : public Connection {
  public:
   NetworkConnection(NetLibrary& net, const std::string& address, std::chrono::milliseconds afterSendWait,
-                    const DeviceMap& devices)
+                    const DeviceMap& devices, bool queriesOnly)
       : Connection({"network", address + ":" + std::to_string(devices.NetPort())}),
         net_(net),
         address_(address),
-        afterSendWait_(afterSendWait) {}
+        afterSendWait_(afterSendWait),
+        queriesOnly_(queriesOnly) {}
 
   void Open(Transfer& transfer) override {
     if (net_.TZNetOpen(address_.c_str(), timeouts::kNetConnectSeconds, timeouts::kNetSendSeconds,
@@ -172,19 +202,34 @@ class NetworkConnection : public Connection {
     return reply;
   }
 
+  Confirmation Confirm(Transfer& transfer) override {
+    if (!open_) return Confirmation::CannotConfirm;
+    const int answered = net_.TZNetConfirm(&transfer);
+    if (answered == 1) return Confirmation::Confirmed;
+    if (answered == 0) return Confirmation::NoAnswer;
+    if (answered == -2) return Confirmation::CannotConfirm;
+    open_ = false;
+    net_.TZNetAbort();
+    StoppedShort(transfer);
+  }
+
   void Close(Transfer& transfer) override {
     if (!open_) return;
+    if (queriesOnly_) {
+      open_ = false;
+      net_.TZNetHangUp();
+      return;
+    }
     transfer.Sleep(afterSendWait_);
     open_ = false;
     if (net_.TZNetClose() != 0) StoppedShort(transfer);
   }
 
-  // The library resets a connection whose transfer was cancelled: what the
-  // printer has not acknowledged is dropped.
+  // What the printer has not acknowledged is dropped at once.
   void Drop(Transfer&) noexcept override {
     if (!std::exchange(open_, false)) return;
     try {
-      net_.TZNetClose();
+      net_.TZNetAbort();
     } catch (...) {
       // The connection is gone either way.
     }
@@ -199,6 +244,15 @@ class NetworkConnection : public Connection {
       throw ESendStalled("Network", Description().target, transfer.Sent(),
                          TotalOf(transfer, sentBefore_, lastLength_), transfer.StallLimit());
     const auto delivered = static_cast<uint64_t>(std::max(net_.BytesDelivered(), 0));
+    // A reset once the bytes were acknowledged: the printer's stack took
+    // them, but the printer need not have read them.
+    if (err == ECONNRESET || err == EPIPE)
+      throw AppError(
+          std::string("Network send failed (") + std::strerror(err) + "): at most " +
+              std::to_string(delivered) + " of " + std::to_string(lastLength_) + " bytes reached the printer",
+          SystemFailureText("cannot send to " + Description().target, err) +
+              "; the printer reset the connection having taken at most " + std::to_string(delivered) +
+              " of " + std::to_string(lastLength_) + " bytes. " + kCutShortAdvice);
     throw AppError(
         std::string("Network send failed (") + std::strerror(err) + "): " + SentCount(delivered, lastLength_),
         SystemFailureText("cannot send to " + Description().target, err) + "; " +
@@ -208,6 +262,7 @@ class NetworkConnection : public Connection {
   NetLibrary& net_;
   std::string address_;
   std::chrono::milliseconds afterSendWait_;
+  bool queriesOnly_;
   bool open_ = false;
   uint64_t lastLength_ = 0;
   uint64_t sentBefore_ = 0;
@@ -226,8 +281,8 @@ std::unique_ptr<Connection> MakeSerialConnection(TComPort& cp, const std::string
 
 std::unique_ptr<Connection> MakeNetworkConnection(NetLibrary& net, const std::string& address,
                                                   std::chrono::milliseconds afterSendWait,
-                                                  const DeviceMap& devices) {
-  return std::make_unique<NetworkConnection>(net, address, afterSendWait, devices);
+                                                  const DeviceMap& devices, bool queriesOnly) {
+  return std::make_unique<NetworkConnection>(net, address, afterSendWait, devices, queriesOnly);
 }
 
 }  // namespace printset

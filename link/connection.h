@@ -40,6 +40,13 @@ struct ConnectionInfo {
   int rate = 0;         // serial line rate in bits per second
 };
 
+// Whether the printer has read a job: asked after its last byte.
+enum class Confirmation {
+  Confirmed,      // the printer answered a status query sent after the job
+  NoAnswer,       // no answer within the stall limit
+  CannotConfirm,  // the channel reads nothing back
+};
+
 class Connection {
  public:
   explicit Connection(ConnectionInfo info) : info_(std::move(info)) {}
@@ -57,6 +64,11 @@ class Connection {
   // What arrives within `timeout`, at most count bytes; a zero time-out
   // returns at once with what has arrived. Empty where nothing answers.
   virtual ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) = 0;
+  // After the last write: a real-time status query (DLE EOT 1), which the
+  // printer answers only once it has read everything before it, and the
+  // wait for its answer, the stall limit counting from the printer's last
+  // progress. The query is not counted. Raises the channel's errors.
+  virtual Confirmation Confirm(Transfer& /*transfer*/) { return Confirmation::CannotConfirm; }
   // The work is done: what went out is left to reach the printer. Raises
   // the channel's error for a close that fails. Nothing when not open.
   virtual void Close(Transfer& transfer) = 0;
@@ -75,9 +87,10 @@ std::unique_ptr<Connection> MakeDeviceFileConnection(const std::string& portName
                                                      bool readBack = false);
 std::unique_ptr<Connection> MakeSerialConnection(TComPort& cp, const std::string& portName, int rate,
                                                  const DeviceMap& devices);
-// afterSendWait: the wait between the last byte and the close.
+// afterSendWait: the wait between the last byte and the close; queriesOnly:
+// a reading, whose close waits for nothing.
 std::unique_ptr<Connection> MakeNetworkConnection(NetLibrary& net, const std::string& address,
                                                   std::chrono::milliseconds afterSendWait,
-                                                  const DeviceMap& devices);
+                                                  const DeviceMap& devices, bool queriesOnly = false);
 
 }  // namespace printset

@@ -1,23 +1,22 @@
 #include "link/discover.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <mutex>
-#include <thread>
+#include <unordered_set>
 
-#include "core/file_descriptor.h"
 #include "link/address.h"
 #include "link/connection.h"
+#include "link/shell_text.h"
 #include "link/status_text.h"
+#include "link/tcp_client.h"
+#include "link/worker_pool.h"
 
 namespace printset {
 
@@ -27,74 +26,34 @@ using Clock = std::chrono::steady_clock;
 // A connection already made by the scan: the queries write and read on it.
 class ScanConnection : public Connection {
  public:
-  ScanConnection(FileDescriptor fd, std::string target)
-      : Connection({"network", std::move(target), 0}), fd_(std::move(fd)) {}
+  ScanConnection(TcpClient& client, std::string target)
+      : Connection({"network", std::move(target), 0}), client_(client) {}
   void Open(Transfer&) override {}
   void Write(const ByteString& bytes, Transfer& transfer) override {
-    size_t at = 0;
-    while (at < bytes.size()) {
-      const ssize_t n = ::send(fd_.Get(), bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) {
-        pollfd p{fd_.Get(), POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        transfer.CheckCancelled();
-        continue;
-      }
-      if (n <= 0) throw AppError("the port closed");
-      at += static_cast<size_t>(n);
-    }
+    transfer.CheckCancelled();
+    // A few bytes of queries: a port that does not take them is no printer.
+    if (client_.Send(bytes.data(), bytes.size(), kQueryStall, nullptr) != 0)
+      throw AppError("the port closed");
   }
   ByteString Read(size_t count, std::chrono::milliseconds timeout, Transfer& transfer) override {
     const auto end = Clock::now() + timeout;
-    ByteString out;
-    while (out.size() < count) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      pollfd p{fd_.Get(), POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, 100)));
-      transfer.CheckCancelled();
-      if (ready > 0) {
-        char buffer[256];
-        const ssize_t n = ::recv(fd_.Get(), buffer, std::min(sizeof buffer, count - out.size()), 0);
-        if (n <= 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-        continue;
-      }
-      if (left.count() <= 0) break;
+    ByteString out(count, '\0');
+    size_t got = 0;
+    while (got < count) {
+      const size_t n = client_.Read(out.data() + got, count - got, end, &transfer);
+      if (n == 0) break;
+      got += n;
     }
+    out.resize(got);
     return out;
   }
-  void Close(Transfer&) override { fd_.Reset(); }
-  void Drop(Transfer&) noexcept override { fd_.Reset(); }
+  void Close(Transfer&) override { client_.Close(); }
+  void Drop(Transfer&) noexcept override { client_.Reset(); }
 
  private:
-  FileDescriptor fd_;
+  static constexpr std::chrono::milliseconds kQueryStall{2000};
+  TcpClient& client_;
 };
-
-// A connection to the port within the time-out, or none.
-FileDescriptor Connect(uint32_t address, int port, std::chrono::milliseconds timeout, Transfer& cancel) {
-  FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (fd.Get() < 0) return {};
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(address);
-  if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return fd;
-  if (errno != EINPROGRESS) return {};
-  const auto end = Clock::now() + timeout;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0 || cancel.Cancelled()) return {};
-    pollfd p{fd.Get(), POLLOUT, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
-    if (ready < 0 && errno != EINTR) return {};
-    if (ready <= 0) continue;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return {};
-    return fd;
-  }
-}
 }  // namespace
 
 std::string AddressText(uint32_t address) {
@@ -125,15 +84,51 @@ std::vector<std::string> SubnetWords(const std::string& text) {
   return words;
 }
 
+std::optional<uint64_t> SubnetsSize(const std::vector<std::string>& subnets, std::string& error) {
+  uint64_t size = 0;
+  for (const std::string& subnet : subnets) {
+    if (!IsIPv4(subnet.substr(0, subnet.find('/'))) || SubnetSize(subnet) == 0) {
+      error = "'" + subnet + "' is not a subnet (A.B.C.D/N, N from 0 to 32)";
+      return std::nullopt;
+    }
+    size += SubnetSize(subnet);
+  }
+  return size;
+}
+
 std::optional<ScanTargets> SubnetsAddresses(const std::vector<std::string>& subnets, std::string& error) {
   ScanTargets targets;
+  std::unordered_set<uint32_t> seen;
   for (const std::string& subnet : subnets) {
     const auto some = SubnetAddresses(subnet, error);
     if (!some) return std::nullopt;
     targets.size += SubnetSize(subnet);
-    targets.addresses.insert(targets.addresses.end(), some->begin(), some->end());
+    // Overlapping subnets name an address twice; a printer is asked once.
+    for (const uint32_t address : *some)
+      if (subnets.size() == 1 || seen.insert(address).second) targets.addresses.push_back(address);
   }
   return targets;
+}
+
+int FitParallel(int parallel, std::string& note) {
+  // Descriptors beside the scan's own: standard streams, the libraries'.
+  constexpr rlim_t kReserve = 64;
+  const rlim_t wanted = static_cast<rlim_t>(std::max(parallel, 1)) + kReserve;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return parallel;
+  if (limit.rlim_cur < wanted) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur >= wanted) return parallel;
+  const int fits = limit.rlim_cur > kReserve + 1 ? static_cast<int>(limit.rlim_cur - kReserve) : 1;
+  note = "--parallel " + std::to_string(parallel) + " needs " + std::to_string(wanted) +
+         " open files and this process may have " + std::to_string(limit.rlim_cur) +
+         " (ulimit -n; the hard limit is " +
+         (limit.rlim_max == RLIM_INFINITY ? std::string("unlimited") : std::to_string(limit.rlim_max)) +
+         "): scanning " + std::to_string(fits) + " at a time";
+  return fits;
 }
 
 std::string FoundValue(const std::optional<std::string>& value) {
@@ -162,55 +157,60 @@ std::optional<std::vector<uint32_t>> SubnetAddresses(const std::string& cidr, st
   return addresses;
 }
 
-std::vector<FoundPrinter> ScanForPrinters(const std::vector<uint32_t>& addresses, const ScanOptions& options,
-                                          Transfer& cancel,
-                                          const std::function<void(size_t, size_t)>& progress) {
-  std::vector<FoundPrinter> found;
+ScanResult ScanForPrinters(const std::vector<uint32_t>& addresses, const ScanOptions& options,
+                           Transfer& cancel, const std::function<void(size_t, size_t)>& progress) {
+  ScanResult result;
   std::mutex mutex;
-  std::atomic<size_t> next{0}, done{0};
-  const auto work = [&] {
-    for (size_t i; (i = next++) < addresses.size() && !cancel.Cancelled();) {
-      FileDescriptor fd = Connect(addresses[i], options.tcpPort, options.connectTimeout, cancel);
-      if (fd.Get() >= 0) {
-        FoundPrinter printer;
-        printer.address = addresses[i];
-        printer.tcpPort = options.tcpPort;
-        ScanConnection connection(std::move(fd),
-                                  AddressText(addresses[i]) + ":" + std::to_string(options.tcpPort));
-        // The queries wait on the scan's own transfer, so that a cancel
-        // ends them too and not only the connects still to come.
-        bool cutShort = false;
-        try {
-          printer.identity = QueryIdentity(connection, cancel, {options.answerWait, options.identityTotal});
-          printer.status = QueryStatus(connection, cancel, {options.answerWait, options.statusTotal});
-          printer.answered = AnyAnswer(printer.identity) || printer.status.Answered();
-        } catch (const ESendCancelled&) {
-          // Not asked to the end: neither a printer nor a silent port.
-          cutShort = true;
-        } catch (const std::exception&) {
-          // A port that closes on the first query is open but no printer.
-        }
-        if (!cutShort) {
-          std::lock_guard lock(mutex);
-          found.push_back(std::move(printer));
-        }
-      }
-      const size_t now = ++done;
-      if (progress) {
-        std::lock_guard lock(mutex);
-        progress(now, addresses.size());
-      }
+  size_t done = 0;
+  std::atomic<bool> stop{false};
+  RunPool(addresses.size(), options.parallel, [&](size_t i) {
+    if (stop || cancel.Cancelled()) return;
+    const std::string target = AddressText(addresses[i]) + ":" + std::to_string(options.tcpPort);
+    TcpClient client;
+    int err = 0;
+    try {
+      err = client.Connect(addresses[i], options.tcpPort, options.connectTimeout, &cancel);
+    } catch (const ESendCancelled&) {
+      return;
     }
-  };
-  const size_t threads = std::clamp<size_t>(static_cast<size_t>(std::max(options.parallel, 1)), 1,
-                                            std::max<size_t>(addresses.size(), 1));
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  std::sort(found.begin(), found.end(),
+    if (IsLocalError(err)) {
+      // Not a closed port: this machine could not look, here or further on.
+      std::lock_guard lock(mutex);
+      if (result.localError.empty())
+        result.localError = SystemFailureText("cannot connect to " + target, err);
+      stop = true;
+      return;
+    }
+    std::optional<FoundPrinter> found;
+    if (err == 0) {
+      FoundPrinter printer;
+      printer.address = addresses[i];
+      printer.tcpPort = options.tcpPort;
+      ScanConnection connection(client, target);
+      // The queries wait on the scan's own transfer, so that a cancel ends
+      // them too and not only the connects to come.
+      try {
+        AnswerClock clock(options.answers);
+        printer.status = QueryStatus(connection, cancel, clock);
+        printer.identity = QueryIdentity(connection, cancel, clock);
+        printer.answered = AnyAnswer(printer.identity) || printer.status.Answered();
+      } catch (const ESendCancelled&) {
+        // Not asked to the end: neither a printer nor a silent port.
+        return;
+      } catch (const std::exception&) {
+        // A port that closes on the first query is open but no printer.
+      }
+      client.Close();
+      found = std::move(printer);
+    }
+    std::lock_guard lock(mutex);
+    if (found) result.found.push_back(std::move(*found));
+    result.scanned = ++done;
+    if (progress) progress(done, addresses.size());
+  });
+  std::sort(result.found.begin(), result.found.end(),
             [](const FoundPrinter& a, const FoundPrinter& b) { return a.address < b.address; });
-  return found;
+  return result;
 }
 
 }  // namespace printset

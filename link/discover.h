@@ -31,9 +31,13 @@ inline constexpr uint64_t kLargeScan = 4096;
 // spaces, commas or both.
 std::vector<std::string> SubnetWords(const std::string& text);
 
-// The addresses of every subnet, in the order given, and how many the
-// subnets hold together; nothing, with `error` set, at the first that is
-// not a subnet.
+// How many addresses the subnets hold together, counted before any is
+// listed; nothing, with `error` set, at the first that is not a subnet.
+std::optional<uint64_t> SubnetsSize(const std::vector<std::string>& subnets, std::string& error);
+
+// The addresses of every subnet, in the order given, each once however the
+// subnets overlap, and how many the subnets hold together; nothing, with
+// `error` set, at the first that is not a subnet.
 struct ScanTargets {
   std::vector<uint32_t> addresses;
   uint64_t size = 0;
@@ -44,11 +48,15 @@ struct ScanOptions {
   int tcpPort = 9100;
   int parallel = 256;
   std::chrono::milliseconds connectTimeout{500};
-  // How long the printer may take over its answers, each and all.
-  std::chrono::milliseconds answerWait{300};
-  std::chrono::milliseconds identityTotal{600};
-  std::chrono::milliseconds statusTotal{600};
+  // How long a printer may take over its answers.
+  AnswerWindows answers;
 };
+
+// A scan holds one descriptor per connection at once: raises this
+// process's soft limit to what `parallel` needs, up to the hard limit, and
+// returns how many may run at once, with `note` saying so when that is
+// fewer than asked.
+int FitParallel(int parallel, std::string& note);
 
 struct FoundPrinter {
   uint32_t address = 0;
@@ -58,13 +66,22 @@ struct FoundPrinter {
   PrinterStatus status;
 };
 
-// Connects to every address, many at a time; asks each open port GS I and
-// DLE EOT on that connection. `progress(done, total)` after each address.
-// A cancel of `cancel` ends the scan early with what was found. Sorted by
-// address.
-std::vector<FoundPrinter> ScanForPrinters(const std::vector<uint32_t>& addresses, const ScanOptions& options,
-                                          Transfer& cancel,
-                                          const std::function<void(size_t, size_t)>& progress = {});
+struct ScanResult {
+  std::vector<FoundPrinter> found;  // sorted by address
+  size_t scanned = 0;               // addresses looked at to the end
+  // Why the scan stopped short on this machine's side ("cannot open a
+  // socket: Too many open files"): the list then says nothing of the rest.
+  std::string localError;
+  bool Complete(size_t total) const { return scanned == total && localError.empty(); }
+};
+
+// Connects to every address, many at a time; asks each open port DLE EOT
+// and GS I on that connection. `progress(done, total)` after each address.
+// A cancel of `cancel` ends the scan early with what was found; so does a
+// failure of this machine (out of descriptors), which a closed port must
+// never be taken for.
+ScanResult ScanForPrinters(const std::vector<uint32_t>& addresses, const ScanOptions& options,
+                           Transfer& cancel, const std::function<void(size_t, size_t)>& progress = {});
 
 // What the command line and the Find dialog show of a found printer: an
 // identity value or "-" where it went unanswered, and the line of an open

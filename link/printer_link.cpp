@@ -5,6 +5,7 @@
 
 #include "link/comport.h"
 #include "link/devicefile.h"
+#include "link/stall.h"
 #include "link/transfer.h"
 
 namespace printset {
@@ -48,7 +49,8 @@ std::unique_ptr<Connection> PrinterLink::Connect(const ChannelChoice& choice, co
         break;
       case Channel::Network:
         networkAddress_ = choice.address;
-        connection = MakeNetworkConnection(net_, choice.address, options.afterSendWait, devices_);
+        connection =
+            MakeNetworkConnection(net_, choice.address, options.afterSendWait, devices_, options.queriesOnly);
         break;
     }
   }
@@ -56,15 +58,56 @@ std::unique_ptr<Connection> PrinterLink::Connect(const ChannelChoice& choice, co
   return connection;
 }
 
+ENotRead::ENotRead(const std::string& where, std::chrono::milliseconds limit)
+    : AppError("The printer did not read the job: it answered no status query for " + SecondsText(limit) +
+                   " s after the last byte",
+               "the printer at " + where + " did not read the job: no answer to a status query for " +
+                   SecondsText(limit) + " s after the last byte, though it answers one on its own") {}
+
+namespace {
+std::chrono::milliseconds ConfirmLimit(const Transfer& transfer) {
+  return transfer.StallLimit().count() > 0 ? transfer.StallLimit() : timeouts::kStallLimit;
+}
+}  // namespace
+
+DeliveryProof PrinterLink::AfterNoAnswer(const ChannelChoice& choice, Transfer& transfer,
+                                         const std::string& where) {
+  // A printer that answers a status query on a connection of its own has
+  // had its chance and did not read the job; one that answers none cannot
+  // say either way.
+  const uint64_t before = transfer.Sent();
+  const PrinterStatus status = ReadStatus(choice, transfer);
+  transfer.Uncount(transfer.Sent() - before);
+  if (status.replies[0]) throw ENotRead(where, ConfirmLimit(transfer));
+  return {DeliveryProof::Unconfirmed, "the printer answers no status query, so it cannot confirm the job"};
+}
+
 SendOutcome PrinterLink::SendToPrinter(const ByteString& bytes, const ChannelChoice& choice,
                                        const SendOptions& options, Transfer& transfer) {
   lastConnectError_.clear();
+  lastProof_ = {};
   if (options.portCheck == PortCheck::First && choice.portText.empty()) return SendOutcome::PortCheckRefused;
   if (choice.channel() == Channel::None) return SendOutcome::NothingSent;
   try {
-    LinkSession session(*this, choice, transfer, options);
+    SendOptions opened = options;
+    opened.readBack = options.readBack || options.confirm;
+    LinkSession session(*this, choice, transfer, opened);
     session.Write(bytes);
-    session.Close();
+    const std::string where = session.Connected().Description().target;
+    switch (options.confirm ? session.Connected().Confirm(transfer) : Confirmation::CannotConfirm) {
+      case Confirmation::Confirmed:
+        lastProof_.state = DeliveryProof::Confirmed;
+        session.Close();
+        break;
+      case Confirmation::NoAnswer:
+        session.Drop();
+        lastProof_ = AfterNoAnswer(choice, transfer, where);
+        break;
+      case Confirmation::CannotConfirm:
+        session.Close();
+        if (options.confirm) lastProof_ = {DeliveryProof::Unconfirmed, "the channel reads nothing back"};
+        break;
+    }
   } catch (const EConnectFailed& e) {
     lastConnectError_ = e.ShellText();
     return SendOutcome::ConnectFailed;
@@ -125,7 +168,7 @@ template <typename Ask>
 auto AskOnConnection(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer, Ask ask) {
   decltype(ask(std::declval<Connection&>())) answer{};
   if (choice.channel() == Channel::None) return answer;
-  LinkSession session(link, choice, transfer, {.readBack = true});
+  LinkSession session(link, choice, transfer, {.readBack = true, .queriesOnly = true});
   answer = ask(session.Connected());
   session.Close();
   return answer;
@@ -133,15 +176,19 @@ auto AskOnConnection(PrinterLink& link, const ChannelChoice& choice, Transfer& t
 }  // namespace
 
 PrinterStatus PrinterLink::ReadStatus(const ChannelChoice& choice, Transfer& transfer,
-                                      const StatusTimeouts& timeouts) {
-  return AskOnConnection(*this, choice, transfer,
-                         [&](Connection& c) { return QueryStatus(c, transfer, timeouts); });
+                                      const AnswerWindows& windows) {
+  return AskOnConnection(*this, choice, transfer, [&](Connection& c) {
+    AnswerClock clock(windows);
+    return QueryStatus(c, transfer, clock);
+  });
 }
 
 PrinterIdentity PrinterLink::ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
-                                          const StatusTimeouts& timeouts) {
-  return AskOnConnection(*this, choice, transfer,
-                         [&](Connection& c) { return QueryIdentity(c, transfer, timeouts); });
+                                          const AnswerWindows& windows) {
+  return AskOnConnection(*this, choice, transfer, [&](Connection& c) {
+    AnswerClock clock(windows);
+    return QueryIdentity(c, transfer, clock);
+  });
 }
 
 void PrinterLink::WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer) {
@@ -162,6 +209,7 @@ LinkSession::LinkSession(PrinterLink& link, const ChannelChoice& choice, Transfe
 }
 
 LinkSession::~LinkSession() {
+  if (ended_) return;
   // A port left open would carry one failure into the next send; the error
   // that brought us here is the one reported, never a failing close's.
   if (transfer_.Cancelled()) {
@@ -180,6 +228,14 @@ ByteString LinkSession::Read(int count, std::chrono::milliseconds timeout) {
   return count > 0 ? connection_->Read(static_cast<size_t>(count), timeout, transfer_) : ByteString();
 }
 
-void LinkSession::Close() { connection_->Close(transfer_); }
+void LinkSession::Close() {
+  ended_ = true;
+  connection_->Close(transfer_);
+}
+
+void LinkSession::Drop() {
+  ended_ = true;
+  connection_->Drop(transfer_);
+}
 
 }  // namespace printset

@@ -67,6 +67,28 @@ struct SendOptions {
   std::chrono::milliseconds afterSendWait = timeouts::kNetAfterSend;
   // The printer's answers are read too: a device file is opened both ways.
   bool readBack = false;
+  // Only queries go out (a reading): the close waits for nothing.
+  bool queriesOnly = false;
+  // After the last byte the printer is asked whether it has read the job
+  // (a real-time status query); LastProof says what came of it.
+  bool confirm = false;
+};
+
+// What is known of a send that went out whole.
+struct DeliveryProof {
+  enum State {
+    NotAsked,     // no confirmation was asked for
+    Confirmed,    // the printer answered after the last byte
+    Unconfirmed,  // sent whole, but the printer could not say it read it: `why`
+  } state = NotAsked;
+  std::string why;
+};
+
+// The printer answers status queries but did not answer the one after the
+// job within the stall limit: it did not read the job.
+class ENotRead : public AppError {
+ public:
+  ENotRead(const std::string& where, std::chrono::milliseconds limit);
 };
 
 inline constexpr const char* kNoticeText = "NOTICE:Please select the correct communication port!";
@@ -107,11 +129,9 @@ class PrinterLink {
   // time-outs is "no answer". No port selected: nothing is asked. Raises
   // the channel's errors; a refused connection is EConnectFailed.
   PrinterStatus ReadStatus(const ChannelChoice& choice, Transfer& transfer,
-                           const StatusTimeouts& timeouts = {timeouts::kQueryAnswerWait,
-                                                             timeouts::kStatusTotalWait});
+                           const AnswerWindows& windows = {});
   PrinterIdentity ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
-                               const StatusTimeouts& timeouts = {timeouts::kQueryAnswerWait,
-                                                                 timeouts::kIdentityTotalWait});
+                               const AnswerWindows& windows = {});
 
   // An export: the bytes to a file (or a port's device), created or emptied.
   void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);
@@ -130,12 +150,17 @@ class PrinterLink {
   // refused"); empty after any other outcome.
   const std::string& LastConnectError() const { return lastConnectError_; }
 
+  // What the last SendToPrinter knows of its delivery.
+  const DeliveryProof& LastProof() const { return lastProof_; }
+
   // The address of the last network send.
   const std::string& NetworkAddress() const { return networkAddress_; }
   const DeviceMap& Devices() const { return devices_; }
   TComPort& ComPort() { return cp_; }
 
  private:
+  DeliveryProof AfterNoAnswer(const ChannelChoice& choice, Transfer& transfer, const std::string& where);
+
   const DeviceMap& devices_;
   NetLibrary& net_;
   TComPort& cp_;
@@ -143,6 +168,7 @@ class PrinterLink {
   std::optional<ConnectionInfo> lastConnection_;
   std::string networkAddress_;
   std::string lastConnectError_;
+  DeliveryProof lastProof_;
   StatusReplyWait statusReplyWait_;
 };
 
@@ -162,11 +188,14 @@ class LinkSession {
   // What has arrived, at most count bytes, waiting up to `timeout` for it.
   ByteString Read(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
   void Close();
+  // Ends the connection at once: what the printer has not taken is dropped.
+  void Drop();
   Connection& Connected() { return *connection_; }
 
  private:
   Transfer& transfer_;
   std::unique_ptr<Connection> connection_;
+  bool ended_ = false;
 };
 
 }  // namespace printset

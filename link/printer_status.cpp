@@ -1,6 +1,7 @@
 #include "link/printer_status.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "link/connection.h"
 #include "link/transfer.h"
@@ -15,52 +16,64 @@ constexpr char kDle = 0x10, kEot = 0x04, kGs = 0x1D;
 constexpr char kTextHeader = 0x5F;
 constexpr size_t kMaxText = 80;
 
-// The time a query may still wait: its own, or what is left of the total.
-class Budget {
- public:
-  explicit Budget(const StatusTimeouts& timeouts)
-      : perQuery_(timeouts.perQuery), end_(Clock::now() + timeouts.total) {}
-  std::chrono::milliseconds Next() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
-    return std::max(std::chrono::milliseconds(0), std::min(perQuery_, left));
+using std::chrono::milliseconds;
+
+// What arrived before a query answers something else (a late answer to an
+// earlier one): it goes.
+void DropWaiting(Connection& connection, Transfer& transfer) {
+  for (int i = 0; i < 16 && !connection.Read(64, milliseconds(0), transfer).empty(); ++i) {
   }
-  bool Over() const { return Clock::now() >= end_; }
+}
 
- private:
-  std::chrono::milliseconds perQuery_;
-  Clock::time_point end_;
-};
+milliseconds Since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
 
-// Asks one query and waits for `count` reply bytes: none when the time runs
-// out first. What arrived before the query (a late answer to an earlier
-// one) belongs to no one and goes.
+milliseconds Until(Clock::time_point end) {
+  return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(end - Clock::now()));
+}
+
+// Asks one query and waits for `count` reply bytes within the window;
+// none when the time runs out first. An unanswered query's late answer is
+// waited out and dropped, so the next query gets its own.
 ByteString Ask(Connection& connection, Transfer& transfer, const ByteString& query, size_t count,
-               const Budget& budget) {
-  if (budget.Over()) return {};
-  for (int i = 0; i < 16 && !connection.Read(64, std::chrono::milliseconds(0), transfer).empty(); ++i) {
-  }
+               AnswerClock& clock) {
+  DropWaiting(connection, transfer);
+  const milliseconds window = clock.Window();
+  const auto start = Clock::now();
   connection.Write(query, transfer);
-  return connection.Read(count, budget.Next(), transfer);
+  ByteString reply = connection.Read(count, window, transfer);
+  if (reply.empty()) {
+    transfer.Sleep(window);
+    DropWaiting(connection, transfer);
+    return {};
+  }
+  clock.Answered(Since(start));
+  return reply;
 }
 
 std::optional<uint8_t> AskByte(Connection& connection, Transfer& transfer, const ByteString& query,
-                               const Budget& budget) {
-  const ByteString reply = Ask(connection, transfer, query, 1, budget);
+                               AnswerClock& clock) {
+  const ByteString reply = Ask(connection, transfer, query, 1, clock);
   if (reply.empty()) return std::nullopt;
   return static_cast<uint8_t>(reply[0]);
 }
 
-// Reads a text reply byte by byte up to its closing zero, within the query's time.
+// Reads a text reply byte by byte up to its closing zero, within the query's window.
 std::optional<std::string> AskText(Connection& connection, Transfer& transfer, const ByteString& query,
-                                   const Budget& budget) {
-  const auto end = Clock::now() + budget.Next();
-  ByteString reply = Ask(connection, transfer, query, 1, budget);
+                                   AnswerClock& clock) {
+  const auto end = Clock::now() + clock.Window();
+  const ByteString reply = Ask(connection, transfer, query, 1, clock);
   if (reply.empty() || reply[0] != kTextHeader) return std::nullopt;
   std::string text;
   while (text.size() <= kMaxText) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    const ByteString next = connection.Read(1, std::max(left, std::chrono::milliseconds(0)), transfer);
-    if (next.empty()) return std::nullopt;  // cut short: no answer
+    const ByteString next = connection.Read(1, Until(end), transfer);
+    if (next.empty()) {
+      // Cut short: no answer, and the rest of it must not become the next one's.
+      transfer.Sleep(clock.Window());
+      DropWaiting(connection, transfer);
+      return std::nullopt;
+    }
     if (next[0] == '\0') return text;
     text += next[0];
   }
@@ -125,13 +138,47 @@ bool PrinterStatus::Ready() const {
                       [&](const ConditionBits& bits) { return bits.notReady && Has(bits.condition); });
 }
 
-PrinterStatus QueryStatus(Connection& connection, Transfer& transfer, const StatusTimeouts& timeouts) {
-  const Budget budget(timeouts);
+bool PrinterStatus::CanPrint() const {
+  if (!Answered()) return false;
+  return std::none_of(kConditionBits.begin(), kConditionBits.end(), [&](const ConditionBits& bits) {
+    return bits.notReady && bits.condition != Condition::PaperNearEnd && Has(bits.condition);
+  });
+}
+
+milliseconds AnswerClock::Window() const {
+  if (windows_.fixed || !measured_) return windows_.first;
+  return std::clamp(*measured_ * 4 + milliseconds(50), milliseconds(100), windows_.first);
+}
+
+void AnswerClock::Answered(milliseconds took) {
+  if (!measured_) measured_ = took;
+}
+
+PrinterStatus QueryStatus(Connection& connection, Transfer& transfer, AnswerClock& clock) {
+  DropWaiting(connection, transfer);
+  ByteString burst;
+  for (int n = 1; n <= kStatusQueries; ++n) burst += StatusQuery(n);
   PrinterStatus status;
-  for (int n = 1; n <= kStatusQueries; ++n) {
-    const auto reply = AskByte(connection, transfer, StatusQuery(n), budget);
+  const auto start = Clock::now();
+  auto end = start + clock.Window();
+  connection.Write(burst, transfer);
+  size_t answered = 0;
+  while (answered < kStatusQueries) {
+    const ByteString reply = connection.Read(1, Until(end), transfer);
+    if (reply.empty()) break;
+    const auto byte = static_cast<uint8_t>(reply[0]);
     // A byte without the fixed bits answers something else.
-    if (reply && IsStatusReply(*reply)) status.replies[static_cast<size_t>(n - 1)] = reply;
+    if (!IsStatusReply(byte)) continue;
+    if (answered == 0) {
+      clock.Answered(Since(start));
+      end = std::min(end, Clock::now() + clock.Window());
+    }
+    status.replies[answered++] = byte;
+  }
+  if (answered < kStatusQueries) {
+    // The rest may still come: they must not answer whatever is asked next.
+    transfer.Sleep(Until(end));
+    DropWaiting(connection, transfer);
   }
   return status;
 }
@@ -142,17 +189,27 @@ std::optional<bool> PrinterIdentity::Cutter() const { return TypeBit(typeId, 0x0
 
 std::optional<bool> PrinterIdentity::BlackMarkSensor() const { return TypeBit(typeId, 0x04); }
 
-PrinterIdentity QueryIdentity(Connection& connection, Transfer& transfer, const StatusTimeouts& timeouts) {
-  const Budget budget(timeouts);
+PrinterIdentity QueryIdentity(Connection& connection, Transfer& transfer, AnswerClock& clock) {
   PrinterIdentity id;
-  id.modelId = AskByte(connection, transfer, IdentityQuery(1), budget);
-  id.typeId = AskByte(connection, transfer, IdentityQuery(2), budget);
-  id.firmwareId = AskByte(connection, transfer, IdentityQuery(3), budget);
-  id.firmware = AskText(connection, transfer, IdentityQuery(65), budget);
-  id.maker = AskText(connection, transfer, IdentityQuery(66), budget);
-  id.model = AskText(connection, transfer, IdentityQuery(67), budget);
-  id.serial = AskText(connection, transfer, IdentityQuery(68), budget);
-  id.fonts = AskText(connection, transfer, IdentityQuery(69), budget);
+  int unanswered = 0;
+  // Silent twice before any answer on this connection: no printer to wait on.
+  const auto giveUp = [&](bool answered) { return !answered && !clock.Measured() && ++unanswered >= 2; };
+  const auto byte = [&](std::optional<uint8_t>& slot, int n) {
+    slot = AskByte(connection, transfer, IdentityQuery(n), clock);
+    return giveUp(slot.has_value());
+  };
+  const auto text = [&](std::optional<std::string>& slot, int n) {
+    slot = AskText(connection, transfer, IdentityQuery(n), clock);
+    return giveUp(slot.has_value());
+  };
+  const std::function<bool()> queries[] = {
+      [&] { return byte(id.modelId, 1); },    [&] { return byte(id.typeId, 2); },
+      [&] { return byte(id.firmwareId, 3); }, [&] { return text(id.firmware, 65); },
+      [&] { return text(id.maker, 66); },     [&] { return text(id.model, 67); },
+      [&] { return text(id.serial, 68); },    [&] { return text(id.fonts, 69); },
+  };
+  for (const auto& ask : queries)
+    if (ask()) break;
   return id;
 }
 

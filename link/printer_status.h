@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "link/timeouts.h"
 
 namespace printset {
 
@@ -67,19 +68,42 @@ struct PrinterStatus {
   std::vector<Condition> Conditions() const;
   // Answered, and nothing that keeps it from printing.
   bool Ready() const;
+  // Answered, and nothing that stops it printing now: near the end of its
+  // paper it still prints.
+  bool CanPrint() const;
 };
 
 const ConditionBits& BitsOf(Condition condition);
 
-struct StatusTimeouts {
-  std::chrono::milliseconds perQuery;
-  std::chrono::milliseconds total;
+// How long the printer may take over an answer. The first may take up to
+// `first`; once one has come, each later query waits a generous multiple of
+// how long that took (a link behind a VPN is slow for every answer alike),
+// never more than `first`. `fixed` (--answer-timeout): every query waits
+// `first`, as given.
+struct AnswerWindows {
+  std::chrono::milliseconds first = timeouts::kFirstAnswerWait;
+  bool fixed = false;
 };
 
-// Asks the four queries on an open connection that can be read. A query not
-// answered within its time-out (or once the total has run out) stays
-// unanswered; a cancel of the transfer ends it at once (ESendCancelled).
-PrinterStatus QueryStatus(Connection& connection, Transfer& transfer, const StatusTimeouts& timeouts);
+// The answer windows of one connection, measured on its first answer.
+class AnswerClock {
+ public:
+  explicit AnswerClock(const AnswerWindows& windows = {}) : windows_(windows) {}
+  std::chrono::milliseconds Window() const;
+  // An answer came `took` after its query.
+  void Answered(std::chrono::milliseconds took);
+  bool Measured() const { return measured_.has_value(); }
+
+ private:
+  AnswerWindows windows_;
+  std::optional<std::chrono::milliseconds> measured_;
+};
+
+// Asks the four queries on an open connection that can be read, in one
+// burst: the printer answers them in order, so the replies that came
+// within the window are the first queries' and the rest went unanswered.
+// A cancel of the transfer ends it at once (ESendCancelled).
+PrinterStatus QueryStatus(Connection& connection, Transfer& transfer, AnswerClock& clock);
 
 // GS I n: the one-byte ids and the text replies of GS I 65 … 69.
 struct PrinterIdentity {
@@ -100,6 +124,10 @@ struct PrinterIdentity {
 
 ByteString IdentityQuery(int n);  // GS I n
 
-PrinterIdentity QueryIdentity(Connection& connection, Transfer& transfer, const StatusTimeouts& timeouts);
+// One query after another, each within the clock's window. An answer that
+// comes after its window is dropped before the next query is asked, so it
+// is never taken for the next one's; a port that answers none of the first
+// two is asked no more.
+PrinterIdentity QueryIdentity(Connection& connection, Transfer& transfer, AnswerClock& clock);
 
 }  // namespace printset

@@ -1,5 +1,7 @@
 #include "link/status_text.h"
 
+#include <algorithm>
+
 namespace printset {
 
 namespace {
@@ -15,21 +17,42 @@ std::string Text(const std::string& text) { return text; }
 }  // namespace
 
 std::string StatusSummary(const PrinterStatus& status) {
-  if (!status.Answered()) return kNoAnswer;
+  if (std::none_of(status.replies.begin(), status.replies.end(), [](const auto& r) { return r.has_value(); }))
+    return kNoAnswer;
   if (status.Ready()) return kReadyToPrint;
   std::string why;
   for (const ConditionBits& bits : kConditionBits)
     if (bits.notReady && status.Has(bits.condition))
       why += (why.empty() ? "" : ", ") + std::string(bits.text);
-  return "not ready: " + why;
+  std::string unanswered;
+  for (int n = 1; n <= kStatusQueries; ++n)
+    if (!status.replies[static_cast<size_t>(n - 1)])
+      unanswered += (unanswered.empty() ? "DLE EOT " : ", ") + std::to_string(n);
+  if (unanswered.empty()) return "not ready: " + why;
+  // What was answered stands; what was not is said, never guessed.
+  return (why.empty() ? std::string() : "not ready: " + why + "; ") + "no answer to " + unanswered;
 }
 
 std::string StatusWord(const PrinterStatus& status) {
+  // The worst first: what needs a hand at the printer before what passes.
+  static constexpr Condition kBySeverity[] = {
+      Condition::PaperEnd,
+      Condition::CoverOpen,
+      Condition::CutterError,
+      Condition::UnrecoverableError,
+      Condition::AutoRecoverableError,
+      Condition::ErrorOccurred,
+      Condition::StoppedByPaperEnd,
+      Condition::Offline,
+      Condition::WaitingForOnlineRecovery,
+      Condition::FeedButtonPressed,
+      Condition::PaperFedByButton,
+      Condition::PaperNearEnd,
+  };
+  for (const Condition condition : kBySeverity)
+    if (status.Has(condition)) return BitsOf(condition).name;
   if (!status.Answered()) return "no-status";
-  if (status.Ready()) return "ready";
-  for (const ConditionBits& bits : kConditionBits)
-    if (bits.notReady && status.Has(bits.condition)) return bits.name;
-  return "not-ready";
+  return status.Ready() ? "ready" : "not-ready";
 }
 
 std::vector<std::string> StatusLines(const PrinterStatus& status) {

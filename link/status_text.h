@@ -11,11 +11,14 @@ namespace printset {
 inline constexpr const char* kNoAnswer = "no answer";
 inline constexpr const char* kReadyToPrint = "ready to print";
 
-// "ready to print", "not ready: cover open, paper end" or "no answer".
+// "ready to print", "not ready: cover open, paper end" or "no answer"; a
+// reading answered in part names the queries that went unanswered ("not
+// ready: cover open; no answer to DLE EOT 3, 4").
 std::string StatusSummary(const PrinterStatus& status);
-// "ready", or the first condition that keeps it from printing by its name
-// ("cover-open"); "no-status" where a query went unanswered. One word, for
-// lists of printers.
+// One word for lists of printers, the same in discover, the Find dialog
+// and fleets: the worst condition by its name ("paper-end" before
+// "cover-open" before "offline", "paper-near-end" last), "ready", or
+// "no-status" where a query went unanswered and nothing answered is amiss.
 std::string StatusWord(const PrinterStatus& status);
 // "cover open: yes" for each condition ("no answer" where its query went
 // unanswered), then the summary.

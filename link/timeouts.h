@@ -39,12 +39,11 @@ inline constexpr milliseconds kStatusAfterReadWait{20};
 // Five queries per status check, each answered (or not) by one byte.
 inline constexpr int kStatusCycles = 5;
 
-// Real-time status and identity on any channel: how long one query waits
-// for its answer, and all of them together. A printer answers within
-// milliseconds; what has not come by then is "no answer".
-inline constexpr milliseconds kQueryAnswerWait{500};
-inline constexpr milliseconds kStatusTotalWait{2500};
-inline constexpr milliseconds kIdentityTotalWait{5000};
+// Real-time status and identity on any channel: how long the first answer
+// may take; later ones wait a multiple of what the first took, up to this
+// (AnswerWindows). A printer on a LAN answers within milliseconds, one
+// behind a VPN in a few hundred; what has not come by then is "no answer".
+inline constexpr milliseconds kFirstAnswerWait{1000};
 }  // namespace timeouts
 
 }  // namespace printset

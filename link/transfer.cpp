@@ -19,6 +19,18 @@ void Transfer::Cancel() {
   cancelled_ = true;
   std::lock_guard lock(mutex_);
   if (alarm_) alarm_->Arm(ThreadAlarm::Clock::now(), kCancelRepeat);
+  for (Transfer* follower : followers_) follower->Cancel();
+}
+
+Transfer::Follow::Follow(Transfer& leader, Transfer& follower) : leader_(leader), follower_(follower) {
+  std::lock_guard lock(leader_.mutex_);
+  leader_.followers_.push_back(&follower_);
+  if (leader_.cancelled_) follower_.Cancel();
+}
+
+Transfer::Follow::~Follow() {
+  std::lock_guard lock(leader_.mutex_);
+  std::erase(leader_.followers_, &follower_);
 }
 
 void Transfer::Uncount(uint64_t bytes) {

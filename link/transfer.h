@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "link/timeouts.h"
@@ -71,6 +72,21 @@ class Transfer {
 
   static constexpr std::chrono::milliseconds kTick{100};
 
+  // While a Follow lives, a cancel of `leader` cancels `follower` too, at
+  // once: a signal on the command line's transfer reaches every send a
+  // fleet has in flight.
+  class Follow {
+   public:
+    Follow(Transfer& leader, Transfer& follower);
+    ~Follow();
+    Follow(const Follow&) = delete;
+    Follow& operator=(const Follow&) = delete;
+
+   private:
+    Transfer& leader_;
+    Transfer& follower_;
+  };
+
  private:
   std::atomic<uint64_t> total_;
   std::atomic<uint64_t> sent_{0};
@@ -78,6 +94,7 @@ class Transfer {
   std::chrono::milliseconds stallLimit_ = timeouts::kStallLimit;
   std::mutex mutex_;
   ThreadAlarm* alarm_ = nullptr;
+  std::vector<Transfer*> followers_;
 };
 
 // Bytes per second over the last few seconds, and the time the rest needs

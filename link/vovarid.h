@@ -5,8 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/file_descriptor.h"
-#include "link/stall.h"
+#include "link/tcp_client.h"
 
 namespace printset {
 
@@ -26,10 +25,12 @@ class NetLibrary {
   // closed (ESendCancelled; the connection is then reset); its stall limit
   // takes the place of sendTimeout.
   virtual int TZNetSend(const char* data, int length, Transfer* transfer) = 0;
-  // Closes the connection once the printer has acknowledged every byte; 0
-  // when it has, -1 when the printer reset the connection or stalled (the
-  // connection is then reset, and the transfer no longer counts what the
-  // printer did not acknowledge).
+  // Closes this side for writing and waits for the printer to close its
+  // side, which it does once it has read every byte; 0 when it has (or when
+  // it acknowledged every byte and kept the connection open for the stall
+  // limit), -1 when the printer reset the connection, also after
+  // acknowledging every byte, or stalled (the connection is then reset, and
+  // the transfer no longer counts what the printer did not acknowledge).
   virtual int TZNetClose() = 0;
   // Why the last send stopped short: an errno, ETIMEDOUT when the printer
   // took no byte for the send time-out.
@@ -44,6 +45,29 @@ class NetLibrary {
   // read, 0 when nothing came in time. The transfer can cancel the wait
   // (ESendCancelled). A library that reads nothing back keeps this one.
   virtual int TZNetRead(char* /*buffer*/, int /*size*/, int /*waitMs*/, Transfer* /*transfer*/) { return 0; }
+  // After the last send: asks the printer's real-time status (DLE EOT 1),
+  // which it answers only once it has read everything before it, and waits
+  // for the answer up to the stall limit after the printer's last
+  // acknowledgement. 1 answered, 0 no answer in time, -1 the connection
+  // failed (LastSendError says why), -2 the library cannot ask.
+  virtual int TZNetConfirm(Transfer* /*transfer*/) { return -2; }
+  // Ends the connection at once, without waiting for the printer: what it
+  // has not acknowledged is dropped and no longer counted.
+  virtual void TZNetAbort() { TZNetClose(); }
+  // Closes a connection that only asked the printer questions: there is
+  // no job whose reading to wait for.
+  virtual void TZNetHangUp() { TZNetClose(); }
+  // The connect time-out in milliseconds, in place of TZNetOpen's seconds
+  // (--connect-timeout); 0 keeps the seconds given.
+  void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+
+ protected:
+  std::chrono::milliseconds ConnectTimeout(int seconds) const {
+    return connectTimeout_.count() > 0 ? connectTimeout_ : std::chrono::seconds(seconds > 0 ? seconds : 0);
+  }
+
+ private:
+  std::chrono::milliseconds connectTimeout_{0};
 };
 
 class VOVarID : public NetLibrary {
@@ -62,23 +86,24 @@ class VOVarID : public NetLibrary {
   int BytesDelivered() const override { return delivered_; }
   int LastOpenError() const override { return lastOpenError_; }
   int TZNetRead(char* buffer, int size, int waitMs, Transfer* transfer) override;
+  int TZNetConfirm(Transfer* transfer) override;
+  void TZNetAbort() override;
+  void TZNetHangUp() override;
 
  private:
-  bool TakeStock();
-  bool WaitDelivered();
-  void CloseSocket();
-  void ResetSocket();
+  uint64_t Delivered() const;
+  std::chrono::milliseconds StallLimit() const;
 
   const DeviceMap& devices_;
-  FileDescriptor socket_;
+  TcpClient client_;
   int sendTimeoutSeconds_ = 0;
   int lastSendError_ = 0;
   int lastOpenError_ = 0;
   // The send in progress.
   Transfer* transfer_ = nullptr;
-  int sent_ = 0;       // handed to the kernel
+  uint64_t sendStart_ = 0;  // what the client had sent before it
+  uint64_t lastLength_ = 0;
   int delivered_ = 0;  // acknowledged by the printer
-  StallClock stall_{std::chrono::milliseconds(0)};
 };
 
 }  // namespace printset

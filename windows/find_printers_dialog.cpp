@@ -138,19 +138,20 @@ void FindPrintersDialog::Find() {
     return;
   }
   std::string error;
-  auto targets = SubnetsAddresses(subnets, error);
-  if (!targets) {
+  const auto size = SubnetsSize(subnets, error);
+  if (!size) {
     dialogs().ShowMessage(error + ".\nGive the subnets to scan as A.B.C.D/N, for example 192.168.1.0/24.");
     return;
   }
   // A whole network is the command line's business, and only when asked for.
-  if (targets->size > kLargeScan) {
-    dialogs().ShowMessage("The subnets hold " + std::to_string(targets->size) +
-                          " addresses, more than a /20 (" + std::to_string(kLargeScan) +
-                          ").\nFind scans at most " + std::to_string(kLargeScan) +
-                          " addresses at a time: give smaller subnets.");
+  if (*size > kLargeScan) {
+    dialogs().ShowMessage("The subnets hold " + std::to_string(*size) + " addresses, more than a /20 (" +
+                          std::to_string(kLargeScan) + ").\nFind scans at most " +
+                          std::to_string(kLargeScan) + " addresses at a time: give smaller subnets.");
     return;
   }
+  auto targets = SubnetsAddresses(subnets, error);
+  if (!targets) return;
 
   resultsTable_->setRowCount(0);
   total_ = targets->addresses.size();
@@ -160,15 +161,22 @@ void FindPrintersDialog::Find() {
                                                " on port " + std::to_string(Options.tcpPort) + "…"));
   cancel_ = std::make_unique<Transfer>();
   SetScanning(true);
-  worker_ = std::thread([this, addresses = std::move(targets->addresses), options = Options,
-                         &cancel = *cancel_] {
+  ScanOptions options = Options;
+  std::string note;
+  options.parallel = FitParallel(options.parallel, note);
+  worker_ = std::thread([this, addresses = std::move(targets->addresses), options, &cancel = *cancel_] {
     std::vector<FoundPrinter> found;
     std::optional<std::string> failure;
     try {
-      found = ScanForPrinters(addresses, options, cancel, [this](size_t done, size_t total) {
+      ScanResult scan = ScanForPrinters(addresses, options, cancel, [this](size_t done, size_t total) {
         QMetaObject::invokeMethod(
             this, [this, done, total] { ShowProgress(done, total); }, Qt::QueuedConnection);
       });
+      found = std::move(scan.found);
+      // A scan this machine could not finish must not read as "none there".
+      if (!scan.localError.empty())
+        failure = "The scan stopped after " + std::to_string(scan.scanned) + " of " +
+                  std::to_string(addresses.size()) + " addresses: " + scan.localError;
     } catch (const std::exception& e) {
       failure = e.what();
     }

@@ -20,6 +20,18 @@ import unittest
 
 PRINTSET = PRINTER = SOURCE = ""
 LIMIT = 120  # seconds for anything awaited; CI machines are busy
+QUERY = bytes.fromhex("10 04 01")  # what printset asks after a line it confirms
+READY = b"\x12"  # a printer's answer: online, nothing amiss
+
+
+def answers(received, new):
+    """How many real-time status queries (DLE EOT n) end within the last
+    `new` bytes received."""
+    count = 0
+    for end in range(max(len(received) - new, 0) + 3, len(received) + 1):
+        if received[end - 3:end - 1] == b"\x10\x04":
+            count += 1
+    return count
 
 
 def wait_for(condition, what):
@@ -58,6 +70,9 @@ class Recorder:
                     if not data:
                         break
                     chunks.append(data)
+                    # A printer answers a status query once it has read
+                    # everything before it.
+                    conn.sendall(READY * answers(b"".join(chunks), len(data)))
             with self.lock:
                 self.connections.append(b"".join(chunks))
 
@@ -229,23 +244,24 @@ class Playbook(unittest.TestCase):
         recorders = {"till-%d" % i: Recorder() for i in range(1, 4)}
         self.addCleanup(lambda: [r.close() for r in recorders.values()])
         hosts = {name: "127.0.0.1:%d" % r.port for name, r in recorders.items()}
-        expected = [b"".join(writes) for writes in self.lines]
+        # Both lines set what the printer keeps in NV memory: each is confirmed.
+        expected = [b"".join(writes) + QUERY for writes in self.lines]
 
         rc, output, counts, results = self.play(hosts)
         self.assertEqual(rc, 0, output)
         for name, recorder in recorders.items():
             with self.subTest(printer=name):
                 recorder.settle()
-                # Each line one send, exactly the command line's bytes.
+                # Each line one send, exactly the command line's bytes, then the query.
                 self.assertEqual(recorder.received(), expected)
                 self.assertEqual((counts[name]["changed"], counts[name]["failed"]), (1, 0))
                 result = results[name]
                 self.assertTrue(result["changed"])
                 self.assertEqual(result["printer"]["outcome"], "applied")
                 self.assertEqual(result["printer"]["name"], name)
-                self.assertEqual(result["bytes"], sum(map(len, expected)))
+                self.assertEqual(result["bytes"], sum(map(len, expected)) - 2 * len(QUERY))
                 self.assertEqual([s["action"] for s in result["sends"]], ["print-speed", "density"])
-                self.assertEqual([s["outcome"] for s in result["sends"]], ["sent", "sent"])
+                self.assertEqual([s["outcome"] for s in result["sends"]], ["confirmed", "confirmed"])
                 self.assertEqual([s["target"] for s in result["sends"]], [hosts[name]] * 2)
 
         # Check mode sends nothing and says what it would send.
@@ -273,7 +289,7 @@ class Playbook(unittest.TestCase):
         self.assertEqual({name: (c["changed"], c["failed"]) for name, c in counts.items()},
                          {"good": (1, 0), "refused": (0, 1), "nonsense": (0, 1)}, output)
         good.settle()
-        self.assertEqual(good.received(), [b"".join(w) for w in self.lines])
+        self.assertEqual(good.received(), [b"".join(w) + QUERY for w in self.lines])
 
         # The refused printer fails at the first line with printset's reason.
         direct = subprocess.run(
@@ -316,9 +332,10 @@ class Playbook(unittest.TestCase):
                 if not data:
                     return
                 received.extend(data)
+                os.write(master, READY * answers(bytes(received), len(data)))
 
         threading.Thread(target=read, daemon=True).start()
-        expected = b"".join(b"".join(w) for w in self.lines)
+        expected = b"".join(b"".join(w) + QUERY for w in self.lines)
 
         rc, output, counts, results = self.play({"kitchen": ("COM3", "printer_baud=19200")},
                                                 env={"PRINTSET_COM3": os.ttyname(slave)})
@@ -329,7 +346,8 @@ class Playbook(unittest.TestCase):
         self.assertEqual([(s["port"], s["channel"], s["rate"]) for s in sends], [("COM3", "serial", 19200)] * 2)
 
     def test_check_status_skips_a_printer_that_is_not_ready(self):
-        printers = {"till-1": VirtualPrinter(), "till-2": VirtualPrinter(), "till-3": VirtualPrinter("--state", "paper-end")}
+        printers = {"till-1": VirtualPrinter(), "till-2": VirtualPrinter(), "till-3": VirtualPrinter("--state", "paper-end"),
+                    "till-4": VirtualPrinter("--state", "paper-near-end")}
         for p in printers.values():
             self.addCleanup(p.close)
         hosts = {name: p.target for name, p in printers.items()}
@@ -338,13 +356,17 @@ class Playbook(unittest.TestCase):
         rc, output, counts, results = self.play(hosts, "-e", "printer_check_status=true")
         self.assertNotEqual(rc, 0, output)
         self.assertEqual({name: (c["changed"], c["failed"]) for name, c in counts.items()},
-                         {"till-1": (1, 0), "till-2": (1, 0), "till-3": (0, 1)}, output)
+                         {"till-1": (1, 0), "till-2": (1, 0), "till-3": (0, 1), "till-4": (1, 0)}, output)
+        # Near the end of its paper a printer still prints: applied, with a warning.
+        self.assertEqual(results["till-4"]["printer"]["outcome"], "applied")
+        self.assertIn("till-4: paper near its end", " ".join(results["till-4"].get("warnings", [])), output)
         for name in ("till-1", "till-2"):
             with self.subTest(printer=name):
                 printer = printers[name]
                 wait_for(lambda: len(printer.jobs()) >= 3, "%s to log three jobs:\n%s" % (name, printer.log()))
-                # Asked first, then each line one job of the command line's bytes.
-                self.assertEqual(printer.jobs(), [status_query] + [b"".join(w) for w in self.lines])
+                # Asked first, then each line one job of the command line's bytes
+                # and the query that confirms it.
+                self.assertEqual(printer.jobs(), [status_query] + [b"".join(w) + QUERY for w in self.lines])
                 self.assertEqual(results[name]["printer"]["outcome"], "applied")
 
         # Asked, found out of paper, sent nothing.

@@ -77,8 +77,8 @@ TEST_F(ConnectionTest, EachChannelFailsWithTheTextsOfItsLayer) {
     reset->Close(transfer);
   });
   EXPECT_TRUE(std::regex_match(
-      text, std::regex("Network send failed \\((Connection reset by peer|Broken pipe)\\): [0-9]+ of 2000000 "
-                       "bytes sent")))
+      text, std::regex("Network send failed \\((Connection reset by peer|Broken pipe)\\): at most [0-9]+ of "
+                       "2000000 bytes reached the printer")))
       << text;
 }
 
@@ -134,9 +134,11 @@ TEST_F(ConnectionTest, EachFailureNamesWhatFailedAndWhereForTheShell) {
        "cannot connect to 127\\.0\\.0\\.300:" + std::to_string(refusedPort) + ": Invalid argument"},
       {"a peer that resets", [&] { return MakeNetworkConnection(net_, "127.0.0.1", 5ms, devices_); },
        ByteString(2000000, 'x'), resetting.Port(),
-       "Network send failed \\((Connection reset by peer|Broken pipe)\\): [0-9]+ of 2000000 bytes sent",
+       "Network send failed \\((Connection reset by peer|Broken pipe)\\): at most [0-9]+ of 2000000 bytes "
+       "reached the printer",
        "cannot send to 127\\.0\\.0\\.1:" + std::to_string(resetting.Port()) +
-           ": (Connection reset by peer|Broken pipe); [0-9]+ of 2000000 bytes sent\\. The printer may .*"},
+           ": (Connection reset by peer|Broken pipe); the printer reset the connection having taken at most "
+           "[0-9]+ of 2000000 bytes\\. The printer may .*"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -215,7 +215,7 @@ class StatusLinkTest : public ::testing::Test {
   VOVarID net_{devices_};
   TComPort cp_{devices_};
   PrinterLink link_{devices_, net_, cp_};
-  const StatusTimeouts quick_{300ms, 1500ms};
+  const AnswerWindows quick_{300ms};
 };
 
 TEST_F(StatusLinkTest, ASerialPrinterAnswersEveryQuery) {
@@ -267,7 +267,7 @@ TEST_F(StatusLinkTest, IdentityGivesTheIdsAndTheTextsAnsweredAndMarksTheRest) {
                                 {GsI(68), TextReply("SN0042")}});
   devices_.SetNetPort(printer.Port());
   Transfer transfer;
-  const PrinterIdentity id = link_.ReadIdentity(Choose("Ethernet"), transfer, {300ms, 5s});
+  const PrinterIdentity id = link_.ReadIdentity(Choose("Ethernet"), transfer, quick_);
   EXPECT_EQ(id.modelId, 0x20);
   EXPECT_EQ(id.typeId, 0x03);
   EXPECT_EQ(id.TwoByteCharacters(), true);
@@ -299,7 +299,7 @@ TEST_F(StatusLinkTest, NoAnswerComesWithinTheTimeOuts) {
     Transfer transfer;
     const auto start = Clock::now();
     const PrinterStatus status = link_.ReadStatus(Choose(port), transfer, quick_);
-    EXPECT_LT(Clock::now() - start, quick_.total + 1s) << port;
+    EXPECT_LT(Clock::now() - start, quick_.first * 2 + 1s) << port;
     EXPECT_FALSE(status.Answered()) << port;
     EXPECT_FALSE(status.Ready()) << port;
     for (const auto& reply : status.replies) EXPECT_FALSE(reply) << port;
@@ -316,7 +316,7 @@ TEST_F(StatusLinkTest, ACancelEndsTheWaitAtOnce) {
   std::thread worker([&] {
     Transfer::Watch watch(transfer);
     try {
-      link_.ReadStatus(Choose("COM1"), transfer, {30s, 60s});
+      link_.ReadStatus(Choose("COM1"), transfer, AnswerWindows{30s});
     } catch (const ESendCancelled&) {
       cancelled = true;
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -121,5 +122,85 @@ TEST_F(Discover, ScansOnlyWhatItIsGiven) {
     const Result run = Printset(c.words);
     EXPECT_EQ(run.exitCode, c.exitCode) << ::testing::PrintToString(c.words) << run.out;
     EXPECT_EQ(run.out, "");
+  }
+}
+
+namespace {
+// One printer process, its log read on so that a full pipe never holds it up.
+class Printers {
+ public:
+  explicit Printers(std::vector<std::string> args, const std::vector<std::string>& addresses) {
+    args.insert(args.begin(), "--headless");
+    for (const std::string& a : addresses) args.insert(args.end(), {"--listen", a + ":9100"});
+    process_ = std::make_unique<PrinterProcess>(args);
+    for (const std::string& a : addresses)
+      ok_ = ok_ && !process_
+                        ->ReadUntil(std::regex("listening on " +
+                                               std::regex_replace(a, std::regex("\\."), "\\.") + ":9100\\n"))
+                        .empty();
+    log_ = std::thread([this] {
+      while (!over_) process_->ReadUntil(std::regex("[^\\s\\S]"), std::chrono::milliseconds(200));
+    });
+  }
+  ~Printers() {
+    over_ = true;
+    log_.join();
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::unique_ptr<PrinterProcess> process_;
+  std::atomic<bool> over_{false};
+  bool ok_ = true;
+  std::thread log_;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// Printers behind a slow link are listed whole; each printer's word names
+// its condition, not "offline"; overlapping subnets list a printer once.
+TEST_F(Discover, SlowPrintersAreListedWholeAndEachWordNamesItsCondition) {
+  Printers slow({"--model-name", "VP 80", "--serial", "SLOW150", "--reply-delay", "150"}, {"127.0.40.10"});
+  Printers slower({"--model-name", "VP 80", "--serial", "SLOW400", "--reply-delay", "400"}, {"127.0.40.11"});
+  Printers empty({"--model-name", "VP 80", "--serial", "EMPTY", "--state", "paper-end"}, {"127.0.40.20"});
+  Printers open({"--model-name", "VP 80", "--serial", "OPEN", "--state", "cover-open"}, {"127.0.40.21"});
+  ASSERT_TRUE(slow.Ok() && slower.Ok() && empty.Ok() && open.Ok());
+
+  const Result found = Printset(
+      {"discover", "--subnet", "127.0.40.0/24", "--subnet", "127.0.40.0/28", "--subnet", "127.0.40.16/29"});
+  EXPECT_EQ(found.exitCode, 0) << found.out;
+  EXPECT_EQ(found.out,
+            "127.0.40.10  VP 80  serial SLOW150  firmware 1.00  ready\n"
+            "127.0.40.11  VP 80  serial SLOW400  firmware 1.00  ready\n"
+            "127.0.40.20  VP 80  serial EMPTY  firmware 1.00  paper-end\n"
+            "127.0.40.21  VP 80  serial OPEN  firmware 1.00  cover-open\n");
+
+  const Result inventory =
+      Printset({"discover", "--subnet", "127.0.40.8/29", "--subnet", "127.0.40.0/24", "--inventory"});
+  EXPECT_EQ(Count(inventory.out, "127.0.40.10\n"), 1u) << inventory.out;
+  EXPECT_NE(inventory.out.find("vp-80-slow400 127.0.40.11\n"), std::string::npos) << inventory.out;
+}
+
+// Fifty printers in a /20 under the common limit of 1024 open files, asked
+// 1024 at a time: all fifty, the limit raised or the scan narrowed to fit.
+TEST_F(Discover, FiftyPrintersUnderTheDescriptorLimit) {
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 50; ++i)
+    addresses.push_back("127.0." + std::to_string(48 + i * 16 / 50) + "." + std::to_string(10 + i));
+  Printers printers({"--model-name", "VP 80"}, addresses);
+  ASSERT_TRUE(printers.Ok());
+  for (const char* limit : {"--nofile=1024:1024", "--nofile=256:4096", "--nofile=120:120"}) {
+    SCOPED_TRACE(limit);
+    PrinterProcess scan(
+        {limit, "--", PRINTSET_BINARY, "discover", "--subnet", "127.0.48.0/20", "--parallel", "1024"}, {},
+        "/usr/bin/prlimit");
+    const std::string out = scan.ReadToEnd(std::chrono::seconds(120));
+    EXPECT_EQ(scan.Wait(), 0) << out;
+    EXPECT_EQ(Count(out, "  ready\n"), 50u) << out;
   }
 }

@@ -248,7 +248,7 @@ TEST_F(FindPrintersScan, CancelEndsAScan) {
   TcpListener listener;
   FindPrintersDialog& d = Open("127.0.0.1/32");
   d.Options.tcpPort = listener.Port();
-  d.Options.answerWait = d.Options.identityTotal = d.Options.statusTotal = 60s;
+  d.Options.answers = AnswerWindows{60s};
   Find(d);
   ASSERT_TRUE(listener.WaitForAccepted(1, 20s));
   ASSERT_TRUE(d.Scanning());

@@ -5,10 +5,13 @@
 // names every printer it cut short.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <tuple>
 
 #include "tests/printer/printer_process.h"
 #include "tests/support/files.h"
@@ -55,14 +58,21 @@ class Fleet : public ::testing::Test {
 };
 }  // namespace
 
+// Printers that answer a status query as a printer does once it has read
+// everything before it: each line that is confirmed ends with the query.
+const TcpListener::Options kAnswers{.statusReply = 0x12};
+const std::string kQuery("\x10\x04\x01", 3);
+
 TEST_F(Fleet, EveryPrinterGetsWhatTheSameCommandLinesSend) {
-  TcpListener a, b, c;
+  TcpListener a(kAnswers), b(kAnswers), c(kAnswers);
   Write("shops.txt",
         "front " + Target(a) + "\nback  " + Target(b) + "  # the office\n\nkitchen " + Target(c) + "\n");
   const Result run = Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt")});
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  const std::string expected =
-      DryRun({{"print-speed", "300"}, {"density", "dark"}, {"beeper", "2", "--time", "1"}});
+  // The settings write the printer's NV memory and the beeper is the last
+  // line: all three are confirmed.
+  const std::string expected = DryRun({{"print-speed", "300"}}) + kQuery + DryRun({{"density", "dark"}}) +
+                               kQuery + DryRun({{"beeper", "2", "--time", "1"}}) + kQuery;
   for (TcpListener* l : {&a, &b, &c}) {
     ASSERT_TRUE(l->WaitForClosed(3, 20s));
     // Each line is one send: one connection each.
@@ -71,9 +81,20 @@ TEST_F(Fleet, EveryPrinterGetsWhatTheSameCommandLinesSend) {
     EXPECT_EQ(HexDump(got), HexDump(expected));
     EXPECT_EQ(l->Received().size(), 3u);
   }
-  EXPECT_TRUE(std::regex_search(run.out, std::regex("kitchen 127\\.0\\.0\\.1:\\d+: applied, 24 bytes")))
+  EXPECT_TRUE(
+      std::regex_search(run.out, std::regex("kitchen 127\\.0\\.0\\.1:\\d+: applied, confirmed, 24 bytes")))
       << run.out;
   EXPECT_NE(run.out.find("3 applied, 0 failed, 0 skipped in "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; 3 confirmed"), std::string::npos) << run.out;
+
+  // Without confirmation, the lines' bytes alone.
+  TcpListener plain;
+  const Result unasked = Printset({"apply", Path("shop.profile"), "--ip", Target(plain), "--no-confirm"});
+  EXPECT_EQ(unasked.exitCode, 0) << unasked.out;
+  ASSERT_TRUE(plain.WaitForClosed(3, 20s));
+  EXPECT_EQ(HexDump(plain.AllReceived()),
+            HexDump(DryRun({{"print-speed", "300"}, {"density", "dark"}, {"beeper", "2", "--time", "1"}})));
+  EXPECT_NE(unasked.out.find(": applied, 24 bytes"), std::string::npos) << unasked.out;
 }
 
 TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
@@ -111,7 +132,7 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
 }
 
 TEST_F(Fleet, APrinterStopsAtItsFirstFailureAndTheOthersGoOn) {
-  TcpListener good;
+  TcpListener good(kAnswers);
   Write("shops.txt",
         "gone 127.0.0.1:" + std::to_string(TcpListener::RefusedPort()) + "\ngood " + Target(good) + "\n");
   const Result run = Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt")});
@@ -128,10 +149,13 @@ TEST_F(Fleet, APrinterStopsAtItsFirstFailureAndTheOthersGoOn) {
 TEST_F(Fleet, CheckStatusSkipsAPrinterThatIsNotReadyAndDryRunSendsNothing) {
   PrinterProcess ready({"--headless", "--listen", "127.0.0.1:0", "--state", "online"});
   PrinterProcess empty({"--headless", "--listen", "127.0.0.1:0", "--state", "paper-end"});
+  PrinterProcess low({"--headless", "--listen", "127.0.0.1:0", "--state", "paper-near-end"});
   const std::regex listening("listening on (127\\.0\\.0\\.1:\\d+)\\n");
-  const std::string r = ready.ReadUntil(listening)[1].str(), e = empty.ReadUntil(listening)[1].str();
-  ASSERT_FALSE(r.empty() || e.empty());
-  Write("shops.txt", "ready " + r + "\nempty " + e + "\n");
+  const std::string r = ready.ReadUntil(listening)[1].str(), e = empty.ReadUntil(listening)[1].str(),
+                    n = low.ReadUntil(listening)[1].str();
+  ASSERT_FALSE(r.empty() || e.empty() || n.empty());
+  const std::string gone = "127.0.0.1:" + std::to_string(TcpListener::RefusedPort());
+  Write("shops.txt", "ready " + r + "\nempty " + e + "\nlow " + n + "\ngone " + gone + "\n");
   const Result run =
       Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt"), "--check-status"});
   EXPECT_EQ(run.exitCode, 1) << run.out;
@@ -139,14 +163,95 @@ TEST_F(Fleet, CheckStatusSkipsAPrinterThatIsNotReadyAndDryRunSendsNothing) {
   EXPECT_NE(run.out.find("empty " + e + ": skipped, 0 bytes in "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("not ready: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("paper end"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("1 applied, 0 failed, 1 skipped"), std::string::npos) << run.out;
+  // Near the end of its paper a printer still prints: applied, with a word.
+  EXPECT_TRUE(
+      std::regex_search(run.out, std::regex("low \\S+: applied, confirmed, .*; warning: paper near its end")))
+      << run.out;
+  // Unreachable is a failure, asked first or not.
+  EXPECT_NE(run.out.find("gone " + gone + ": failed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 applied, 1 failed, 1 skipped"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; 1 warning"), std::string::npos) << run.out;
 
   TcpListener untouched;
   const Result dry = Printset({"apply", Path("shop.profile"), "--ip", Target(untouched), "--dry-run"});
   EXPECT_EQ(dry.exitCode, 0) << dry.out;
+  // Nothing was applied, so nothing says so.
+  EXPECT_EQ(dry.out.find("applied"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find(Target(untouched) + ": dry run, "), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("1 dry run, 0 failed, 0 skipped"), std::string::npos) << dry.out;
   EXPECT_NE(dry.out.find("1F 1B 1F 96 01 02 03 11 12 13 33 0D\n1F 1B 1F 60 04 05 06 77\n"), std::string::npos)
       << dry.out;
   EXPECT_FALSE(untouched.WaitForAccepted(1, 100ms));
+}
+
+// Printers that read part of a job, or some bytes of every connection, and
+// reset: their stacks acknowledged everything, yet each is failed with the
+// count it can have taken, and forty healthy printers beside them are all
+// applied and confirmed.
+TEST_F(Fleet, PrintersThatResetAreFailedAndTheHealthyOnesConfirmed) {
+  QImage logo(576, 328, QImage::Format_RGB32);
+  logo.fill(Qt::black);
+  ASSERT_TRUE(logo.save(QString::fromStdString(Path("logo.png"))));
+  Write("logo.profile", "density dark\nprint-speed 300\nnv-logo-store logo.png\n");
+  std::vector<std::string> args = {"--headless"};
+  for (int i = 0; i < 40; ++i) args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+  PrinterProcess printers(args);
+  const std::regex listening("listening on (127\\.0\\.0\\.1:\\d+)\\n");
+  // Each printer's address, as its log names it.
+  const auto addresses = [&] {
+    std::set<std::string> found;
+    const std::string& text = printers.Text();
+    for (std::sregex_iterator at(text.begin(), text.end(), listening), end; at != end; ++at)
+      found.insert((*at)[1].str());
+    return found;
+  };
+  for (const auto end = std::chrono::steady_clock::now() + 30s;
+       addresses().size() < 40 && std::chrono::steady_clock::now() < end;)
+    printers.ReadUntil(std::regex("[^\\s\\S]"), 100ms);
+  std::string inventory;
+  int tills = 0;
+  for (const std::string& at : addresses()) inventory += "till-" + std::to_string(tills++) + " " + at + "\n";
+  ASSERT_EQ(tills, 40);
+  TcpListener midLogo({.resetAfter = 2972, .statusReply = 0x12}),
+      midLine({.resetAfter = 2, .statusReply = 0x12}), everyFive({.resetAfter = 5, .statusReply = 0x12});
+  inventory += "mid-logo " + Target(midLogo) + "\nmid-line " + Target(midLine) + "\nevery-five " +
+               Target(everyFive) + "\n";
+  Write("shops.txt", inventory);
+  const Result run =
+      Printset({"apply", Path("logo.profile"), "--inventory", Path("shops.txt"), "--parallel", "8"});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  for (const auto& [name, line, size] :
+       {std::tuple{"mid-logo", 3, "\\d{5}"}, {"mid-line", 1, "8"}, {"every-five", 1, "8"}})
+    EXPECT_TRUE(std::regex_search(
+        run.out,
+        std::regex(std::string(name) + " \\S+: failed at line " + std::to_string(line) +
+                   " .*(Connection reset by peer|Broken pipe); the printer reset the connection having "
+                   "taken at most \\d+ of " +
+                   size + " bytes")))
+        << name << "\n"
+        << run.out;
+  EXPECT_NE(run.out.find("40 applied, 3 failed, 0 skipped in "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; 40 confirmed"), std::string::npos) << run.out;
+
+  // The single action says the same, and never that the logo was stored.
+  TcpListener again({.resetAfter = 2972});
+  const Result one = Printset({"nv-logo-store", Path("logo.png"), "--ip", "127.0.0.1", "--report", "json"},
+                              {"PRINTSET_NET_PORT=" + std::to_string(again.Port())});
+  EXPECT_EQ(one.exitCode, 1) << one.out;
+  EXPECT_EQ(one.out.find("NV logo stored"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("having taken at most"), std::string::npos) << one.out;
+}
+
+// Firmware that stops reading while its stack takes the bytes is never
+// reported confirmed: the line stays "sent", with the reason.
+TEST_F(Fleet, APrinterThatNeverReadsIsNeverConfirmed) {
+  TcpListener deaf({.paused = true});
+  Write("one.profile", "density dark\n");
+  const Result run = Printset(
+      {"apply", Path("one.profile"), "--ip", Target(deaf), "--stall-timeout", "1", "--report", "json"});
+  EXPECT_EQ(run.out.find("\"confirmed\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"delivery\":\"sent\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("answers no status query"), std::string::npos) << run.out;
 }
 
 TEST_F(Fleet, ASignalNamesEveryPrinterItCutShort) {

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariant>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -186,3 +187,41 @@ TEST(StatusCommand, WatchPrintsALineAtEachChangeUntilInterrupted) {
   }
 }
 }  // namespace
+
+// A printer that answers late: the reading holds its answers or says which
+// went unanswered, never a late answer taken for another query's.
+TEST(StatusCommand, ALateAnswerIsNeverTakenForAnotherQuerys) {
+  const struct {
+    const char* delay;
+    std::vector<std::string> options;
+    bool answered;
+  } cases[] = {
+      {"550", {}, true},
+      {"1500", {}, false},
+      {"1500", {"--answer-timeout", "3000"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.delay) + " ms");
+    PrinterProcess printer(
+        {"--headless", "--listen", "127.0.0.1:0", "--state", "paper-end", "--reply-delay", c.delay});
+    const std::smatch port = printer.ReadUntil(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)\\n"));
+    ASSERT_FALSE(port.empty()) << printer.Text();
+    std::vector<std::string> words = {"status", "--report", "json"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const Printset run = RunPrintset(words, kChannels[0].words, {"PRINTSET_NET_PORT=" + port[1].str()});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    EXPECT_EQ(o["answered"].toBool(), c.answered) << run.out;
+    const QJsonObject conditions = o["conditions"].toObject();
+    // Out of paper and nothing else that printer would say.
+    for (const char* never : {"cutter-error", "paper-fed-by-button", "cover-open", "unrecoverable-error"})
+      EXPECT_NE(conditions[never].toVariant(), QVariant(true)) << never << ": " << run.out;
+    if (c.answered)
+      EXPECT_TRUE(conditions["paper-end"].toBool()) << run.out;
+    else
+      for (const QString& name : conditions.keys())
+        EXPECT_TRUE(conditions[name].isNull()) << name.toStdString();
+  }
+}

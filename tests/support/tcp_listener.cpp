@@ -81,6 +81,7 @@ void TcpListener::Run() {
     int fd;
     size_t index;
     size_t count;
+    size_t scanned = 0;  // how far the received bytes were looked at for queries
   };
   std::vector<Connection> open;
   std::vector<char> chunk(65536);
@@ -91,8 +92,14 @@ void TcpListener::Run() {
       paused = paused_;
     }
     std::vector<pollfd> fds{{stopPipe_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    // The connection behind each polled descriptor after the first two.
+    std::vector<size_t> polled;
     if (!paused)
-      for (const auto& c : open) fds.push_back({c.fd, POLLIN, 0});
+      for (size_t i = 0; i < open.size(); ++i)
+        if (options_.readAtMost == 0 || open[i].count < options_.readAtMost) {
+          fds.push_back({open[i].fd, POLLIN, 0});
+          polled.push_back(i);
+        }
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -112,18 +119,25 @@ void TcpListener::Run() {
       changed_.notify_all();
     }
     // Connections accepted just now were not polled yet.
-    for (size_t i = 0; i + 2 < fds.size(); ++i) {
-      if (!fds[i + 2].revents) continue;
-      Connection& c = open[i];
+    for (size_t k = 0; k < polled.size(); ++k) {
+      if (!fds[k + 2].revents) continue;
+      Connection& c = open[polled[k]];
       size_t want = chunk.size();
       if (options_.resetAfter > 0) want = std::min(want, options_.resetAfter - c.count);
+      if (options_.readAtMost > 0) want = std::min(want, options_.readAtMost - c.count);
       const ssize_t n = recv(c.fd, chunk.data(), want, 0);
       if (n < 0 && errno == EINTR) continue;
       bool ended = n <= 0;
+      std::string answers;
       {
         std::lock_guard lock(mutex_);
         if (n > 0) received_[c.index].append(chunk.data(), static_cast<size_t>(n));
+        const std::string& got = received_[c.index];
+        for (; options_.statusReply >= 0 && c.scanned + 3 <= got.size(); ++c.scanned)
+          if (got[c.scanned] == 0x10 && got[c.scanned + 1] == 0x04)
+            answers += static_cast<char>(options_.statusReply);
       }
+      if (!answers.empty()) (void)!send(c.fd, answers.data(), answers.size(), MSG_NOSIGNAL);
       if (n > 0) c.count += static_cast<size_t>(n);
       if (!ended && options_.resetAfter > 0 && c.count >= options_.resetAfter) {
         Reset(c.fd);

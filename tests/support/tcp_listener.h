@@ -18,6 +18,12 @@ class TcpListener {
     // Accept connections but read nothing until Resume(): a printer that
     // has stopped taking data.
     bool paused = false;
+    // Read at most this many bytes of each connection, then leave it open
+    // and unread: firmware that stopped reading. 0 reads everything.
+    size_t readAtMost = 0;
+    // Answer each real-time status query read (DLE EOT n) with this byte,
+    // as a printer does once it has read everything before it; -1 never.
+    int statusReply = -1;
   };
 
   // Raises std::runtime_error when it cannot listen.

@@ -276,7 +276,7 @@ TEST_F(LiveSendTest, ANetworkPeerThatResetsIsAnError) {
   ASSERT_EQ(boxes.errors.size(), 1u);
   EXPECT_TRUE(std::regex_match(boxes.errors[0],
                                std::regex("Network send failed \\((Connection reset by peer|Broken pipe)\\): "
-                                          "[0-9]+ of 2000000 bytes sent\\.")))
+                                          "at most [0-9]+ of 2000000 bytes reached the printer\\.")))
       << boxes.errors[0];
 }
 

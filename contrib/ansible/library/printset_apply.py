@@ -37,10 +37,23 @@ options:
     type: int
   check_status:
     description:
-      - Ask the printer's status first and fail without sending when it is
-        not ready, naming its conditions. Not asked in check mode.
+      - Ask the printer's status first and fail without sending when it
+        cannot print (paper end, cover open, offline, an error), naming its
+        conditions. Near the end of its paper a printer still prints: the
+        profile is applied and the task warns. An unreachable printer fails.
+        Not asked in check mode.
     type: bool
     default: false
+  confirm:
+    description:
+      - Follow the last line, and every line that writes the printer's NV
+        memory, with a status query the printer answers only once it has
+        read everything before it; each such send is then C(confirmed), or
+        C(sent) with a note where the printer cannot say. A printer that
+        resets the connection, or answers a query but not the one after the
+        job, fails.
+    type: bool
+    default: true
   stall_timeout:
     description:
       - End a send the printer stops taking after this many seconds; 0 for no
@@ -155,6 +168,7 @@ def main():
             target=dict(type="str", required=True),
             baud=dict(type="int"),
             check_status=dict(type="bool", default=False),
+            confirm=dict(type="bool", default=True),
             stall_timeout=dict(type="float"),
             name=dict(type="str", default="printer"),
             printset=dict(type="str", default="printset"),
@@ -182,6 +196,8 @@ def main():
             cmd.append("--dry-run")
         if p["check_status"]:
             cmd.append("--check-status")
+        if not p["confirm"]:
+            cmd.append("--no-confirm")
         if p["stall_timeout"] is not None:
             cmd += ["--stall-timeout", "%.3f" % p["stall_timeout"]]
         rc, stdout, stderr = module.run_command(cmd, environ_update={"LC_ALL": "C.UTF-8"})
@@ -211,13 +227,14 @@ def main():
         )
 
     # A dry run's records count what would have gone out.
-    sent = sum(int(r.get("sent") or 0) for r in sends if r.get("outcome") == "sent")
+    sent = sum(int(r.get("sent") or 0) for r in sends if r.get("outcome") in ("confirmed", "sent"))
     planned = sum(int(r.get("bytes") or 0) for r in sends)
     result.update(sends=sends, printer=printer, bytes=sent)
     # A failed printer may have taken some lines before it stopped.
     result["changed"] = planned > 0 if module.check_mode else sent > 0
 
-    if rc != 0 or printer.get("outcome") != "applied":
+    done = "dry run" if module.check_mode else "applied"
+    if rc != 0 or printer.get("outcome") != done:
         outcome = printer.get("outcome", "failed")
         reason = printer.get("reason") or stderr.strip() or "printset ended with status %d" % rc
         where = printer.get("where")
@@ -227,6 +244,8 @@ def main():
             reason = "%s: %s" % (outcome, reason)
         module.fail_json(msg=reason, stderr=stderr, **result)
 
+    if printer.get("warning"):
+        module.warn("%s: %s" % (p["name"], printer["warning"]))
     module.exit_json(**result)
 
 
