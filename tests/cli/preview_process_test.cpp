@@ -7,6 +7,7 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "pictures/picture_reader.h"
@@ -188,6 +189,35 @@ TEST_F(Preview, APictureThatCannotBeReadOrAFileThatCannotBeWrittenExitsWithOne) 
     EXPECT_FALSE(fs::exists(dots_));
     EXPECT_TRUE(NothingSent());
   }
+}
+
+// A file that cannot be written whole is an error with the system's
+// reason, and nothing says "written": a device that is always full, and a
+// file that may grow no further (as on a full disk), which is removed
+// rather than left behind cut short.
+TEST_F(Preview, AFileNotWrittenWholeIsAnErrorAndNotLeftBehind) {
+  const ProcessRun full = Run({"preview", photo_, "--out", "/dev/full"});
+  EXPECT_EQ(full.exitCode, 1) << full.err;
+  EXPECT_EQ(full.out, "");
+  EXPECT_EQ(full.err, "printset: Cannot write /dev/full: No space left on device\n");
+
+  // The shell ignores the signal of a file grown past its limit, so the
+  // write fails as it would on a full disk. Noise makes a PNG larger than
+  // the limit, which standard error's message stays under.
+  QImage noise(576, 200, QImage::Format_RGB32);
+  std::mt19937 random(7);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random() % 2 ? 0 : 0xFFFFFF);
+  const std::string picture = (temp_.Path() / "noise.png").string();
+  ASSERT_TRUE(noise.save(QString::fromStdString(picture)));
+  const ProcessRun limited =
+      RunProcess({"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=1000 -- \"$0\" \"$@\"",
+                  PRINTSET_BINARY, "preview", picture, "--out", dots_},
+                 {}, temp_.Path());
+  EXPECT_EQ(limited.exitCode, 1) << limited.err;
+  EXPECT_EQ(limited.out.find("written"), std::string::npos) << limited.out;
+  EXPECT_EQ(limited.err, "printset: Cannot write " + dots_ + ": File too large\n");
+  EXPECT_FALSE(fs::exists(dots_));
 }
 
 // The image library's own complaint ("libpng error: …") stays off the

@@ -115,6 +115,9 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
       {"cut\n", "a 10.0.0\n", "i.txt:1: '10.0.0' is not an IPv4 address[:PORT], a port or a device path"},
       {"cut\n", "a 127.0.0.1:70000\n", "i.txt:1: "},
       {"cut\n", "a 127.0.0.1 --baud 9600\n", "i.txt:1: --baud applies to serial ports only"},
+      // One printer under two names would get the profile twice at once.
+      {"cut\n", "a 127.0.0.9\nb 127.0.0.9:9100\n", "i.txt:2: 127.0.0.9:9100 is the printer of "},
+      {"cut\n", "a COM3\nb com3\n", "i.txt:2: com3 is the printer of "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile);
@@ -129,6 +132,28 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
   }
   EXPECT_FALSE(printer.WaitForAccepted(1, 100ms)) << "a bad profile reached a printer";
+}
+
+// A regular file is never a printer: apply refuses it before anything is
+// sent and leaves it as it was, pointing to the dry run instead.
+TEST_F(Fleet, ARegularFileAsATargetIsRefusedAndLeftWhole) {
+  Write("notes.txt", "the shop's notes\n");
+  Write("i.txt", "till " + Target(TcpListener()) + "\noops " + Path("notes.txt") + "\n");
+  const Result run =
+      Printset({"apply", Path("shop.profile"), "--inventory", Path("i.txt"), "--report", "json"});
+  EXPECT_EQ(run.exitCode, 2) << run.out;
+  EXPECT_NE(run.out.find("i.txt:2: " + Path("notes.txt") +
+                         " is a regular file, not a printer; printset apply "
+                         "--dry-run shows the bytes"),
+            std::string::npos)
+      << run.out;
+  std::ifstream notes(Path("notes.txt"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "the shop's notes\n");
+
+  TcpListener once;
+  const Result twice = Printset({"apply", Path("shop.profile"), "--ip", Target(once), "--ip", Target(once)});
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_FALSE(once.WaitForAccepted(1, 100ms));
 }
 
 TEST_F(Fleet, APrinterStopsAtItsFirstFailureAndTheOthersGoOn) {
