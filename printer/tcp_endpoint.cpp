@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -106,6 +108,7 @@ void TcpEndpoint::Run() {
       return true;
     });
   };
+  bool outOfDescriptors = false;
   for (;;) {
     pollfd p[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
@@ -114,14 +117,35 @@ void TcpEndpoint::Run() {
     socklen_t len = sizeof peer;
     const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
     reap(false);
+    // Connections wait in the backlog until descriptors are free; say once
+    // which limit keeps them there, and do not spin on them meanwhile.
+    const auto outOfFiles = [&](int err) {
+      if (err != EMFILE && err != ENFILE) return false;
+      if (!outOfDescriptors) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        printer_.Note(std::string("cannot take a connection: ") + std::strerror(err) +
+                      "; raise the limit of open files (ulimit -n, now " + std::to_string(limit.rlim_cur) +
+                      ") or let fewer clients connect at once");
+      }
+      outOfDescriptors = true;
+      pollfd stop{stop_[0], POLLIN, 0};
+      ::poll(&stop, 1, 50);
+      return true;
+    };
+    if (fd < 0 && outOfFiles(errno)) continue;
     if (fd < 0) continue;
+    outOfDescriptors = false;
     char name[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, name, sizeof name);
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     c->peer = std::string(name) + ":" + std::to_string(ntohs(peer.sin_port));
     if (pipe2(c->turn, O_CLOEXEC | O_NONBLOCK) != 0) {
+      const int err = errno;
+      // A connection refused for want of a descriptor is closed, never read.
       ::close(fd);
+      outOfFiles(err);
       continue;
     }
     Connection& conn = *c;

@@ -1,7 +1,11 @@
 // Twenty printers in one printset-printer process, each on a loopback
 // address of its own: each keeps its own settings, NV memory, state, paper
 // folder and serial number, and control lines reach the one they name.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/printer/printer_process.h"
@@ -21,6 +26,28 @@ using vptest::Peer;
 using vptest::PrinterProcess;
 
 namespace {
+// A client connection to 127.0.0.1:port, closed when it goes.
+class FileDescriptorOf {
+ public:
+  explicit FileDescriptorOf(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void)!::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  FileDescriptorOf(FileDescriptorOf&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptorOf(const FileDescriptorOf&) = delete;
+  FileDescriptorOf& operator=(const FileDescriptorOf&) = delete;
+  FileDescriptorOf& operator=(FileDescriptorOf&&) = delete;
+  ~FileDescriptorOf() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
 constexpr int kFirst = 10, kCount = 20;
 
 std::string Address(int i) { return "127.0.0." + std::to_string(kFirst + i); }
@@ -182,3 +209,20 @@ TEST(PrinterListeners, SeveralListenersNeedHeadless) {
   EXPECT_EQ(printer.Wait(), 2);
 }
 }  // namespace
+
+// Out of descriptors, the printer cannot take a connection: it says which
+// limit to raise instead of leaving its clients to wonder.
+TEST(Listeners, OutOfDescriptorsTheLogNamesTheLimit) {
+  vptest::PrinterProcess printer(
+      {"--nofile=32:32", "--", PRINTSET_PRINTER_BINARY, "--headless", "--listen", "127.0.0.1:0"}, {},
+      "/usr/bin/prlimit");
+  const std::smatch port = printer.ReadUntil(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)\\n"));
+  ASSERT_FALSE(port.empty()) << printer.Text();
+  std::vector<FileDescriptorOf> clients;
+  for (int i = 0; i < 48; ++i) clients.emplace_back(std::stoi(port[1].str()));
+  EXPECT_FALSE(printer
+                   .ReadUntil(std::regex("cannot take a connection: Too many open files; raise the limit of "
+                                         "open files \\(ulimit -n, now 32\\)"))
+                   .empty())
+      << printer.Text();
+}
