@@ -4,8 +4,10 @@
 // line as apply makes. Both keep the pauses a printer's port asks for (a
 // moment after connecting and after the last byte, and the NV logo's
 // settle before the next command), which are most of the time: what is
-// measured is what printset adds to them. Target: apply takes at most 1.5
-// times the plain sender.
+// measured is what printset adds to them. Targets: apply takes at most 1.5
+// times the plain sender, and apply's confirmation (a status query after
+// each printer's last line and its NV-writing lines, and the wait for the
+// printer to close) at most 1.2 times apply without it.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -36,6 +38,7 @@ extern char** environ;
 
 namespace {
 constexpr double kTargetRatio = 1.5;
+constexpr double kConfirmRatio = 1.2;
 constexpr int kPrinters = 200;
 constexpr int kAtOnce = 16;
 constexpr int kRounds = 3;
@@ -131,11 +134,19 @@ void BM_Apply(benchmark::State& state) {
       state.SkipWithError("printset apply failed");
 }
 
+void BM_ApplyUnconfirmed(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+             std::to_string(kAtOnce), "--no-confirm"}) != 0)
+      state.SkipWithError("printset apply --no-confirm failed");
+}
+
 void Setup(benchmark::internal::Benchmark* b) {
   Rounds(b, kRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
 BENCHMARK(BM_PlainSender)->Name("PlainSender")->Apply(Setup);
 BENCHMARK(BM_Apply)->Name("Apply")->Apply(Setup);
+BENCHMARK(BM_ApplyUnconfirmed)->Name("ApplyUnconfirmed")->Apply(Setup);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,9 +228,11 @@ int main(int argc, char** argv) {
   });
   for (int waited = 0; listening < kPrinters && waited < 600; ++waited) usleep(50'000);
 
-  // One apply first: every printer gets each line's bytes, in order.
+  // One apply first: every printer gets each line's bytes, in order (no
+  // query after them, so that the jobs are the lines' sizes).
   int rightJobs = 0;
-  if (listening >= kPrinters && Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory}) == 0) {
+  if (listening >= kPrinters &&
+      Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--no-confirm"}) == 0) {
     for (int waited = 0; waited < 200; ++waited) {
       rightJobs = 0;
       {
@@ -245,6 +258,7 @@ int main(int argc, char** argv) {
 
   const double plain = reporter.RealSeconds("PlainSender");
   const double apply = reporter.RealSeconds("Apply");
+  const double unconfirmed = reporter.RealSeconds("ApplyUnconfirmed");
   reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening.load(), kPrinters);
   reporter.Check(rightJobs == kPrinters,
                  "%d of %d printers got the profile's %zu lines, each whole and in order", rightJobs,
@@ -252,5 +266,8 @@ int main(int argc, char** argv) {
   reporter.Check(apply <= kTargetRatio * plain,
                  "apply to %d printers %.2f s against a plain sender %.2f s: %.2f x, target at most %.1f x",
                  kPrinters, apply, plain, apply / plain, kTargetRatio);
+  reporter.Check(apply <= kConfirmRatio * unconfirmed,
+                 "apply with confirmation %.2f s against without %.2f s: %.2f x, target at most %.1f x",
+                 apply, unconfirmed, apply / unconfirmed, kConfirmRatio);
   return reporter.Failed() ? 1 : 0;
 }
