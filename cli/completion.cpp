@@ -64,9 +64,10 @@ std::string BashCompletion() {
       "' -- \"$cur\")); return ;;\n"
       "    --report) COMPREPLY=($(compgen -W 'json' -- \"$cur\")); return ;;\n"
       "    --script|--out) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
-      "    --ip|--stall-timeout) return ;;\n"
+      "    --ip|--stall-timeout|--connect-timeout|--answer-timeout) return ;;\n"
       "  esac\n"
-      "  local options='--port --baud --ip --stall-timeout --dry-run --report --help'\n"
+      "  local options='--port --baud --ip --stall-timeout --connect-timeout --answer-timeout --confirm "
+      "--dry-run --report --help'\n"
       "  local values=''\n"
       "  case $action in\n"
       "    completion) COMPREPLY=($(compgen -W 'bash zsh' -- \"$cur\")); return ;;\n";
@@ -89,24 +90,24 @@ std::string BashCompletion() {
     if (!firstValues.empty()) s += "      values='" + firstValues + "'\n";
     s += "      ;;\n";
   }
-  s +=
-      "    preview) options='--fit --dither --level --invert --out --report --help'; values=FILE ;;\n"
-      "    discover) options='--subnet --tcp-port --parallel --timeout --large --inventory --report --help' "
-      ";;\n"
-      "    apply)\n"
-      "      options='--inventory --ip --parallel --dry-run --check-status --stall-timeout --report --help'\n"
-      "      case $prev in --inventory) COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n"
-      "      values=FILE ;;\n"
-      "  esac\n"
-      "  if [[ $cur == -* ]]; then\n"
-      "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-      "  elif [ \"$values\" = FILE ]; then\n"
-      "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-      "  else\n"
-      "    COMPREPLY=($(compgen -W \"$values\" -- \"$cur\"))\n"
-      "  fi\n"
-      "}\n"
-      "complete -F _printset printset\n";
+  s += "    preview) options='--fit --dither --level --invert --out --report --help'; values=FILE ;;\n"
+       "    discover) options='--subnet --tcp-port --parallel --timeout --answer-timeout --large --inventory "
+       "--report --help' ;;\n"
+       "    apply)\n"
+       "      options='--inventory --ip --parallel --dry-run --check-status --no-confirm --stall-timeout "
+       "--connect-timeout --answer-timeout --report --help'\n"
+       "      case $prev in --inventory) COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n"
+       "      values=FILE ;;\n"
+       "  esac\n"
+       "  if [[ $cur == -* ]]; then\n"
+       "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+       "  elif [ \"$values\" = FILE ]; then\n"
+       "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+       "  else\n"
+       "    COMPREPLY=($(compgen -W \"$values\" -- \"$cur\"))\n"
+       "  fi\n"
+       "}\n"
+       "complete -F _printset printset\n";
   return s;
 }
 
