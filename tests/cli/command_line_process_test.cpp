@@ -233,3 +233,24 @@ TEST_F(CommandLine, ResultsThatCannotBeWrittenExitWithOne) {
         << words << ": " << run.err;
   }
 }
+
+// --confirm asks the printer after the job: "confirmed" when it answers,
+// and where it answers nothing the send stays "sent" and says why.
+TEST_F(CommandLine, ConfirmSaysWhatThePrinterAnswered) {
+  TcpListener answers({.statusReply = 0x12});
+  const ProcessRun confirmed = Run({"density", "dark", "--ip", "127.0.0.1", "--confirm"},
+                                   {"PRINTSET_NET_PORT=" + std::to_string(answers.Port())});
+  EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
+  EXPECT_NE(confirmed.out.find("density: confirmed\n"), std::string::npos) << confirmed.out;
+  ASSERT_TRUE(answers.WaitForClosed(1, 20s));
+  EXPECT_EQ(HexDump(answers.AllReceived()), "1F 1B 1F 60 04 05 06 77 10 04 01");
+
+  TcpListener deaf({.paused = true});
+  const ProcessRun unconfirmed =
+      Run({"density", "dark", "--ip", "127.0.0.1", "--confirm", "--stall-timeout", "1", "--report", "json"},
+          {"PRINTSET_NET_PORT=" + std::to_string(deaf.Port())});
+  EXPECT_EQ(unconfirmed.exitCode, 0) << unconfirmed.err;
+  const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(unconfirmed.out)).object();
+  EXPECT_EQ(record["outcome"].toString(), "sent") << unconfirmed.out;
+  EXPECT_TRUE(record["note"].toString().contains("answers no status query")) << unconfirmed.out;
+}

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "tests/printer/printer_process.h"
 #include "tests/printer/scan_support.h"
 #include "tests/support/files.h"
+#include "tests/support/tcp_listener.h"
 
 using vptest::Isolated;
 using vptest::PrinterProcess;
@@ -203,4 +205,17 @@ TEST_F(Discover, FiftyPrintersUnderTheDescriptorLimit) {
     EXPECT_EQ(scan.Wait(), 0) << out;
     EXPECT_EQ(Count(out, "  ready\n"), 50u) << out;
   }
+}
+
+// Cut short, discover says so, marks its list partial and exits with 130.
+TEST_F(Discover, ACutShortScanMarksItsListPartial) {
+  TcpListener silent;
+  PrinterProcess scan({"discover", "--subnet", "127.0.0.1/32", "--tcp-port", std::to_string(silent.Port()),
+                       "--answer-timeout", "30000"},
+                      {}, PRINTSET_BINARY);
+  ASSERT_TRUE(silent.WaitForAccepted(1, std::chrono::seconds(20)));
+  scan.Stop(SIGINT);
+  const std::string out = scan.ReadToEnd();
+  EXPECT_EQ(scan.Wait(), 130) << out;
+  EXPECT_EQ(out, "# partial: 0 of 1 addresses scanned\n");
 }
