@@ -43,17 +43,9 @@ std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::st
     } else if (word == "--no-confirm") {
       c.options.confirm = false;
     } else if (word == "--connect-timeout") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      const auto timeout = ReadConnectTimeout(*v, error);
-      if (!timeout) return std::nullopt;
-      c.options.connectTimeout = *timeout;
+      if (!ReadOption(value(), ReadConnectTimeout, c.options.connectTimeout, error)) return std::nullopt;
     } else if (word == "--answer-timeout") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      const auto windows = ReadAnswerTimeout(*v, error);
-      if (!windows) return std::nullopt;
-      c.options.answers = *windows;
+      if (!ReadOption(value(), ReadAnswerTimeout, c.options.answers, error)) return std::nullopt;
     } else if (word == "--inventory") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -76,11 +68,7 @@ std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::st
       }
       c.options.parallel = *n;
     } else if (word == "--stall-timeout") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      const auto limit = ReadStallTimeout(*v, error);
-      if (!limit) return std::nullopt;
-      c.options.stallLimit = *limit;
+      if (!ReadOption(value(), ReadStallTimeout, c.options.stallLimit, error)) return std::nullopt;
     } else if (word == "--report") {
       const auto v = value();
       if (!v || !ReadReport(*v, error)) return std::nullopt;

@@ -113,22 +113,27 @@ int BadCommandLine(const std::string& action, const std::string& why, bool json,
 
 std::chrono::milliseconds StallLimit(const ActionCommand& c) { return c.stallLimit; }
 
-std::optional<std::chrono::milliseconds> ReadStallTimeout(const std::string& seconds, std::string& error) {
+namespace {
+// Seconds from min to max as the time the link takes; `range` words them
+// for the error.
+std::optional<std::chrono::milliseconds> ReadSeconds(const std::string& option, const std::string& seconds,
+                                                     double min, double max, const std::string& range,
+                                                     std::string& error) {
   const auto s = TryStrToFloat(seconds, ".");
-  if (!s || *s < 0 || *s > 86400) {
-    error = "--stall-timeout takes seconds from 0 (no limit) to 86400, not '" + seconds + "'";
+  if (!s || *s < min || *s > max) {
+    error = option + " takes seconds from " + range + ", not '" + seconds + "'";
     return std::nullopt;
   }
   return std::chrono::milliseconds(static_cast<int64_t>(*s * 1000 + 0.5));
 }
+}  // namespace
+
+std::optional<std::chrono::milliseconds> ReadStallTimeout(const std::string& seconds, std::string& error) {
+  return ReadSeconds("--stall-timeout", seconds, 0, 86400, "0 (no limit) to 86400", error);
+}
 
 std::optional<std::chrono::milliseconds> ReadConnectTimeout(const std::string& seconds, std::string& error) {
-  const auto s = TryStrToFloat(seconds, ".");
-  if (!s || *s < 0.01 || *s > 3600) {
-    error = "--connect-timeout takes seconds from 0.01 to 3600, not '" + seconds + "'";
-    return std::nullopt;
-  }
-  return std::chrono::milliseconds(static_cast<int64_t>(*s * 1000 + 0.5));
+  return ReadSeconds("--connect-timeout", seconds, 0.01, 3600, "0.01 to 3600", error);
 }
 
 std::optional<AnswerWindows> ReadAnswerTimeout(const std::string& ms, std::string& error) {
@@ -250,21 +255,10 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
     return std::nullopt;
   }
   c.ip = ip.value_or(kFactoryDefaultAddress);
-  if (stall) {
-    const auto limit = ReadStallTimeout(*stall, error);
-    if (!limit) return std::nullopt;
-    c.stallLimit = *limit;
-  }
-  if (connect) {
-    const auto timeout = ReadConnectTimeout(*connect, error);
-    if (!timeout) return std::nullopt;
-    c.connectTimeout = *timeout;
-  }
-  if (answer) {
-    const auto windows = ReadAnswerTimeout(*answer, error);
-    if (!windows) return std::nullopt;
-    c.answers = *windows;
-  }
+  if ((stall && !ReadOption(stall, ReadStallTimeout, c.stallLimit, error)) ||
+      (connect && !ReadOption(connect, ReadConnectTimeout, c.connectTimeout, error)) ||
+      (answer && !ReadOption(answer, ReadAnswerTimeout, c.answers, error)))
+    return std::nullopt;
   auto values = ParseActionWords(action, rest, error);
   if (!values) return std::nullopt;
   c.values = std::move(*values);

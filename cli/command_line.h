@@ -58,6 +58,16 @@ std::optional<std::chrono::milliseconds> ReadConnectTimeout(const std::string& s
 // --answer-timeout MS: every status and identity query waits this long, as given.
 std::optional<AnswerWindows> ReadAnswerTimeout(const std::string& ms, std::string& error);
 bool ReadReport(const std::string& value, std::string& error);
+// An option's value read by one of the readers above into `slot`; false,
+// with `error` set, for none or one the reader refuses.
+template <class T, class Reader>
+bool ReadOption(const std::optional<std::string>& value, Reader read, T& slot, std::string& error) {
+  if (!value) return false;
+  const auto parsed = read(*value, error);
+  if (!parsed) return false;
+  slot = *parsed;
+  return true;
+}
 
 // "printset actions": every action, its parameters and description.
 std::string ActionsText();

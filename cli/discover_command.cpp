@@ -58,11 +58,7 @@ std::optional<DiscoverCommand> Parse(const std::vector<std::string>& words, std:
       if (!number(10, 60000, timeout)) return std::nullopt;
       c.options.connectTimeout = std::chrono::milliseconds(timeout);
     } else if (word == "--answer-timeout") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      const auto windows = ReadAnswerTimeout(*v, error);
-      if (!windows) return std::nullopt;
-      c.options.answers = *windows;
+      if (!ReadOption(value(), ReadAnswerTimeout, c.options.answers, error)) return std::nullopt;
     } else if (word == "--large") {
       c.large = true;
     } else if (word == "--inventory") {
