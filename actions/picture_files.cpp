@@ -13,11 +13,11 @@ Picture LoadBitmapOnly(const std::string& path, const PictureLoad&) { return Loa
 class FileSource : public PictureSource {
  public:
   explicit FileSource(PictureFileReader reader) : reader_(reader ? reader : &LoadBitmapOnly) {}
-  Picture Prepared(const Values& values) const override {
+  std::shared_ptr<const Picture> Prepared(const Values& values) const override {
     const PictureOptions o = PictureOptionsOf(values);
     Picture picture = reader_(values.Text("file"), PictureLoad{o.fitDots});
     // With every option off the picture goes on as read: today's bytes.
-    return o.AllOff() ? picture : PreparePicture(picture, o);
+    return std::make_shared<const Picture>(o.AllOff() ? std::move(picture) : PreparePicture(picture, o));
   }
   // The NV logo window as it stands after loading the picture: 750 x 539
   // and growing with a picture past 58 units, the picture at (272, 40).
@@ -34,16 +34,16 @@ class FileSource : public PictureSource {
 
 class ShownSource : public PictureSource {
  public:
-  ShownSource(Picture picture, ClientArea area, std::function<void()> check)
+  ShownSource(std::shared_ptr<const Picture> picture, ClientArea area, std::function<void()> check)
       : picture_(std::move(picture)), area_(area), check_(std::move(check)) {}
-  Picture Prepared(const Values&) const override { return picture_; }
+  std::shared_ptr<const Picture> Prepared(const Values&) const override { return picture_; }
   ClientArea Area(const Picture&) const override { return area_; }
   void Check() const override {
     if (check_) check_();
   }
 
  private:
-  Picture picture_;
+  std::shared_ptr<const Picture> picture_;
   ClientArea area_;
   std::function<void()> check_;
 };
@@ -58,7 +58,7 @@ std::shared_ptr<const PictureSource> PictureFiles(PictureFileReader reader) {
   return std::make_shared<FileSource>(reader);
 }
 
-std::shared_ptr<const PictureSource> WindowPicture(Picture prepared, ClientArea area,
+std::shared_ptr<const PictureSource> WindowPicture(std::shared_ptr<const Picture> prepared, ClientArea area,
                                                    std::function<void()> check) {
   return std::make_shared<ShownSource>(std::move(prepared), area, std::move(check));
 }
@@ -109,7 +109,9 @@ const PictureSource& PictureSourceOf(const Values& values) {
   return values.picture ? *values.picture : bitmaps;
 }
 
-Picture PreparedPictureOf(const Values& values) { return PictureSourceOf(values).Prepared(values); }
+std::shared_ptr<const Picture> PreparedPictureOf(const Values& values) {
+  return PictureSourceOf(values).Prepared(values);
+}
 
 std::optional<std::string> PictureWarning(const Values& values, const Picture& prepared) {
   if (!values.Has("file") || PictureOptionsOf(values).conversion != Conversion::ColourThreshold)
@@ -122,7 +124,7 @@ std::optional<std::string> PictureWarning(const Values& values, const Picture& p
 std::optional<std::string> PictureWarning(const Values& values) {
   if (!values.Has("file") || PictureOptionsOf(values).conversion != Conversion::ColourThreshold)
     return std::nullopt;
-  return PictureWarning(values, PreparedPictureOf(values));
+  return PictureWarning(values, *PreparedPictureOf(values));
 }
 
 }  // namespace printset

@@ -26,8 +26,9 @@ using PictureFileReader = Picture (*)(const std::string& path, const PictureLoad
 class PictureSource {
  public:
   virtual ~PictureSource() = default;
-  // The picture the conversions read. Raises what reading it raises.
-  virtual Picture Prepared(const Values& values) const = 0;
+  // The picture the conversions read, shared rather than copied: a window
+  // hands its picture over at every click. Raises what reading it raises.
+  virtual std::shared_ptr<const Picture> Prepared(const Values& values) const = 0;
   // The window client area the conversions read around it.
   virtual ClientArea Area(const Picture& prepared) const = 0;
   // Just before the conversion: refuses what cannot apply.
@@ -41,7 +42,7 @@ std::shared_ptr<const PictureSource> PictureFiles(PictureFileReader reader);
 // The picture a window shows, already prepared, in that window's own area;
 // `check` refuses, just before the conversion, what the window cannot
 // apply.
-std::shared_ptr<const PictureSource> WindowPicture(Picture prepared, ClientArea area,
+std::shared_ptr<const PictureSource> WindowPicture(std::shared_ptr<const Picture> prepared, ClientArea area,
                                                    std::function<void()> check = {});
 
 // The defined bitmap's size in the printer, in 8-dot units, of a picture
@@ -60,7 +61,7 @@ const PictureSource& PictureSourceOf(const Values& values);
 
 // The picture of the values from their source (without one, the value
 // "file" read as a bitmap), prepared with the options.
-Picture PreparedPictureOf(const Values& values);
+std::shared_ptr<const Picture> PreparedPictureOf(const Values& values);
 
 // For the command line's standard error, for the rows that take the picture
 // options (and preview): with the default conversion (no --dither), when it

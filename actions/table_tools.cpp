@@ -17,7 +17,8 @@ namespace {
 // front end handed over, in that source's window area.
 struct Converted {
   const PictureSource& source;
-  Picture picture;
+  std::shared_ptr<const Picture> shared;
+  const Picture& picture = *shared;
   ByteString Raster(RasterPath path, int crop, int32_t threshold = kDefaultThreshold) const {
     source.Check();
     return ConvertPicture(picture, source.Area(picture), path, crop, threshold);

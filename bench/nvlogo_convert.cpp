@@ -1,9 +1,12 @@
 #include "tests/support/named.h"
 // The NV logo window's conversions against the plainest loop that gives
 // the same bytes, in the same run: the column scan of the download and the
-// row scan of the test page at three picture sizes, and the whole download
+// row scan of the test page at three picture sizes, the download through
+// the engine as a click runs it (the picture handed over shared, the row's
+// builder, the plan) against the bare conversion, and the whole download
 // click on the real window. Targets: within 1.5 times the plain loop at the
-// two larger sizes, under 0.1 ms at 64 x 64, the click under 20 ms.
+// two larger sizes, under 0.1 ms at 64 x 64, the engine within 1.2 times
+// the bare conversion, the click under 20 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "actions/action.h"
+#include "actions/picture_files.h"
 #include "app/application.h"
 #include "bench/best_round.h"
 #include "bench/bmp_header.h"
 #include "core/dialogs.h"
+#include "engine/run.h"
 #include "nvlogo/conversion.h"
 #include "widgets/combobox.h"
 
@@ -25,6 +31,7 @@ using namespace printset;
 namespace {
 constexpr int kRounds = 5;
 constexpr double kRatioTarget = 1.5;
+constexpr double kEngineRatioTarget = 1.2;
 constexpr double kSmallTargetMs = 0.1;
 constexpr double kClickTargetMs = 20.0;
 // Both larger sizes reach the size limit with the download's extra row.
@@ -97,6 +104,32 @@ BENCHMARK(BM_Convert<RasterPath::NvLogoDownload, true>)->Name("DownloadPlainLoop
 BENCHMARK(BM_Convert<RasterPath::TestPage, false>)->Name("TestPage")->Apply(Sizes);
 BENCHMARK(BM_Convert<RasterPath::TestPage, true>)->Name("TestPagePlainLoop")->Apply(Sizes);
 
+// A click's way to the bytes: the window's values with its picture shared,
+// the row's checks and builder, the plan; nothing is sent.
+void BM_DownloadThroughEngine(benchmark::State& state) {
+  const auto picture = std::make_shared<const Picture>(TestPicture(1992, 199));
+  const ClientArea area = Area(*picture);
+  const Action& row = *FindAction("nv-logo-store");
+  const auto values = [&] {
+    Values v;
+    v.picture = WindowPicture(picture, area);
+    v.Set("crop", "0");
+    v.Set("threshold", std::to_string(kDefaultThreshold));
+    return v;
+  };
+  const Prepared first = Prepare(row, values(), ChannelChoice{});
+  if (!first.plan ||
+      first.plan->bytes.find(ConvertPicture(*picture, area, RasterPath::NvLogoDownload)) == std::string::npos)
+    state.SkipWithError("the plan does not hold the conversion's bytes");
+  for (auto _ : state) {
+    Prepared p = Prepare(row, values(), ChannelChoice{});
+    benchmark::DoNotOptimize(p);
+  }
+}
+BENCHMARK(BM_DownloadThroughEngine)
+    ->Name("DownloadThroughEngine")
+    ->Apply([](benchmark::internal::Benchmark* b) { Rounds(b, kRounds)->Unit(benchmark::kMicrosecond); });
+
 // Dialogs that answer nothing: the handler must not block.
 class SilentDialogs : public Dialogs {
  public:
@@ -161,6 +194,11 @@ int main(int argc, char** argv) {
                        path, s[0], s[1], ours, ours / plain, plain);
     }
   }
+  const double engine = reporter.Seconds("DownloadThroughEngine") * 1e3;
+  const double bare = reporter.Seconds("Download/1992/199") * 1e3;
+  reporter.Check(engine <= kEngineRatioTarget * bare,
+                 "download 1992 x 199 through the engine: %.3f ms, %.2f x the bare conversion's %.3f ms",
+                 engine, engine / bare, bare);
   const double click = reporter.Seconds("WindowDownloadClick") * 1e3;
   reporter.Check(click < kClickTargetMs, "window download click: %.2f ms, target under %.0f ms", click,
                  kClickTargetMs);

@@ -107,7 +107,8 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
     return BadCommandLine("--out " + target + " is the picture itself, which the dots would replace", words,
                           out, err);
   try {
-    const Picture prepared = PreparedPictureOf(values);
+    const std::shared_ptr<const Picture> shared = PreparedPictureOf(values);
+    const Picture& prepared = *shared;
     if (const auto warning = PictureWarning(values, prepared))
       err << "printset: warning: " << *warning << std::endl;
     const DotsPreview p = PreviewDots(prepared);

@@ -178,24 +178,27 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
 }
 
 void Tnvf::SetPicture(Picture loaded) {
-  Prepare(loaded);  // raises before anything has changed
-  loaded_ = std::move(loaded);
+  auto shared = std::make_shared<const Picture>(std::move(loaded));
+  Prepare(shared);  // raises before anything has changed
+  loaded_ = std::move(shared);
   Commit();
 }
 
-void Tnvf::Prepare(const Picture& loaded) {
+void Tnvf::Prepare(const std::shared_ptr<const Picture>& loaded) {
   const PictureOptions o = options_->Options();
   nextFitted_.reset();
   nextPrepared_.reset();
   // Another option changing keeps the fitted picture: fitting a large photo
   // is the slow step.
-  if (o.fitDots && &loaded == &loaded_ && fitted_ && fitted_->width == o.fitDots)
-    nextFitted_ = *fitted_;
+  if (o.fitDots && loaded == loaded_ && fitted_ && fitted_->width == o.fitDots)
+    nextFitted_ = fitted_;
   else if (o.fitDots)
-    nextFitted_ = FitToWidth(loaded, o.fitDots);
+    nextFitted_ = std::make_shared<const Picture>(FitToWidth(*loaded, o.fitDots));
   PictureOptions rest = o;
   rest.fitDots = 0;
-  if (!rest.AllOff()) nextPrepared_ = PreparePicture(nextFitted_ ? *nextFitted_ : loaded, rest);
+  if (!rest.AllOff())
+    nextPrepared_ =
+        std::make_shared<const Picture>(PreparePicture(nextFitted_ ? *nextFitted_ : *loaded, rest));
 }
 
 void Tnvf::Commit() {
@@ -278,7 +281,7 @@ void Tnvf::Button1Click() { close(); }
 // own client area and background.
 Values Tnvf::PictureValues() const {
   Values v;
-  v.picture = WindowPicture(ImagePicture(), {width(), height(), image_->x(), image_->y()},
+  v.picture = WindowPicture(ImageShared(), {width(), height(), image_->x(), image_->y()},
                             [this] { options_->Options(); });  // options that cannot apply are refused
   return v;
 }

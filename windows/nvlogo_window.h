@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -77,9 +78,12 @@ class Tnvf : public QWidget {
 
   // The picture the conversions read: as its file holds it while every
   // option is off.
-  const Picture& ImagePicture() const { return prepared_ ? *prepared_ : ShownPicture(); }
+  const Picture& ImagePicture() const { return *ImageShared(); }
+  // The same, shared with the rows a click runs: no copy per click.
+  const std::shared_ptr<const Picture>& ImageShared() const { return prepared_ ? prepared_ : ShownShared(); }
   // The picture Image1 shows: as loaded, fitted when asked.
-  const Picture& ShownPicture() const { return fitted_ ? *fitted_ : loaded_; }
+  const Picture& ShownPicture() const { return *ShownShared(); }
+  const std::shared_ptr<const Picture>& ShownShared() const { return fitted_ ? fitted_ : loaded_; }
 
   // The file dialog of the open button (BitBtn1).
   TOpenDialog OpenDialog1;
@@ -88,7 +92,7 @@ class Tnvf : public QWidget {
   // Applies the options to `loaded` and shows the result; nothing changes
   // when they cannot apply.
   void SetPicture(Picture loaded);
-  void Prepare(const Picture& loaded);
+  void Prepare(const std::shared_ptr<const Picture>& loaded);
   void Commit();
   // The loader's steps after the load: geometry, working values, window size
   // and size label.
@@ -149,13 +153,14 @@ class Tnvf : public QWidget {
 
   LiveLink& link_;
   // Decoded once, then fitted and converted as the options ask; each step
-  // is held only when it changes the picture.
-  Picture loaded_;
-  std::optional<Picture> fitted_;
-  std::optional<Picture> prepared_;
+  // is held only when it changes the picture. Shared, never copied: a
+  // click hands the picture to its row as it is.
+  std::shared_ptr<const Picture> loaded_ = std::make_shared<const Picture>();
+  std::shared_ptr<const Picture> fitted_;
+  std::shared_ptr<const Picture> prepared_;
   // What Prepare made, until Commit shows it.
-  std::optional<Picture> nextFitted_;
-  std::optional<Picture> nextPrepared_;
+  std::shared_ptr<const Picture> nextFitted_;
+  std::shared_ptr<const Picture> nextPrepared_;
 };
 
 }  // namespace printset

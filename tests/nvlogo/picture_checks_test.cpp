@@ -129,7 +129,7 @@ TEST(PictureSource, AWindowsPictureIsConvertedInItsAreaAfterTheSizeCheck) {
   const Action& store = *FindAction("nv-logo-store");
   const auto shown = [](Picture picture, ClientArea area, bool optionsApply) {
     Values v({{"crop", "0"}, {"threshold", "$00800000"}});
-    v.picture = WindowPicture(std::move(picture), area, [optionsApply] {
+    v.picture = WindowPicture(std::make_shared<const Picture>(std::move(picture)), area, [optionsApply] {
       if (!optionsApply) throw AppError("options");
     });
     return v;
