@@ -1,9 +1,13 @@
 // Runs the command line: the words are checked against the action table,
 // then the one run path does the work over the printer link, without any
 // window. Results go to standard output, failures to standard error.
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 
 #include "actions/picture_files.h"
@@ -33,12 +37,19 @@ const std::vector<std::string>& TopOptions() {
   return options;
 }
 
+// The reader of standard output has gone: its pipe has no reader left.
+bool ReaderGone(const std::ostream& out) {
+  pollfd p{STDOUT_FILENO, 0, 0};
+  return &out == &std::cout && ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
+}
+
 // Standard output that could not take the results is a failure too.
 int Finish(int code, std::ostream& out, std::ostream& err) {
   out.flush();
-  // A reader that has seen enough (| head) is no failure to tell of; the
-  // shell reports it as a SIGPIPE would.
-  if (!out && errno == EPIPE) return 128 + SIGPIPE;
+  // A reader that has seen enough (| head) is no failure of ours: the
+  // command ends quietly with its own status. errno may be another call's
+  // by now, so the pipe itself is asked.
+  if (!out && (errno == EPIPE || ReaderGone(out))) return code;
   if (!out) {
     err << "printset: cannot write the results: " << std::strerror(errno ? errno : EIO) << std::endl;
     return code == 0 ? 1 : code;

@@ -254,3 +254,17 @@ TEST_F(CommandLine, ConfirmSaysWhatThePrinterAnswered) {
   EXPECT_EQ(record["outcome"].toString(), "sent") << unconfirmed.out;
   EXPECT_TRUE(record["note"].toString().contains("answers no status query")) << unconfirmed.out;
 }
+
+// A reader that has seen enough (| head -1) is no failure: the command ends
+// quietly with its own status, whatever else it was doing meanwhile.
+TEST_F(CommandLine, AReaderThatStopsEarlyEndsTheCommandQuietly) {
+  const fs::path big = temp_.Path() / "big.bin";
+  std::ofstream(big, std::ios::binary) << std::string(200000, 'H');
+  std::ofstream(temp_.Path() / "big.profile") << "send-file big.bin\n";
+  const ProcessRun run = RunProcess(
+      {"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -1 >/dev/null", PRINTSET_BINARY, "apply",
+       (temp_.Path() / "big.profile").string(), "--ip", "127.0.0.1:1", "--ip", "127.0.0.1:2", "--dry-run"},
+      {}, temp_.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
