@@ -156,7 +156,6 @@ class PrinterLink {
   // The address of the last network send.
   const std::string& NetworkAddress() const { return networkAddress_; }
   const DeviceMap& Devices() const { return devices_; }
-  TComPort& ComPort() { return cp_; }
 
  private:
   DeliveryProof AfterNoAnswer(const ChannelChoice& choice, Transfer& transfer, const std::string& where);

@@ -149,12 +149,6 @@ std::string CancelledText(uint64_t sent, uint64_t total) {
 LiveLink::LiveLink(LinkStack& stack, const ChannelSelectors& selectors)
     : link_(stack.Link()), selectors_(selectors) {}
 
-bool LiveLink::PortCheck() const {
-  if (!selectors_.PortText().empty()) return true;
-  dialogs().ShowMessage(noticeText);
-  return false;
-}
-
 void LiveLink::ShowOutcome(SendOutcome outcome) const {
   if (outcome == SendOutcome::PortCheckRefused) dialogs().ShowMessage(noticeText);
   if (outcome == SendOutcome::ConnectFailed) dialogs().ShowMessage(kConnectError);

@@ -47,9 +47,6 @@ class LiveLink {
   LiveLink(LinkStack& stack, const ChannelSelectors& selectors);
 
   ChannelChoice Choice(NameSource names) const { return ReadChannelChoice(selectors_, names); }
-  // The port check of the handlers that make it themselves: an empty port
-  // text shows the notice. True when the check passes.
-  bool PortCheck() const;
 
   // SendToPrinter off this thread. The notice and "Connect error" are shown
   // from the outcome; the channel's errors are raised, and a cancel ends
@@ -89,8 +86,6 @@ class LiveLink {
   // a control between two writes; an error of f ends the work.
   static void OnInterfaceThread(const std::function<void()>& f);
 
-  // True while a send runs.
-  bool Busy() const { return busy_; }
 
   // How a long send shows itself; a dialog by default.
   void SetProgressStyle(ProgressStyle style) { style_ = style; }

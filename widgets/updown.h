@@ -19,7 +19,6 @@ class TUpDown : public QWidget {
   void SetPosition(int position);
   int Min() const { return min_; }
   int Max() const { return max_; }
-  QLineEdit* Buddy() const { return buddy_; }
 
   // One step, as a click on an arrow.
   void StepUp() { Step(+1); }

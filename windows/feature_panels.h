@@ -20,7 +20,6 @@ class TForm1;
 struct Panel;
 struct PanelControl;
 
-inline constexpr const char* kTbNeedsSerialPort = kNeedsSerialOrNetwork;
 inline constexpr const char* kLedNeedsSerialPort =
     "You must select Serial Port for TZ-R23III's LED Display!!";
 inline constexpr const char* kLedNeeds2400 = "You must select 2400bps for TZ-R23III's LED Display!!";
@@ -44,7 +43,6 @@ class FeaturePanels : public QWidget {
   // Lays the panels out in groups, one for each section, and shows them:
   // the service view. The enable rules stay.
   void ShowServiceView();
-  bool InServiceView() const { return serviceView_; }
 
   // The open-file dialog of the bitmap load (bbn): its filter, asked through dialogs().
   struct FileDialog {
