@@ -190,12 +190,15 @@ std::vector<Action> ToolWindowActions() {
   rows.push_back(Row("send-file", "Send a file's bytes to the printer unchanged",
                      [](const Values& v) {
                        try {
-                         return ReadFileBytes(v.Text("file"), static_cast<size_t>(kMaxBufferBytes));
+                         // "-", as shells have it: what comes on standard input.
+                         const std::string& file = v.Text("file");
+                         const auto limit = static_cast<size_t>(kMaxBufferBytes);
+                         return file == "-" ? ReadStandardInput(limit) : ReadFileBytes(file, limit);
                        } catch (const EFileTooLarge&) {
                          throw EOutOfMemory();
                        }
                      },
-                     {FileParameter("the bytes to send")}));
+                     {FileParameter("the bytes to send; - for standard input")}));
 
   Parameter model{"model", ParamKind::Choice, "the printer's model family"};
   model.items = {{"d4", 0}, {"r40", 1}, {"w6", 2}, {"r22", 3}};

@@ -56,4 +56,17 @@ ByteString ReadFileBytes(const std::string& name, size_t maxBytes) {
   return out;
 }
 
+ByteString ReadStandardInput(size_t maxBytes) {
+  ByteString out;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InOutErrorFromErrno(errno);
+    if (n == 0) return out;
+    out.append(chunk, static_cast<size_t>(n));
+    if (out.size() > maxBytes) throw EFileTooLarge();
+  }
+}
+
 }  // namespace printset

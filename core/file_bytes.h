@@ -14,6 +14,9 @@ namespace printset {
 // failing step; anything but a regular file is refused with
 // ENotRegularFile, a file longer than maxBytes with EFileTooLarge, unread.
 ByteString ReadFileBytes(const std::string& name, size_t maxBytes = SIZE_MAX);
+// Everything that comes on standard input until it ends; more than maxBytes
+// is EFileTooLarge.
+ByteString ReadStandardInput(size_t maxBytes = SIZE_MAX);
 
 class EFileTooLarge : public AppError {
  public:

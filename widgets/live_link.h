@@ -86,7 +86,6 @@ class LiveLink {
   // a control between two writes; an error of f ends the work.
   static void OnInterfaceThread(const std::function<void()>& f);
 
-
   // How a long send shows itself; a dialog by default.
   void SetProgressStyle(ProgressStyle style) { style_ = style; }
   // Called on the interface thread after each piece of link work; none by default.

@@ -268,3 +268,12 @@ TEST_F(CommandLine, AReaderThatStopsEarlyEndsTheCommandQuietly) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }
+
+// send-file - sends what comes on standard input, unchanged, NULs too.
+TEST_F(CommandLine, SendFileReadsStandardInputForADash) {
+  const ProcessRun run =
+      RunProcess({"/bin/bash", "-c", "printf 'a\\0b\\x1b' | \"$0\" send-file -", PRINTSET_BINARY},
+                 {"PRINTSET_LPT1=" + lpt1_.string()}, temp_.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(HexDump(ReadFile(lpt1_)), "61 00 62 1B");
+}
