@@ -104,10 +104,41 @@ bool WantsJson(const std::vector<std::string>& words) {
   return false;
 }
 
+namespace {
+// A word quoted back in a message stays short: a 100 kB argument is named
+// by its start and its length, not echoed whole.
+std::string ShortQuotes(const std::string& text) {
+  constexpr size_t kLongest = 60, kKept = 40;
+  const auto letter = [&](size_t i) {
+    return i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]));
+  };
+  std::string out;
+  size_t at = 0;
+  for (size_t open = text.find('\''); open != std::string::npos; open = text.find('\'', open + 1)) {
+    // An apostrophe inside a word ("printer's") opens no quote.
+    if (open > 0 && letter(open - 1)) continue;
+    size_t close = text.find('\'', open + 1);
+    while (close != std::string::npos && letter(close + 1)) close = text.find('\'', close + 1);
+    if (close == std::string::npos) break;
+    const size_t length = close - open - 1;
+    if (length > kLongest) {
+      // Never cut a UTF-8 character in two.
+      size_t keep = kKept;
+      while (keep > 0 && (static_cast<unsigned char>(text[open + 1 + keep]) & 0xC0) == 0x80) --keep;
+      out += text.substr(at, open + 1 + keep - at) + "…' (" + std::to_string(length) + " characters)";
+      at = close + 1;
+    }
+    open = close;
+  }
+  return out + text.substr(at);
+}
+}  // namespace
+
 int BadCommandLine(const std::string& action, const std::string& why, bool json, std::ostream& out,
                    std::ostream& err) {
-  err << "printset: " << why << std::endl;
-  if (json) WriteRecordLine(out, ErrorJson(action, "bad command line", why, 2));
+  const std::string told = ShortQuotes(why);
+  err << "printset: " << told << std::endl;
+  if (json) WriteRecordLine(out, ErrorJson(action, "bad command line", told, 2));
   return 2;
 }
 

@@ -277,3 +277,14 @@ TEST_F(CommandLine, SendFileReadsStandardInputForADash) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(HexDump(ReadFile(lpt1_)), "61 00 62 1B");
 }
+
+// A 100 kB argument is named by its start and length, not echoed whole;
+// a word of ordinary length is quoted as it was given.
+TEST_F(CommandLine, ALongArgumentIsNotEchoedWhole) {
+  const ProcessRun run = Run({"density", std::string(100000, 'x')});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "printset: '" + std::string(40, 'x') +
+                         "…' (100000 characters) is not allowed for density; allowed: light|normal|dark\n");
+  const ProcessRun unknown = Run({std::string(5000, 'y') + "é"});
+  EXPECT_LT(unknown.err.size(), 200u) << unknown.err;
+}
