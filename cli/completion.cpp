@@ -1,6 +1,7 @@
 #include "cli/completion.h"
 
 #include "actions/action.h"
+#include "actions/picture_files.h"
 #include "link/ports.h"
 
 namespace printset {
@@ -28,6 +29,19 @@ std::string Items(const Parameter& p) {
   return Joined(items);
 }
 
+// The picture options' cases, as every picture row has them.
+std::string PreviewCases() {
+  std::string cases;
+  for (const Parameter& p : PictureOptionParameters()) {
+    if (p.kind == ParamKind::Flag) continue;
+    const std::string items = Items(p);
+    cases += "        --" + p.name + ") " +
+             (items.empty() ? std::string(":") : "COMPREPLY=($(compgen -W '" + items + "' -- \"$cur\"))") +
+             "; return ;;\n";
+  }
+  return cases;
+}
+
 std::string PortWords() {
   std::vector<std::string> ports;
   for (const PortEntry& p : kPorts) ports.push_back(std::string(p.text));
@@ -44,6 +58,12 @@ std::string RateWords() {
 std::string BashCompletion() {
   std::string s =
       "# bash completion for printset, written by printset completion bash\n"
+      "# File names one a line, so that spaces stay inside a name; directories get their slash.\n"
+      "_printset_files() {\n"
+      "  local IFS=$'\\n'\n"
+      "  compopt -o filenames 2>/dev/null\n"
+      "  COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "}\n"
       "_printset() {\n"
       "  local cur prev action i\n"
       "  cur=${COMP_WORDS[COMP_CWORD]}\n"
@@ -63,8 +83,9 @@ std::string BashCompletion() {
       RateWords() +
       "' -- \"$cur\")); return ;;\n"
       "    --report) COMPREPLY=($(compgen -W 'json' -- \"$cur\")); return ;;\n"
-      "    --script|--out) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
-      "    --ip|--stall-timeout|--connect-timeout|--answer-timeout) return ;;\n"
+      "    --script|--out|--inventory) _printset_files; return ;;\n"
+      "    --ip|--stall-timeout|--connect-timeout|--answer-timeout|--parallel|--subnet|--tcp-port|--timeout) "
+      "return ;;\n"
       "  esac\n"
       "  local options='--port --baud --ip --stall-timeout --connect-timeout --answer-timeout --confirm "
       "--dry-run --report --help'\n"
@@ -78,9 +99,11 @@ std::string BashCompletion() {
     for (const Parameter& p : a.parameters) {
       options.push_back("--" + p.name);
       const std::string items = Items(p);
-      if (p.kind != ParamKind::Flag && !items.empty())
+      // A number or a text has nothing to offer: no file names either.
+      if (p.kind != ParamKind::Flag)
         optionCases += "        --" + p.name + ") " +
-                       (items == "FILE" ? std::string("COMPREPLY=($(compgen -f -- \"$cur\"))")
+                       (items == "FILE" ? std::string("_printset_files")
+                        : items.empty() ? std::string(":")
                                         : "COMPREPLY=($(compgen -W '" + items + "' -- \"$cur\"))") +
                        "; return ;;\n";
       if (firstValues.empty() && p.kind != ParamKind::Flag && !p.optionOnly) firstValues = items;
@@ -90,19 +113,23 @@ std::string BashCompletion() {
     if (!firstValues.empty()) s += "      values='" + firstValues + "'\n";
     s += "      ;;\n";
   }
-  s += "    preview) options='--fit --dither --level --invert --out --report --help'; values=FILE ;;\n"
+  s += "    preview)\n"
+       "      options='--fit --dither --level --invert --out --report --help'\n"
+       "      case $prev in\n" +
+       PreviewCases() +
+       "      esac\n"
+       "      values=FILE ;;\n"
        "    discover) options='--subnet --tcp-port --parallel --timeout --answer-timeout --large --inventory "
        "--report --help' ;;\n"
        "    apply)\n"
        "      options='--inventory --ip --parallel --dry-run --check-status --no-confirm --stall-timeout "
        "--connect-timeout --answer-timeout --report --help'\n"
-       "      case $prev in --inventory) COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n"
        "      values=FILE ;;\n"
        "  esac\n"
        "  if [[ $cur == -* ]]; then\n"
        "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
        "  elif [ \"$values\" = FILE ]; then\n"
-       "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+       "    _printset_files\n"
        "  else\n"
        "    COMPREPLY=($(compgen -W \"$values\" -- \"$cur\"))\n"
        "  fi\n"
