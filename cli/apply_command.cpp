@@ -211,7 +211,7 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
         FleetPrinter p = PrinterAtAddress(a);
         if (p.address.empty()) return Bad("'" + a + "' is not an IPv4 address[:PORT]", json, out, err);
         for (const FleetPrinter& q : printers)
-          if (q.TargetKey() == p.TargetKey())
+          if (q.Key() == p.Key())
             return Bad("--ip " + a + " is the printer of --ip " + q.target + " too", json, out, err);
         printers.push_back(std::move(p));
       }

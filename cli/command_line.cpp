@@ -9,16 +9,12 @@
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "link/address.h"
+#include "link/channel_spec.h"
 #include "link/ports.h"
 
 namespace printset {
 
 namespace {
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string ChannelText(const Action& action) {
   switch (action.channel) {
     case ChannelRule::SerialOrNetwork:
@@ -36,24 +32,6 @@ const std::vector<std::string>& CommonOptions() {
       "port",           "baud",    "ip",     "stall-timeout", "connect-timeout",
       "answer-timeout", "confirm", "report", "help",          "dry-run"};
   return names;
-}
-
-const PortEntry* PortNamed(const std::string& name) {
-  for (const PortEntry& p : kPorts)
-    if (Upper(std::string(p.text)) == Upper(name)) return &p;
-  return nullptr;
-}
-
-std::string PortList() {
-  std::string out;
-  for (const PortEntry& p : kPorts) out += (out.empty() ? "" : "|") + std::string(p.text);
-  return out;
-}
-
-std::string RateList() {
-  std::string out;
-  for (std::string_view r : kRates) out += (out.empty() ? "" : "|") + std::string(r);
-  return out;
 }
 
 // A value an example can show for a parameter.
@@ -87,13 +65,11 @@ bool StartsWindow(const std::vector<std::string>& words) {
 }
 
 ChannelChoice ChoiceOf(const ActionCommand& c) {
-  ChannelChoice choice;
-  choice.portIndex = PortPosition(c.port);
-  choice.portText = c.port;
-  choice.portName = c.port;
-  choice.rateText = c.baud;
-  choice.address = c.ip;
-  return choice;
+  TargetSpec spec;
+  spec.port = c.port;
+  spec.baud = c.baud;
+  spec.address = c.ip;
+  return spec.Choice();
 }
 
 bool WantsJson(const std::vector<std::string>& words) {
@@ -281,8 +257,11 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
     return std::nullopt;
   }
   c.baud = baud.value_or(kDefaultBaud);
-  if (ip && !IsIPv4(*ip)) {
-    error = "'" + *ip + "' is not an IPv4 address";
+  // Refused as the network library would refuse it, so that a dry run
+  // refuses it too.
+  if (ip && !IsPrinterAddress(*ip)) {
+    error = "'" + *ip + "' is not an IPv4 address" +
+            (IsIPv4(*ip) ? std::string(" of a printer (no leading zeros, not 0.x.x.x)") : std::string());
     return std::nullopt;
   }
   c.ip = ip.value_or(kFactoryDefaultAddress);

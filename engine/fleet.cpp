@@ -1,7 +1,6 @@
 #include "engine/fleet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,7 +8,6 @@
 #include <sstream>
 
 #include "actions/words.h"
-#include "link/address.h"
 #include "link/link_stack.h"
 #include "link/stall.h"
 #include "link/status_text.h"
@@ -19,11 +17,6 @@ namespace printset {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string ReadText(const std::string& path, const char* what) {
   std::ifstream in(path, std::ios::binary);
@@ -74,11 +67,6 @@ void ForEachLine(const std::string& text, F f) {
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     f(number, line);
   }
-}
-
-bool IsSerialDevice(const std::string& path) {
-  return path.rfind("/dev/tty", 0) == 0 || path.rfind("/dev/serial/", 0) == 0 ||
-         path.rfind("/dev/rfcomm", 0) == 0;
 }
 
 PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, const FleetOptions& options,
@@ -216,24 +204,6 @@ Profile ReadProfile(const std::string& path, std::shared_ptr<const PictureSource
   return ParseProfile(ReadText(path, "profile"), path, std::move(pictures));
 }
 
-ChannelChoice FleetPrinter::Choice() const {
-  ChannelChoice choice;
-  choice.portIndex = PortPosition(port);
-  choice.portText = port;
-  choice.portName = port;
-  choice.rateText = baud;
-  choice.address = address;
-  return choice;
-}
-
-std::string FleetPrinter::TargetKey() const {
-  if (port == "Ethernet") return address + ":" + std::to_string(netPort);
-  if (device.empty()) return port;
-  std::error_code failed;
-  const std::filesystem::path path = std::filesystem::weakly_canonical(device, failed);
-  return failed ? device : path.string();
-}
-
 std::string FleetPrinter::DeviceKey() const {
   if (port == "Ethernet") return name;
   return device.empty() ? port : device;
@@ -248,45 +218,25 @@ std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::str
     if (words.empty()) return;
     if (words.size() != 2 && !(words.size() == 4 && words[2] == "--baud"))
       throw EBadFleetInput(where + ": a printer's line is NAME TARGET [--baud N]");
-    FleetPrinter p;
     const std::string& target = words[1];
-    if (target.rfind("/", 0) == 0) {
-      // A printer is never a regular file: the file would be overwritten
-      // with every line.
-      if (std::filesystem::is_regular_file(target))
-        throw EBadFleetInput(where + ": " + target +
-                             " is a regular file, not a printer; printset apply --dry-run shows the bytes "
-                             "each printer would get");
-      p = FleetPrinter{};
-      p.device = target;
-      p.port = IsSerialDevice(target) ? "COM1" : "LPT1";
-    } else if (const PortEntry* entry = [&]() -> const PortEntry* {
-                 for (const PortEntry& e : kPorts)
-                   if (e.channel != Channel::Network && Upper(std::string(e.text)) == Upper(target))
-                     return &e;
-                 return nullptr;
-               }()) {
-      p.port = std::string(entry->text);
-    } else {
-      p = PrinterAtAddress(target);
-      if (p.address.empty())
-        throw EBadFleetInput(where + ": '" + target +
-                             "' is not an IPv4 address[:PORT], a port or a device path");
-    }
+    // A printer is never a regular file: the file would be overwritten
+    // with every line.
+    if (target.rfind("/", 0) == 0 && std::filesystem::is_regular_file(target))
+      throw EBadFleetInput(where + ": " + target +
+                           " is a regular file, not a printer; printset apply --dry-run shows the bytes each "
+                           "printer would get");
+    std::string error;
+    const auto spec = ParseTarget(target, words.size() == 4 ? std::optional(words[3]) : std::nullopt, error);
+    if (!spec) throw EBadFleetInput(where + ": " + error);
+    FleetPrinter p;
+    static_cast<TargetSpec&>(p) = *spec;
     p.name = words[0];
     p.where = where;
     p.target = target;
-    if (words.size() == 4) {
-      if (ChannelOfIndex(PortPosition(p.port)) != Channel::Serial)
-        throw EBadFleetInput(where + ": --baud applies to serial ports only");
-      if (std::find(kRates.begin(), kRates.end(), words[3]) == kRates.end())
-        throw EBadFleetInput(where + ": '" + words[3] + "' is not a rate");
-      p.baud = words[3];
-    }
     if (const auto [it, fresh] = names.emplace(p.name, where); !fresh)
       throw EBadFleetInput(where + ": the name " + p.name + " is taken by " + it->second);
     // Two names for one printer would send it the profile twice at once.
-    if (const auto [it, fresh] = targets.emplace(p.TargetKey(), where); !fresh)
+    if (const auto [it, fresh] = targets.emplace(p.Key(), where); !fresh)
       throw EBadFleetInput(where + ": " + p.target + " is the printer of " + it->second + " too");
     printers.push_back(std::move(p));
   });
@@ -299,18 +249,10 @@ std::vector<FleetPrinter> ReadInventory(const std::string& path) {
 
 FleetPrinter PrinterAtAddress(const std::string& text) {
   FleetPrinter p;
-  const size_t colon = text.find(':');
-  const std::string address = text.substr(0, colon);
-  if (!IsIPv4(address)) return p;
-  if (colon != std::string::npos) {
-    const std::string port = text.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(port) < 1 || std::stoi(port) > 65535)
-      return p;
-    p.netPort = std::stoi(port);
-  }
-  p.address = address;
-  p.port = "Ethernet";
+  std::string error;
+  const auto spec = ParseTarget(text, std::nullopt, error);
+  if (!spec || spec->port != "Ethernet") return p;
+  static_cast<TargetSpec&>(p) = *spec;
   p.name = text;
   p.target = text;
   p.where = "--ip";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/run.h"
+#include "link/channel_spec.h"
 #include "link/devices.h"
 
 namespace printset {
@@ -44,22 +45,15 @@ Profile ParseProfile(const std::string& text, const std::string& path,
                      std::shared_ptr<const PictureSource> pictures = nullptr);
 Profile ReadProfile(const std::string& path, std::shared_ptr<const PictureSource> pictures = nullptr);
 
-struct FleetPrinter {
+// A printer of the fleet: its name and its channel as its target names it
+// (link/channel_spec.h).
+struct FleetPrinter : TargetSpec {
   std::string name;
   std::string where;   // the inventory's file:line, or "--ip"
   std::string target;  // as given: "10.0.0.5:9100", "COM3", "/dev/ttyUSB0"
-  std::string port;    // the port's name: "Ethernet", "COM3", "LPT1"
-  std::string device;  // a device path the target names, in place of the port's
-  std::string address;
-  int netPort = kDefaultNetPort;
-  std::string baud = kDefaultBaud;
 
-  ChannelChoice Choice() const;
   // Printers on one serial or parallel device take their turns.
   std::string DeviceKey() const;
-  // The printer the target reaches, whatever way it is written:
-  // "10.0.0.5:9100", "COM3", a device's own path.
-  std::string TargetKey() const;
 };
 
 // "NAME TARGET [--baud N]" a line: TARGET an IPv4 address with an optional

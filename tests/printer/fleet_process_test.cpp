@@ -16,6 +16,7 @@
 #include "tests/printer/printer_process.h"
 #include "tests/support/files.h"
 #include "tests/support/hex.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/tcp_listener.h"
 
 using vptest::PrinterProcess;
@@ -154,6 +155,18 @@ TEST_F(Fleet, ARegularFileAsATargetIsRefusedAndLeftWhole) {
   const Result twice = Printset({"apply", Path("shop.profile"), "--ip", Target(once), "--ip", Target(once)});
   EXPECT_EQ(twice.exitCode, 2);
   EXPECT_FALSE(once.WaitForAccepted(1, 100ms));
+}
+
+// A device path with a rate is a serial printer, whatever its name: a
+// pseudo-terminal here, set to the rate given.
+TEST_F(Fleet, ADevicePathWithARateIsASerialPrinter) {
+  PtyPair line;
+  Write("i.txt", "kitchen " + line.SlavePath() + " --baud 9600\n");
+  Write("one.profile", "density dark\n");
+  const Result run = Printset({"apply", Path("one.profile"), "--inventory", Path("i.txt"), "--no-confirm"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(HexDump(line.Read(std::chrono::seconds(20), 8)), "1F 1B 1F 60 04 05 06 77");
+  EXPECT_NE(run.out.find("kitchen " + line.SlavePath() + ": applied"), std::string::npos) << run.out;
 }
 
 TEST_F(Fleet, APrinterStopsAtItsFirstFailureAndTheOthersGoOn) {

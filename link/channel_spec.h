@@ -1,0 +1,49 @@
+#pragma once
+// How a user names a printer's channel, wherever it is written: a port
+// name (--port COM3, an inventory's "COM3"), a device path, an IPv4 address
+// with an optional TCP port, and the serial rate. The command line and the
+// fleet's inventory both read their targets here, so both take and refuse
+// the same texts with the same words.
+#include <optional>
+#include <string>
+
+#include "link/ports.h"
+#include "link/printer_link.h"
+
+namespace printset {
+
+// The port of that name, letters in either case; none for another text.
+const PortEntry* PortNamed(const std::string& name);
+
+// "LPT1|LPT2|COM1|…|Ethernet" and "2400|4800|…", for messages.
+std::string PortList();
+std::string RateList();
+
+// An address the network library connects to: an IPv4 address without
+// leading zeros, and not 0.x.x.x, which names this host. A dry run refuses
+// what the run would.
+bool IsPrinterAddress(const std::string& text);
+
+// A printer's channel as a target names it.
+struct TargetSpec {
+  std::string port;    // the port's name: "Ethernet", "COM3", "LPT1"
+  std::string device;  // a device path the target names, in place of the port's
+  std::string address;
+  int netPort = kDefaultNetPort;
+  std::string baud = kDefaultBaud;
+
+  // The choice the link sends over.
+  ChannelChoice Choice() const;
+  // The printer the target reaches, whatever way it is written.
+  std::string Key() const;
+};
+
+// "10.0.0.5", "10.0.0.5:9100", "COM3" or "com3", "/dev/ttyUSB0": the spec,
+// or none with `error` saying which part is wrong (a TCP port of 0 is a bad
+// port, not a bad address). `baud`: the serial rate given with it, which
+// makes any device path a serial port (/dev/pts/3, a /dev/serial/by-id/
+// link) and is refused for anything that is not serial.
+std::optional<TargetSpec> ParseTarget(const std::string& target, const std::optional<std::string>& baud,
+                                      std::string& error);
+
+}  // namespace printset

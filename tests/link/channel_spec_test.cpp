@@ -1,0 +1,83 @@
+// Targets as users write them, read in the one place the command line and
+// the inventory share: what each names, and which part of a bad one is
+// wrong. Nothing here opens anything.
+#include "link/channel_spec.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace printset;
+
+TEST(ChannelSpec, EachTargetNamesItsChannel) {
+  const struct {
+    const char* target;
+    std::optional<std::string> baud;
+    const char* port;
+    const char* device;
+    const char* address;
+    int netPort;
+    const char* rate;
+  } cases[] = {
+      {"10.0.0.5", std::nullopt, "Ethernet", "", "10.0.0.5", 9100, "19200"},
+      {"10.0.0.5:9101", std::nullopt, "Ethernet", "", "10.0.0.5", 9101, "19200"},
+      {"com3", std::nullopt, "COM3", "", "", 9100, "19200"},
+      {"LPT2", std::nullopt, "LPT2", "", "", 9100, "19200"},
+      {"COM3", "9600", "COM3", "", "", 9100, "9600"},
+      {"/dev/ttyUSB0", std::nullopt, "COM1", "/dev/ttyUSB0", "", 9100, "19200"},
+      {"/dev/usb/lp0", std::nullopt, "LPT1", "/dev/usb/lp0", "", 9100, "19200"},
+      // A rate makes any device path a serial port, a pseudo-terminal too.
+      {"/dev/pts/7", "9600", "COM1", "/dev/pts/7", "", 9100, "9600"},
+      {"/srv/line", "38400", "COM1", "/srv/line", "", 9100, "38400"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string error;
+    const auto spec = ParseTarget(c.target, c.baud, error);
+    ASSERT_TRUE(spec) << error;
+    EXPECT_EQ(spec->port, c.port);
+    EXPECT_EQ(spec->device, c.device);
+    EXPECT_EQ(spec->address, c.address);
+    EXPECT_EQ(spec->netPort, c.netPort);
+    EXPECT_EQ(spec->baud, c.rate);
+  }
+}
+
+TEST(ChannelSpec, ABadTargetSaysWhichPartIsWrong) {
+  const struct {
+    const char* target;
+    std::optional<std::string> baud;
+    const char* error;
+  } cases[] = {
+      {"10.0.0.5:0", std::nullopt, "'0' in '10.0.0.5:0' is not a TCP port (1 to 65535)"},
+      {"10.0.0.5:65536", std::nullopt, "'65536' in '10.0.0.5:65536' is not a TCP port (1 to 65535)"},
+      {"10.0.0.5:", std::nullopt, "'' in '10.0.0.5:' is not a TCP port (1 to 65535)"},
+      // What the network library would refuse, a dry run refuses too.
+      {"127.000.000.010", std::nullopt,
+       "'127.000.000.010' is no printer's address (no leading zeros, not 0.x.x.x)"},
+      {"0.0.0.0", std::nullopt, "'0.0.0.0' is no printer's address (no leading zeros, not 0.x.x.x)"},
+      {"10.0.0", std::nullopt, "'10.0.0' is not an IPv4 address[:PORT], a port or a device path"},
+      {"Ethernet", std::nullopt, "'Ethernet' is not an IPv4 address[:PORT], a port or a device path"},
+      {"LPT1", "9600", "--baud applies to serial ports only"},
+      {"10.0.0.5", "9600", "--baud applies to serial ports only"},
+      {"COM3", "1234", "'1234' is not a rate; the rates are: 2400|4800|9600|19200|38400|57600|115200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string error;
+    EXPECT_FALSE(ParseTarget(c.target, c.baud, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ChannelSpec, OnePrinterHasOneKeyWhateverWayItIsWritten) {
+  std::string error;
+  EXPECT_EQ(ParseTarget("10.0.0.5", std::nullopt, error)->Key(),
+            ParseTarget("10.0.0.5:9100", std::nullopt, error)->Key());
+  EXPECT_NE(ParseTarget("10.0.0.5", std::nullopt, error)->Key(),
+            ParseTarget("10.0.0.5:9101", std::nullopt, error)->Key());
+  EXPECT_EQ(ParseTarget("com3", std::nullopt, error)->Key(), ParseTarget("COM3", "9600", error)->Key());
+  EXPECT_EQ(ParseTarget("/dev/../dev/printset-test-line", std::nullopt, error)->Key(),
+            ParseTarget("/dev/printset-test-line", std::nullopt, error)->Key());
+}
