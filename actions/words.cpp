@@ -210,6 +210,30 @@ std::string UnknownOption(const std::string& option, const std::string& command,
          (nearest.empty() ? "; see printset " + command + " --help" : "; did you mean '--" + nearest + "'?");
 }
 
+const std::vector<std::string>& ChannelOptions() {
+  static const std::vector<std::string> options = {
+      "--port",           "--baud",    "--ip",     "--stall-timeout", "--connect-timeout",
+      "--answer-timeout", "--confirm", "--dry-run"};
+  return options;
+}
+
+const std::vector<std::string>& RunOptions() {
+  static const std::vector<std::string> options = [] {
+    std::vector<std::string> all = ChannelOptions();
+    all.insert(all.end(), {"--report", "--help"});
+    return all;
+  }();
+  return options;
+}
+
+std::optional<std::string> OptionAmong(const std::vector<std::string>& words,
+                                       const std::vector<std::string>& options) {
+  for (const std::string& w : words)
+    for (const std::string& option : options)
+      if (w == option || w.rfind(option + "=", 0) == 0) return option;
+  return std::nullopt;
+}
+
 std::string UnknownAction(const std::string& word) {
   std::vector<std::string> ids;
   for (const Action& a : AllActions()) ids.push_back(a.id);

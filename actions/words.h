@@ -47,6 +47,16 @@ std::string UnknownOption(const std::string& option, const std::string& command,
 // "unknown action 'densty'; did you mean 'density'?", or the hint to list them.
 std::string UnknownAction(const std::string& word);
 
+// The options that choose where and how a line runs rather than what it
+// sends: the command line takes them beside an action's values; a
+// profile's or a script's line carries none, and preview, which sends
+// nothing, none of the channel's.
+const std::vector<std::string>& ChannelOptions();  // --port --baud --ip, the time-outs, --confirm, --dry-run
+const std::vector<std::string>& RunOptions();      // those, --report and --help
+// The first of `options` among the words, alone or as --option=VALUE.
+std::optional<std::string> OptionAmong(const std::vector<std::string>& words,
+                                       const std::vector<std::string>& options);
+
 // "printset ID [VALUE]… [--NAME VALUE]… [--FLAG]", and the help line of one
 // parameter: what it allows, its default and description.
 std::string Usage(const Action& action);

@@ -210,9 +210,8 @@ std::string ScriptRunner::Do(const std::string& rest) {
   if (words.empty()) return "do needs an action (printset actions lists them)";
   // Scripts written before the status of any port keep the status window's exchange.
   if (words[0] == "status") words[0] = "status-check";
-  for (const std::string& w : words)
-    for (const char* option : {"--port", "--baud", "--ip", "--dry-run", "--report", "--help"})
-      if (w.rfind(option, 0) == 0) return "do takes the main window's channel, not " + std::string(option);
+  if (const auto option = OptionAmong(words, RunOptions()))
+    return "do takes the main window's channel, not " + *option;
   const Action* found = FindAction(words[0]);
   if (!found) return UnknownAction(words[0]);
   const Action& action = *found;

@@ -28,9 +28,11 @@ std::string ChannelText(const Action& action) {
 
 // The options of the channel and the report, which every action takes.
 const std::vector<std::string>& CommonOptions() {
-  static const std::vector<std::string> names = {
-      "port",           "baud",    "ip",     "stall-timeout", "connect-timeout",
-      "answer-timeout", "confirm", "report", "help",          "dry-run"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> bare;
+    for (const std::string& option : RunOptions()) bare.push_back(option.substr(2));
+    return bare;
+  }();
   return names;
 }
 

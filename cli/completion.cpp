@@ -2,6 +2,7 @@
 
 #include "actions/action.h"
 #include "actions/picture_files.h"
+#include "actions/words.h"
 #include "link/ports.h"
 
 namespace printset {
@@ -87,8 +88,9 @@ std::string BashCompletion() {
       "    --ip|--stall-timeout|--connect-timeout|--answer-timeout|--parallel|--subnet|--tcp-port|--timeout) "
       "return ;;\n"
       "  esac\n"
-      "  local options='--port --baud --ip --stall-timeout --connect-timeout --answer-timeout --confirm "
-      "--dry-run --report --help'\n"
+      "  local options='" +
+      Joined(RunOptions()) +
+      "'\n"
       "  local values=''\n"
       "  case $action in\n"
       "    completion) COMPREPLY=($(compgen -W 'bash zsh' -- \"$cur\")); return ;;\n";

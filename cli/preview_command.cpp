@@ -85,10 +85,8 @@ void WriteWhole(const std::string& target, const QByteArray& bytes) {
 
 int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   // A preview goes to a file: a port would mean the user meant another command.
-  for (const std::string& w : words)
-    for (const char* option : {"--port", "--baud", "--ip", "--dry-run"})
-      if (w == option || w.rfind(std::string(option) + "=", 0) == 0)
-        return BadCommandLine("preview sends nothing and takes no " + std::string(option), words, out, err);
+  if (const auto option = OptionAmong(words, ChannelOptions()))
+    return BadCommandLine("preview sends nothing and takes no " + *option, words, out, err);
   std::string error;
   const auto command = ParseActionCommand(PreviewAction(), words, error);
   // Its row opens no window and sends nothing: the channel options are refused above.

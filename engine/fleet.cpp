@@ -163,11 +163,9 @@ Profile ParseProfile(const std::string& text, const std::string& path,
     if (words.empty()) return;
     const Action* action = FindAction(words[0]);
     if (!action) throw EBadFleetInput(where + ": " + UnknownAction(words[0]));
-    for (const std::string& w : words)
-      for (const char* option : {"--port", "--ip", "--baud", "--dry-run", "--report", "--stall-timeout"})
-        if (w == option || w.rfind(std::string(option) + "=", 0) == 0)
-          throw EBadFleetInput(where + ": " + option +
-                               " has no place in a profile: the inventory and the apply command choose it");
+    if (const auto option = OptionAmong(words, RunOptions()))
+      throw EBadFleetInput(where + ": " + *option +
+                           " has no place in a profile: the inventory and the apply command choose it");
     if (action->delivery == Delivery::OpenWindow)
       throw EBadFleetInput(where + ": " + action->id + " opens a window");
     if (action->delivery == Delivery::ReadStatus || action->delivery == Delivery::ReadIdentity ||
