@@ -299,6 +299,11 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
     run.outcome = run.result.outcome;
     if (!run.result.notices.empty()) run.notice = run.result.notices.back();
     if (run.notice && run.outcome != RunOutcome::Sent) run.record.error = run.notice->shell;
+  } catch (const EConnectFailed& e) {
+    // A reading refused its connection: told as a send's refusal is.
+    run.outcome = RunOutcome::ConnectFailed;
+    run.notice = Notice{kConnectError, e.ShellText()};
+    run.record.error = e.ShellText();
   } catch (const ESendCancelled&) {
     run.outcome = RunOutcome::Cancelled;
     run.error = std::current_exception();
