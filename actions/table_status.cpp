@@ -1,13 +1,17 @@
 // The readings of any port: the printer's real-time status and its identity.
+#include <array>
+
 #include "actions/table.h"
+#include "core/realtime_queries.h"
 
 namespace printset {
 
 namespace {
-// DLE EOT 1 … 4 and GS I 1, 2, 3, 65 … 69, in the order they are asked.
-ByteString Queries(char first, char second, std::initializer_list<int> ns) {
+// Every query of its kind, in the order the link asks them.
+template <class Query, class Numbers>
+ByteString Queries(Query query, const Numbers& numbers) {
   ByteString bytes;
-  for (int n : ns) bytes += ByteString{first, second, static_cast<char>(n)};
+  for (int n : numbers) bytes += query(n);
   return bytes;
 }
 }  // namespace
@@ -21,14 +25,14 @@ std::vector<Action> StatusActions() {
       "status",
       "Ask the printer on any port whether it is ready to print, with every condition of its status",
       {watch}};
-  status.build = [](const Values&) { return Queries(0x10, 0x04, {1, 2, 3, 4}); };
+  status.build = [](const Values&) { return Queries(StatusQuery, std::array{1, 2, 3, 4}); };
   status.delivery = Delivery::ReadStatus;
   rows.push_back(std::move(status));
 
   Action identify{
       "identify",
       "Ask the printer on any port which printer it is: model, type, firmware, maker and serial number"};
-  identify.build = [](const Values&) { return Queries(0x1D, 'I', {1, 2, 3, 65, 66, 67, 68, 69}); };
+  identify.build = [](const Values&) { return Queries(IdentityQuery, kIdentityQueries); };
   identify.delivery = Delivery::ReadIdentity;
   rows.push_back(std::move(identify));
   return rows;

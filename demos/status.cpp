@@ -1,12 +1,13 @@
 #include "demos/status.h"
 
 #include "core/control_bytes.h"
+#include "core/realtime_queries.h"
 
 namespace printset {
 
 StatusFamily StatusFamilyOfIndex(int index) {
   if (index == 3) return StatusFamily{Bytes({ctl::ESC, 'v'}), 0x04, "44444"};
-  return StatusFamily{Bytes({0x10, 0x04, 0x01}), 0x08, "88888"};
+  return StatusFamily{StatusQuery(1), 0x08, "88888"};
 }
 
 std::string ReplyDigits(const ByteString& reply, int mask) {

@@ -11,7 +11,6 @@ namespace printset {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr char kDle = 0x10, kEot = 0x04, kGs = 0x1D;
 // A text reply of GS I 65 … 69: 5F, the text, 00.
 constexpr char kTextHeader = 0x5F;
 constexpr size_t kMaxText = 80;
@@ -105,10 +104,6 @@ const std::array<ConditionBits, 13> kConditionBits = {{
     {Condition::PaperNearEnd, 4, 0x0C, "paper-near-end", "paper near its end", true},
     {Condition::PaperEnd, 4, 0x60, "paper-end", "paper end", true},
 }};
-
-ByteString StatusQuery(int n) { return ByteString{kDle, kEot, static_cast<char>(n)}; }
-
-ByteString IdentityQuery(int n) { return ByteString{kGs, 'I', static_cast<char>(n)}; }
 
 const ConditionBits& BitsOf(Condition condition) {
   return *std::find_if(kConditionBits.begin(), kConditionBits.end(),

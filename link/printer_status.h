@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/realtime_queries.h"
 #include "link/timeouts.h"
 
 namespace printset {
@@ -20,8 +21,6 @@ class Connection;
 class Transfer;
 
 // The four real-time queries: printer, offline cause, error cause, paper sensor.
-inline constexpr int kStatusQueries = 4;
-ByteString StatusQuery(int n);  // DLE EOT n, n = 1 … 4
 
 enum class Condition {
   Offline,
@@ -121,8 +120,6 @@ struct PrinterIdentity {
   std::optional<bool> Cutter() const;
   std::optional<bool> BlackMarkSensor() const;
 };
-
-ByteString IdentityQuery(int n);  // GS I n
 
 // One query after another, each within the clock's window. An answer that
 // comes after its window is dropped before the next query is asked, so it
