@@ -64,12 +64,19 @@ TEST(PrinterCommandLine, TcpEndpointKeepsOneStateUntilStopped) {
 TEST(PrinterCommandLine, ChineseCharactersTakeTheirShapesFromTheFont) {
   const Model::HanziShapes shapes = DesktopHanziShapes();
   Bitmap ce(kHanziSize, kHanziSize), box(kHanziSize, kHanziSize);
-  ASSERT_TRUE(shapes(0xB2E2, ce)) << "no CJK font installed";
+  ASSERT_TRUE(shapes(U'测', false, ce)) << "no CJK font installed";
   DrawHanziBox(box, 0, 0, 0xB2E2, 1, 1);
   EXPECT_GT(ce.Count(), 20u);
   EXPECT_NE(ce, box);
+  // Japanese text takes the Japanese font's forms of the characters it
+  // shares with Chinese.
+  Bitmap jp(kHanziSize, kHanziSize);
+  ASSERT_TRUE(shapes(U'直', true, jp)) << "no Japanese font installed";
+  Bitmap zh(kHanziSize, kHanziSize);
+  ASSERT_TRUE(shapes(U'直', false, zh));
+  EXPECT_NE(jp, zh);
   Bitmap none(kHanziSize, kHanziSize);
-  EXPECT_FALSE(shapes(0x817F, none));  // 7F follows no GBK lead byte
+  EXPECT_FALSE(shapes(0x0378, false, none));  // unassigned: no font has it
 }
 
 // Shop software for single-byte printers: with Chinese mode off at power-on

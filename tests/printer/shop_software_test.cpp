@@ -224,7 +224,7 @@ TEST(ShopSoftwareTest, CommandsOfOtherPrintersAreTakenWithTheirParameters) {
       {"\x1C(C\x02\x00\x30\x32"sv, "character encoding: UTF-8"},
       {"\x1C(C\x03\x00\x3C\x00\x14"sv, "font priority 0 (one font for each script built in)"},
       {"\x1C(A\x02\x00\x30\x00"sv, "Chinese character font 0 (one font built in)"},
-      {"\x1C\x43\x01"sv, "Kanji code system Shift JIS (GBK is read all the same)"},
+      {"\x1C\x43\x01"sv, "Kanji code system Shift JIS"},
       {"\x1Dr\x01"sv, "status query (GS r): paper sensors"},
       {"\x1Dr\x32"sv, "status query (GS r): drawer"},
       {"\x1Dx\x00"sv, "GS x 0 (a setting that prints nothing)"},
