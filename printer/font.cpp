@@ -259,32 +259,35 @@ int Strokes(Weight w, int mid, Stroke out[2]) {
 // Lines drawn to the middle of each edge, so that neighbours join into
 // ruled lines in any mix of light, heavy and double: a double line is cut
 // only where a double line crosses or turns off it (╬, ╔), and runs on
-// past a single one (╪); the inner and outer lines of a corner meet.
+// past a single one (╪); a single line ending at a double one meets its
+// near side (╟, ╤), or both at a corner (╒).
 void DrawArms(const Arms& a, int cw, int ch, const std::function<void(int, int, int, int)>& rect) {
   const int mx = cw / 2, my = ch / 2;
-  // One arm along an axis: `near`/`far` the arms across it on the side
-  // of its first and second stroke; `mid` the middle across, `along` the
-  // middle along; `toEnd` whether it runs to the high edge.
-  auto arm = [&](Weight w, Weight first, Weight second, int across, int along, int length, bool toEnd,
-                 auto put) {
+  // One arm: `opposite` the arm it runs on into, `first` and `second` the
+  // arms across it on the side of its first and second stroke; `across`
+  // the middle across it, `along` the middle along it; `toEnd` whether it
+  // runs to the high edge.
+  auto arm = [&](Weight w, Weight opposite, Weight first, Weight second, int across, int along, int length,
+                 bool toEnd, auto put) {
     if (w == N) return;
     Stroke strokes[2];
     const int n = Strokes(w, across, strokes);
-    const int crossing = std::max({Reach(first), Reach(second), 1});
     for (int i = 0; i < n; ++i) {
       int inner;  // how far past the middle the stroke reaches
       if (w != D) {
-        inner = crossing;
+        const bool stopsAtDouble = opposite == N && first != N && second != N && (first == D || second == D);
+        inner = stopsAtDouble ? -1 : std::max({Reach(first), Reach(second), 1});
       } else {
         const Weight side = i == 0 ? first : second, other = i == 0 ? second : first;
         inner = side == D ? -1 : other == D ? 3 : std::max({Reach(side), Reach(other), 1});
       }
       const int from = toEnd ? along - inner : 0, to = toEnd ? length : along + inner;
       if (a.dashes) {
-        // Dashes evenly over the whole cell, half of each left blank.
+        // Dashes evenly over the whole cell, each in the middle of its
+        // share: the gaps fall on the cell edges too.
         const int step = std::max(2, length / a.dashes);
         for (int d = 0; d < a.dashes; ++d) {
-          const int s = std::max(from, d * step), e = std::min(to, d * step + step / 2 + 1);
+          const int s = std::max(from, d * step + step / 4), e = std::min(to, d * step + step - step / 4);
           if (s < e) put(s, e, strokes[i]);
         }
       } else {
@@ -294,10 +297,10 @@ void DrawArms(const Arms& a, int cw, int ch, const std::function<void(int, int, 
   };
   auto horizontal = [&](int from, int to, Stroke s) { rect(from, s.from, to - from, s.to - s.from); };
   auto vertical = [&](int from, int to, Stroke s) { rect(s.from, from, s.to - s.from, to - from); };
-  arm(a.left, a.up, a.down, my, mx, cw, false, horizontal);
-  arm(a.right, a.up, a.down, my, mx, cw, true, horizontal);
-  arm(a.up, a.left, a.right, mx, my, ch, false, vertical);
-  arm(a.down, a.left, a.right, mx, my, ch, true, vertical);
+  arm(a.left, a.right, a.up, a.down, my, mx, cw, false, horizontal);
+  arm(a.right, a.left, a.up, a.down, my, mx, cw, true, horizontal);
+  arm(a.up, a.down, a.left, a.right, mx, my, ch, false, vertical);
+  arm(a.down, a.up, a.left, a.right, mx, my, ch, true, vertical);
 }
 
 // A rounded corner: a quarter circle between the middles of two edges,
