@@ -79,6 +79,29 @@ TEST(PrinterCommandLine, ChineseCharactersTakeTheirShapesFromTheFont) {
   EXPECT_FALSE(shapes(0x0378, false, none));  // unassigned: no font has it
 }
 
+// With the desktop's fonts, what the encoders send prints every character:
+// the euro sign of PC857, double-line boxes and Japanese in Shift JIS.
+TEST(PrinterCommandLine, EncoderReceiptsPrintEveryCharacter) {
+  const fs::path data = fs::path(PRINTSET_SOURCE_DIR) / "tests/data/escpos";
+  struct Case {
+    const char* file;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"euro-and-boxes.bin", {"text \"€ 4,30\"", "text \"╔══════╦══════╗\"", "text \"╭────╮\""}},
+      {"shift-jis.bin", {"text \"レシート\"", "text \"おにぎり\"", "text \"合計\""}},
+      {"receipt-printer-encoder.bin", {"text \"cp858: Preis: 5 €\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PrinterProcess printer({"--decode", (data / c.file).string(), "--headless"});
+    printer.ReadUntil(std::regex("== end of job"));
+    EXPECT_EQ(printer.Wait(), 0);
+    for (const std::string& text : c.texts) EXPECT_NE(printer.Text().find(text), std::string::npos) << text;
+    EXPECT_EQ(printer.Text().find("printed as boxes"), std::string::npos) << printer.Text();
+  }
+}
+
 // Shop software for single-byte printers: with Chinese mode off at power-on
 // its code-page text reads as sent; UTF-8 chosen by FS ( C reads as UTF-8.
 TEST(PrinterCommandLine, PowerOnStateAndEncodingShowInTheLog) {
