@@ -1,7 +1,6 @@
 // Characters: the code pages of ESC t (codepage_tables.cpp), the
 // international sets of ESC R, the double-byte codes, and what a text byte
-// prints as. Their
-// commands' rows are in commands_characters.cpp.
+// prints as. Their commands' rows are in commands_characters.cpp.
 #include "printer/codepages.h"
 
 #include <iconv.h>
@@ -232,8 +231,7 @@ std::string BoxWords(const BoxPrinted& box) {
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(box.code));
     return std::string("no shape for ") + hex + " " + utf8 + " in the fonts";
   }
-  std::string bytes;
-  for (const char c : box.bytes) bytes += (bytes.empty() ? "" : " ") + ShortHex(std::string_view(&c, 1));
+  const std::string bytes = ShortHex(box.bytes);
   const std::string what = box.bytes.size() == 1 ? "byte " : "bytes ";
   // A page not built in has no character at all: one kind of box.
   if (box.codePage >= 0 && !CodePageName(box.codePage))
