@@ -19,8 +19,8 @@ namespace {
 // The desktop's fonts the paper takes shapes from, in order: the first that
 // has a character draws it. Japanese text wants Japanese forms of the
 // characters it shares with Chinese.
-constexpr const char* kChineseFonts[] = {"WenQuanYi Micro Hei Mono", "DejaVu Sans Mono", "DejaVu Sans",
-                                         "Loma", "IPAGothic"};
+constexpr const char* kFonts[] = {
+    "WenQuanYi Micro Hei Mono", "DejaVu Sans Mono", "DejaVu Sans", "Loma", "Scheherazade", "IPAGothic"};
 constexpr const char* kJapaneseFonts[] = {"IPAGothic", "WenQuanYi Micro Hei Mono"};
 
 // One character in the first of `families` that has it, w × h dots, or
@@ -81,7 +81,7 @@ Model::HanziShapes DesktopHanziShapes() {
       return !cell.Empty();
     }
     const Bitmap shape = Drawn(code, kHanziSize, kHanziSize, kHanziSize - 2, Qt::AlignCenter,
-                               japanese ? std::span<const char* const>(kJapaneseFonts) : kChineseFonts);
+                               japanese ? std::span<const char* const>(kJapaneseFonts) : kFonts);
     (*cache)[key] = shape;
     cell = shape;
     return !shape.Empty();
@@ -98,7 +98,7 @@ Model::GlyphShapes DesktopGlyphShapes() {
       cell = hit->second;
       return !cell.Empty();
     }
-    const Bitmap shape = Drawn(code, w, h, h - h / 6, Qt::AlignHCenter | Qt::AlignBottom, kChineseFonts);
+    const Bitmap shape = Drawn(code, w, h, h - h / 6, Qt::AlignHCenter | Qt::AlignBottom, kFonts);
     (*cache)[key] = shape;
     cell = shape;
     return !shape.Empty();

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "commands/speed.h"
 #include "printer/app/hanzi_shapes.h"
@@ -100,6 +102,31 @@ TEST(PrinterCommandLine, EncoderReceiptsPrintEveryCharacter) {
     for (const std::string& text : c.texts) EXPECT_NE(printer.Text().find(text), std::string::npos) << text;
     EXPECT_EQ(printer.Text().find("printed as boxes"), std::string::npos) << printer.Text();
   }
+}
+
+// Every character of every code page has a shape in the fonts the scripts
+// install, but for the few printers draw from shapes of their own: three
+// private ones of Thai character code 42 and a Farsi form of PC1098.
+TEST(PrinterCommandLine, EveryCodePageCharacterHasAShape) {
+  const fs::path data = fs::path(PRINTSET_SOURCE_DIR) / "tests/data/escpos";
+  std::string bytes = "\x1B@\x1C.";
+  std::istringstream tables(ReadFile(data / "codepages.tsv"));
+  for (std::string line; std::getline(tables, line);) {
+    bytes += "\x1Bt" + std::string(1, static_cast<char>(std::stoi(line)));
+    for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    bytes += "\n";
+  }
+  TempDir dir("printset-pages");
+  std::ofstream(dir.Path() / "pages.bin", std::ios::binary) << bytes;
+  PrinterProcess printer({"--decode", (dir.Path() / "pages.bin").string(), "--headless"});
+  printer.ReadUntil(std::regex("== end of job"));
+  EXPECT_EQ(printer.Wait(), 0);
+  std::set<std::string> missing;
+  const std::regex noShape("no shape for (U\\+[0-9A-F]+)");
+  const std::string log = printer.Text();
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), noShape); it != std::sregex_iterator(); ++it)
+    missing.insert((*it)[1]);
+  EXPECT_EQ(missing, (std::set<std::string>{"U+F8F9", "U+F8FA", "U+F8FB", "U+FBA4"}));
 }
 
 // Shop software for single-byte printers: with Chinese mode off at power-on
