@@ -97,7 +97,12 @@ class Paper {
   Bitmap Rows(int from, int to) const;
   // Blank rows are only counted until something prints below them: a
   // sender's feeds cost nothing however long.
-  void Feed(int rows) { blank_ += std::max(rows, 0); }
+  void Feed(int rows) {
+    // Kilometres of feeds with nothing printed below stop counting where
+    // the row numbers would overflow.
+    constexpr int kMostRows = 1 << 30;
+    blank_ += std::clamp(rows, 0, std::max(0, kMostRows - Height()));
+  }
   // Draws at the current row and moves the paper past it.
   void Print(const Bitmap& b, int x) {
     Materialise();
