@@ -55,7 +55,7 @@ void DrawBox(Bitmap& t, int x, int y, int w, int h, uint32_t bits, int columns, 
   const int cw = (w - 6) / columns, ch = (h - 6) / rows;
   for (int i = 0; i < columns * rows; ++i) {
     if (!(bits & (1u << (columns * rows - 1 - i)))) continue;
-    rect(3 + (i % columns) * cw, 3 + (i / columns) * ch, cw - 1, ch - 1);
+    rect(3 + (i % columns) * cw, 3 + (i / columns) * ch, std::max(1, cw - 1), std::max(1, ch - 1));
   }
 }
 }  // namespace
@@ -388,8 +388,8 @@ void DrawHanziBox(Bitmap& target, int x, int y, uint16_t code, int sx, int sy) {
   DrawBox(target, x, y, kHanziSize, kHanziSize, code, 4, 4, sx, sy);
 }
 
-void DrawCodePageBox(Bitmap& target, int x, int y, uint8_t code, int sx, int sy) {
-  DrawBox(target, x, y, kFontAWidth, kFontAHeight, code, 2, 4, sx, sy);
+void DrawCodePageBox(Bitmap& target, int x, int y, uint8_t code, int cw, int ch, int sx, int sy) {
+  DrawBox(target, x, y, cw, ch, code, 2, 4, sx, sy);
 }
 
 }  // namespace printset::vprinter

@@ -150,41 +150,61 @@ void Model::Character(char32_t code, std::string_view source) {
   const uint8_t b = static_cast<uint8_t>(source.back());
   const bool fontB = modes_.fontB || settings_.smallFont == 1;
   const int sx = std_.widthMul, sy = std_.heightMul;
+  const bool bold = modes_.emphasised || std_.doubleStrike;
+  // Each character in each style is drawn once: a receipt, or a stream of
+  // junk, repeats them.
+  const uint64_t key = uint64_t{code} | uint64_t{b} << 21 | uint64_t{fontB} << 29 | uint64_t{bold} << 30 |
+                       uint64_t{std_.reverse} << 31 | uint64_t{std_.italic} << 32 |
+                       uint64_t{std_.rotate90} << 33 | static_cast<uint64_t>(sx - 1) << 34 |
+                       static_cast<uint64_t>(sy - 1) << 37 | static_cast<uint64_t>(std_.underline & 3) << 40 |
+                       static_cast<uint64_t>(std_.charSpacing & 0xFF) << 42;
+  auto it = cells_.find(key);
+  if (it == cells_.end()) {
+    constexpr size_t kCellsKept = 1024;
+    if (cells_.size() >= kCellsKept) cells_.clear();
+    it = cells_.emplace(key, DrawCell(code, b, fontB, bold)).first;
+  }
+  const CharacterCell& cell = it->second;
+  if (cell.boxed) Boxed(source, code, std_.utf8 ? "UTF-8" : "");
+  AddGlyph(
+      cell.dots.Width(), cell.dots.Height(), [&](Bitmap& t, int x, int y) { t.Draw(cell.dots, x, y); },
+      cell.advance);
+}
+
+Model::CharacterCell Model::DrawCell(char32_t code, uint8_t b, bool fontB, bool bold) const {
+  const int sx = std_.widthMul, sy = std_.heightMul;
   const int cw = fontB ? kFontBWidth : kFontAWidth, ch = fontB ? kFontBHeight : kFontAHeight;
   const int w = cw * sx, h = ch * sy, space = std_.charSpacing * sx;
-  const bool bold = modes_.emphasised || std_.doubleStrike;
   const int underline = std_.underline;
   Bitmap shape;
   // Rules and blocks are the printer's own: they join from cell to cell.
   const bool rule = IsRule(code);
   const bool shaped = !rule && code >= 0x80 && glyphShapes_ && glyphShapes_(code, cw, ch, shape);
-  if (code == 0 || (code >= 0x80 && !rule && !shaped)) Boxed(source, code, std_.utf8 ? "UTF-8" : "");
-  auto draw = [&](Bitmap& t, int x, int y) {
-    if (code > 0 && code < 0x80) {
-      DrawAscii(t, x, y, static_cast<uint8_t>(code), fontB, sx, sy, bold);
-    } else if (rule) {
-      DrawRule(t, x, y, code, cw + std_.charSpacing, ch, sx, sy);
-    } else if (shaped) {
-      const Bitmap scaled = sx == 1 && sy == 1 ? shape : shape.Scaled(sx, sy);
-      t.Draw(scaled, x, y);
-      if (bold) t.Draw(scaled, x + sx, y);
-    } else {
-      DrawCodePageBox(t, x, y, b, sx, sy);
-    }
-    if (underline) t.FillRect(x, y + h - underline, w + space, underline);
-  };
-  if (!std_.reverse && !std_.italic && !std_.rotate90) {
-    AddGlyph(w + space, h, draw);
-    return;
-  }
+  CharacterCell out;
+  out.boxed = code == 0 || (code >= 0x80 && !rule && !shaped);
   Bitmap cell(w + space, h);
-  draw(cell, 0, 0);
-  const Bitmap styled = StyledCell(cell);
+  if (code > 0 && code < 0x80) {
+    DrawAscii(cell, 0, 0, static_cast<uint8_t>(code), fontB, sx, sy, bold);
+  } else if (rule) {
+    DrawRule(cell, 0, 0, code, cw + std_.charSpacing, ch, sx, sy);
+  } else if (shaped) {
+    const Bitmap scaled = sx == 1 && sy == 1 ? shape : shape.Scaled(sx, sy);
+    cell.Draw(scaled, 0, 0);
+    if (bold) cell.Draw(scaled, sx, 0);
+  } else {
+    DrawCodePageBox(cell, 0, 0, b, cw, ch, sx, sy);
+  }
+  if (underline) cell.FillRect(0, h - underline, w + space, underline);
+  if (!std_.reverse && !std_.italic && !std_.rotate90) {
+    out.advance = w + space;
+    out.dots = std::move(cell);
+    return out;
+  }
+  out.dots = StyledCell(cell);
   // A slanted character reaches into the next cell; the print position
   // moves by the cell alone.
-  const int advance = std_.rotate90 ? styled.Width() : w + space;
-  AddGlyph(
-      styled.Width(), styled.Height(), [&](Bitmap& t, int x, int y) { t.Draw(styled, x, y); }, advance);
+  out.advance = std_.rotate90 ? out.dots.Width() : w + space;
+  return out;
 }
 
 Bitmap Model::StyledCell(const Bitmap& cell) const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -197,7 +198,10 @@ class Model {
   // Shapes of code-page characters beyond ASCII by Unicode code point, in
   // a cell of the font's size; where they return false, a box.
   using GlyphShapes = std::function<bool(char32_t code, int width, int height, Bitmap& cell)>;
-  void SetGlyphShapes(GlyphShapes shapes) { glyphShapes_ = std::move(shapes); }
+  void SetGlyphShapes(GlyphShapes shapes) {
+    glyphShapes_ = std::move(shapes);
+    cells_.clear();
+  }
 
   // Text bytes as the printer reads them now (GBK or the code page), as UTF-8.
   std::string TextToUtf8(std::string_view bytes) const;
@@ -222,6 +226,14 @@ class Model {
   // A character by its code point, read from `source`; a box holding its
   // last byte where none prints.
   void Character(char32_t code, std::string_view source);
+  // A character's dots in the styles in force, and how far it moves the
+  // print position; boxed when it prints as a box.
+  struct CharacterCell {
+    Bitmap dots;
+    int advance = 0;
+    bool boxed = false;
+  };
+  CharacterCell DrawCell(char32_t code, uint8_t b, bool fontB, bool bold) const;
   // A double-byte character by its GBK or Shift JIS code.
   void Hanzi(uint16_t code);
   // Notes a box for the log.
@@ -271,10 +283,11 @@ class Model {
   int lineHeight_ = 0;
   HanziShapes hanziShapes_;
   GlyphShapes glyphShapes_;
-  std::optional<uint8_t> lead_;    // a GBK lead byte waiting for its partner
-  std::string utf8Pending_;        // the start of a UTF-8 character
-  size_t textAt_ = 0;              // the byte of the text event being printed
-  std::vector<BoxPrinted> boxes_;  // of the event being applied
+  std::unordered_map<uint64_t, CharacterCell> cells_;  // by character and style
+  std::optional<uint8_t> lead_;                        // a GBK lead byte waiting for its partner
+  std::string utf8Pending_;                            // the start of a UTF-8 character
+  size_t textAt_ = 0;                                  // the byte of the text event being printed
+  std::vector<BoxPrinted> boxes_;                      // of the event being applied
   bool powerOnChinese_ = true;
   int powerOnCodePage_ = 0;
   StandardModes std_;
