@@ -149,7 +149,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
       }
       if (r.run_type == Run::RT_Aggregate && r.aggregate_unit == benchmark::StatisticUnit::kPercentage)
         continue;
-      const double ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+      // Processor time: the decode is one thread's work, and a machine busy
+      // with other work stretches the clock on the wall, not the work.
+      const double ms = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
       msByName[r.benchmark_name()] = ms;
       const auto target = kTargets.find(r.benchmark_name());
       if (target != kTargets.end() && ms > target->second) {
