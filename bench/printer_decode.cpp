@@ -2,9 +2,15 @@
 // printset sends most (NV logo downloads and prints, and test pages) mixed
 // with receipts as point-of-sale software sends them: styled text, code
 // pages, barcodes, QR codes and cuts. Over 200 ms makes the program fail.
+// Then 5 MB of random bytes, the worst a line can feed it (every style and
+// size, turned and upside down, at random), beside a plain pass over the
+// same bytes: under 1 MB/s makes it fail, since a job that slow holds up
+// every job behind it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "nvlogo/conversion.h"
@@ -20,8 +26,11 @@ using namespace printset;
 using namespace printset::vprinter;
 
 namespace {
-constexpr double kTargetMs = 200.0;
+constexpr double kCaptureTargetMs = 200.0;
 constexpr size_t kCaptureBytes = size_t{2} << 20;
+constexpr size_t kRandomBytes = size_t{5} << 20;
+// 1 MB/s: 5 s for the 5 MB.
+constexpr double kRandomTargetMs = 5000.0;
 
 // A logo-sized picture with stripes in several inks.
 Picture Logo(int w, int h) {
@@ -71,31 +80,63 @@ std::string Capture() {
   return out;
 }
 
+// The printer's model fed as an endpoint feeds it, in the pieces a socket
+// hands over; the events it made.
+size_t DecodeAndPrint(const std::string& bytes) {
+  Model model(576);
+  Decoder d;
+  size_t events = 0;
+  auto sink = [&](const Event& e) {
+    ++events;
+    model.Apply(e);
+    // As the printer does: the roll in memory stays under its cap.
+    const int rows = model.paper().Height();
+    if (rows > PrinterOptions{}.rollRows) model.DropPaper(rows - PrinterOptions{}.rollRows / 2);
+  };
+  for (size_t at = 0; at < bytes.size(); at += 65536) d.Feed(std::string_view(bytes).substr(at, 65536), sink);
+  d.Finish(sink);
+  benchmark::DoNotOptimize(model.paper().Height());
+  return events;
+}
+
 void BM_DecodeAndPrint2MB(benchmark::State& state) {
   const std::string capture = Capture();
   size_t events = 0;
-  for (auto _ : state) {
-    Model model(576);
-    Decoder d;
-    events = 0;
-    auto sink = [&](const Event& e) {
-      ++events;
-      model.Apply(e);
-      // As the printer does: the roll in memory stays under its cap.
-      const int rows = model.paper().Height();
-      if (rows > PrinterOptions{}.rollRows) model.DropPaper(rows - PrinterOptions{}.rollRows / 2);
-    };
-    // In the pieces a socket hands over.
-    for (size_t at = 0; at < capture.size(); at += 65536)
-      d.Feed(std::string_view(capture).substr(at, 65536), sink);
-    d.Finish(sink);
-    benchmark::DoNotOptimize(model.paper().Height());
-  }
+  for (auto _ : state) events = DecodeAndPrint(capture);
   state.counters["MB"] = static_cast<double>(capture.size()) / (1 << 20);
   state.counters["events"] = static_cast<double>(events);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
 }
 BENCHMARK(BM_DecodeAndPrint2MB)->Unit(benchmark::kMillisecond);
+
+std::string RandomBytes() {
+  std::mt19937 random(39);
+  std::string out(kRandomBytes, '\0');
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+void BM_DecodeAndPrintRandom5MB(benchmark::State& state) {
+  const std::string bytes = RandomBytes();
+  size_t events = 0;
+  for (auto _ : state) events = DecodeAndPrint(bytes);
+  state.counters["events"] = static_cast<double>(events);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_DecodeAndPrintRandom5MB)->Unit(benchmark::kMillisecond);
+
+// The baseline beside it: every byte looked at once, as the plainest reader
+// of the same bytes would.
+void BM_PlainPassRandom5MB(benchmark::State& state) {
+  const std::string bytes = RandomBytes();
+  for (auto _ : state) {
+    size_t escapes = 0;
+    for (const char c : bytes) escapes += c == '\x1B';
+    benchmark::DoNotOptimize(escapes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_PlainPassRandom5MB)->Unit(benchmark::kMillisecond);
 
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
@@ -108,15 +149,26 @@ class TargetReporter : public benchmark::ConsoleReporter {
       }
       if (r.run_type == Run::RT_Aggregate && r.aggregate_unit == benchmark::StatisticUnit::kPercentage)
         continue;
-      const double ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-      if (ms > kTargetMs) {
+      // Processor time: the decode is one thread's work, and a machine busy
+      // with other work stretches the clock on the wall, not the work.
+      const double ms = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+      msByName[r.benchmark_name()] = ms;
+      const auto target = kTargets.find(r.benchmark_name());
+      if (target != kTargets.end() && ms > target->second) {
         std::fprintf(stderr, "%s: %.2f ms, over the %.0f ms target\n", r.benchmark_name().c_str(), ms,
-                     kTargetMs);
+                     target->second);
         missed = true;
       }
     }
   }
   bool missed = false;
+  std::map<std::string, double> msByName;
+
+ private:
+  const std::map<std::string, double> kTargets = {
+      {"BM_DecodeAndPrint2MB", kCaptureTargetMs},
+      {"BM_DecodeAndPrintRandom5MB", kRandomTargetMs},
+  };
 };
 }  // namespace
 
@@ -125,5 +177,11 @@ int main(int argc, char** argv) {
   TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const double random = reporter.msByName["BM_DecodeAndPrintRandom5MB"],
+               plain = reporter.msByName["BM_PlainPassRandom5MB"];
+  if (random > 0 && plain > 0)
+    std::fprintf(stderr,
+                 "random bytes: %.2f MB/s, %.0f times a plain pass over them (target at least 1 MB/s)\n",
+                 static_cast<double>(kRandomBytes) / (1 << 20) / (random / 1e3), random / plain);
   return reporter.missed ? 1 : 0;
 }

@@ -221,6 +221,19 @@ Bitmap Modules(int symbology, const std::string& data, int inputMode, int o1, in
     return {};
   }
   const int w = s->bitmap_width, h = s->bitmap_height, rows = hexagons ? h : std::max(s->rows, 1);
+  if (hexagons) {
+    // MaxiCode has one size, 28.14 × 26.91 mm: Zint's drawing sampled down
+    // to it at 8 dots a millimetre.
+    constexpr int kMaxiWidth = 225, kMaxiHeight = 215;
+    Bitmap out(kMaxiWidth, kMaxiHeight);
+    for (int y = 0; y < kMaxiHeight; ++y)
+      for (int x = 0; x < kMaxiWidth; ++x) {
+        const size_t from =
+            static_cast<size_t>(y * h / kMaxiHeight) * w + static_cast<size_t>(x * w / kMaxiWidth);
+        if (s->bitmap[from * 3] < 128) out.Set(x, y);
+      }
+    return out;
+  }
   // Linear codes: the first row holds every bar (guard bars only reach lower).
   const int rowPixels = rows == 1 ? h : std::max(1, h / rows);
   const int outRows = rows == 1 ? 1 : h / rowPixels;

@@ -1,10 +1,25 @@
 #include "printer/bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace printset::vprinter {
+namespace {
+// Eight bytes of a row as one number, the leftmost byte highest.
+uint64_t FromBigEndian(uint64_t word) {
+  return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+}
+uint64_t ToBigEndian(uint64_t word) { return FromBigEndian(word); }
+uint64_t ReverseBits(uint64_t v) {
+  v = (v >> 1 & 0x5555555555555555) | (v & 0x5555555555555555) << 1;
+  v = (v >> 2 & 0x3333333333333333) | (v & 0x3333333333333333) << 2;
+  v = (v >> 4 & 0x0F0F0F0F0F0F0F0F) | (v & 0x0F0F0F0F0F0F0F0F) << 4;
+  return __builtin_bswap64(v);
+}
+}  // namespace
 
 Bitmap::Bitmap(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), stride_((width_ + 7) / 8) {
@@ -12,8 +27,22 @@ Bitmap::Bitmap(int width, int height)
 }
 
 void Bitmap::FillRect(int x, int y, int w, int h) {
-  for (int r = std::max(y, 0); r < std::min(y + h, height_); ++r)
-    for (int c = std::max(x, 0); c < std::min(x + w, width_); ++c) Set(c, r);
+  const int c0 = std::max(x, 0), c1 = std::min(x + w, width_);
+  if (c0 >= c1) return;
+  // Whole bytes between the partial ones at either end.
+  const int first = c0 / 8, last = (c1 - 1) / 8;
+  const uint8_t head = static_cast<uint8_t>(0xFF >> (c0 % 8));
+  const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (c1 - 1) % 8));
+  for (int r = std::max(y, 0); r < std::min(y + h, height_); ++r) {
+    uint8_t* d = Row(r);
+    if (first == last) {
+      d[first] |= head & tail;
+      continue;
+    }
+    d[first] |= head;
+    std::fill(d + first + 1, d + last, uint8_t{0xFF});
+    d[last] |= tail;
+  }
 }
 
 void Bitmap::GrowTo(int height) {
@@ -24,28 +53,42 @@ void Bitmap::GrowTo(int height) {
 
 void Bitmap::Draw(const Bitmap& src, int x, int y) {
   const int r0 = std::max(0, -y), r1 = std::min(src.height_, height_ - y);
+  for (int r = r0; r < r1; ++r) DrawRow(src, r, x, y + r);
+}
+
+void Bitmap::DrawRow(const Bitmap& src, int row, int x, int y) {
+  if (y < 0 || y >= height_ || row < 0 || row >= src.height_) return;
   if (x < 0) {
-    for (int r = r0; r < r1; ++r)
-      for (int c = -x; c < src.width_; ++c)
-        if (src.Get(c, r)) Set(x + c, y + r);
+    for (int c = -x; c < src.width_; ++c)
+      if (src.Get(c, row)) Set(x + c, y);
     return;
   }
   // Whole bytes, shifted into place: each source byte lands on one or two
   // target bytes.
   const int b0 = x / 8, shift = x % 8;
   const int bytes = std::min(src.stride_, stride_ - b0);
-  const uint8_t lastMask = width_ % 8 ? static_cast<uint8_t>(0xFF << (8 - width_ % 8)) : 0xFF;
-  for (int r = r0; r < r1; ++r) {
-    const uint8_t* s = src.Row(r);
-    uint8_t* d = Row(y + r) + b0;
-    for (int i = 0; i < bytes; ++i) {
-      if (!s[i]) continue;
-      d[i] |= static_cast<uint8_t>(s[i] >> shift);
-      if (shift && b0 + i + 1 < stride_) d[i + 1] |= static_cast<uint8_t>(s[i] << (8 - shift));
-    }
-    // Dots past the target's width would land in the padding bits.
-    Row(y + r)[stride_ - 1] &= lastMask;
+  const uint8_t* s = src.Row(row);
+  uint8_t* d = Row(y) + b0;
+  // Eight bytes at a time, as one big-endian word shifted whole: this is
+  // most of what printing a line costs.
+  int i = 0;
+  for (; i + 8 <= bytes && b0 + i + 9 <= stride_; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    if (!word) continue;
+    const uint64_t shifted = ToBigEndian(FromBigEndian(word) >> shift);
+    uint64_t target;
+    std::memcpy(&target, d + i, 8);
+    target |= shifted;
+    std::memcpy(d + i, &target, 8);
+    if (shift) d[i + 8] |= static_cast<uint8_t>(s[i + 7] << (8 - shift));
   }
+  for (; i < bytes; ++i) {
+    d[i] |= static_cast<uint8_t>(s[i] >> shift);
+    if (shift && b0 + i + 1 < stride_) d[i + 1] |= static_cast<uint8_t>(s[i] << (8 - shift));
+  }
+  // Dots past the target's width would land in the padding bits.
+  if (width_ % 8) Row(y)[stride_ - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
 }
 
 Bitmap Bitmap::Rows(int from, int to) const {
@@ -55,6 +98,12 @@ Bitmap Bitmap::Rows(int from, int to) const {
   std::copy(bits_.begin() + static_cast<std::ptrdiff_t>(from) * stride_,
             bits_.begin() + static_cast<std::ptrdiff_t>(to) * stride_, out.bits_.begin());
   return out;
+}
+
+void Bitmap::DropRows(int rows) {
+  rows = std::clamp(rows, 0, height_);
+  bits_.erase(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(rows) * stride_);
+  height_ -= rows;
 }
 
 Bitmap Bitmap::Crop(int width, int from, int to) const {
@@ -95,10 +144,37 @@ Bitmap Bitmap::Scaled(int sx, int sy) const {
 }
 
 Bitmap Bitmap::Rotated180() const {
+  // Each row is a string of bits in big-endian words, read backwards word
+  // by word with each word's bits reversed; the padding that then stands
+  // in front is shifted out.
+  const int words = (stride_ + 7) / 8;
+  const int pad = words * 64 - width_;
+  const int skip = pad / 64, bits = pad % 64;
+  std::vector<uint64_t> in(static_cast<size_t>(words), 0), back(static_cast<size_t>(words) + 1, 0);
   Bitmap out(width_, height_);
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x)
-      if (Get(x, y)) out.Set(width_ - 1 - x, height_ - 1 - y);
+  for (int y = 0; y < height_; ++y) {
+    std::fill(in.begin(), in.end(), 0);
+    std::memcpy(in.data(), Row(y), static_cast<size_t>(stride_));
+    for (int k = 0; k < words; ++k)
+      back[static_cast<size_t>(k)] = ReverseBits(FromBigEndian(in[static_cast<size_t>(words - 1 - k)]));
+    uint8_t* d = out.Row(height_ - 1 - y);
+    for (int k = 0; k < words; ++k) {
+      const size_t from = static_cast<size_t>(k + skip);
+      const uint64_t hi = from < back.size() ? back[from] : 0,
+                     lo = from + 1 < back.size() ? back[from + 1] : 0;
+      const uint64_t word = ToBigEndian(bits ? hi << bits | lo >> (64 - bits) : hi);
+      std::memcpy(d + k * 8, &word, static_cast<size_t>(std::min(8, stride_ - k * 8)));
+    }
+  }
+  return out;
+}
+
+Bitmap Bitmap::Inverted() const {
+  Bitmap out(width_, height_);
+  for (size_t i = 0; i < bits_.size(); ++i) out.bits_[i] = static_cast<uint8_t>(~bits_[i]);
+  if (width_ % 8)
+    for (int y = 0; y < height_; ++y)
+      out.Row(y)[stride_ - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
   return out;
 }
 

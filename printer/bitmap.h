@@ -34,14 +34,20 @@ class Bitmap {
   // ORs src onto this one with its top left corner at (x, y); what falls
   // outside is dropped.
   void Draw(const Bitmap& src, int x, int y);
+  // The same for one row of src, onto row y with its left end at x.
+  void DrawRow(const Bitmap& src, int row, int x, int y);
   // Rows [from, to) as a bitmap of their own.
   Bitmap Rows(int from, int to) const;
+  // Forgets the top rows, keeping the memory for the rows to come.
+  void DropRows(int rows);
   // Rows [from, to) and only the first `width` columns of them.
   Bitmap Crop(int width, int from, int to) const;
   // Each dot as sx × sy dots.
   Bitmap Scaled(int sx, int sy) const;
   // Turned half a turn.
   Bitmap Rotated180() const;
+  // Dots where there were none, and none where there were.
+  Bitmap Inverted() const;
   // Dots set.
   size_t Count() const;
 

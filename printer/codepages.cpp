@@ -1,104 +1,64 @@
-// Characters: the code pages of ESC t (read through iconv), the
-// international sets of ESC R, and what a text byte prints as. Their
-// commands' rows are in commands_characters.cpp.
+// Characters: the code pages of ESC t (codepage_tables.cpp), the
+// international sets of ESC R, the double-byte codes, and what a text byte
+// prints as. Their commands' rows are in commands_characters.cpp.
 #include "printer/codepages.h"
 
 #include <iconv.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "printer/codepage_tables.h"
 #include "printer/model.h"
 
 namespace printset::vprinter {
 namespace {
 
-struct Page {
-  int number;
-  const char* name;   // as the printer's manual lists it
-  const char* iconv;  // nullptr: no converter (Katakana is built in)
-};
-
-constexpr Page kPages[] = {
-    {0, "PC437 (USA, Standard Europe)", "CP437"},
-    {1, "Katakana", nullptr},
-    {2, "PC850 (Multilingual)", "CP850"},
-    {3, "PC860 (Portuguese)", "CP860"},
-    {4, "PC863 (Canadian-French)", "CP863"},
-    {5, "PC865 (Nordic)", "CP865"},
-    {11, "PC851 (Greek)", "IBM851"},
-    {13, "PC857 (Turkish)", "CP857"},
-    {14, "PC737 (Greek)", "CP737"},
-    {15, "ISO8859-7 (Greek)", "ISO-8859-7"},
-    {16, "WPC1252", "CP1252"},
-    {17, "PC866 (Cyrillic #2)", "CP866"},
-    {18, "PC852 (Latin 2)", "CP852"},
-    {19, "PC858 (Euro)", "CP858"},
-    {21, "Thai character code 11", "TIS-620"},
-    {33, "WPC775 (Baltic Rim)", "CP775"},
-    {34, "PC855 (Cyrillic)", "CP855"},
-    {35, "PC861 (Icelandic)", "CP861"},
-    {36, "PC862 (Hebrew)", "CP862"},
-    {37, "PC864 (Arabic)", "CP864"},
-    {38, "PC869 (Greek)", "CP869"},
-    {39, "ISO8859-2 (Latin 2)", "ISO-8859-2"},
-    {40, "ISO8859-15 (Latin 9)", "ISO-8859-15"},
-    {42, "PC1118 (Lithuanian)", "CP1118"},
-    {43, "PC1119 (Lithuanian)", "CP772"},
-    {44, "PC1125 (Ukrainian)", "CP1125"},
-    {45, "WPC1250 (Latin 2)", "CP1250"},
-    {46, "WPC1251 (Cyrillic)", "CP1251"},
-    {47, "WPC1253 (Greek)", "CP1253"},
-    {48, "WPC1254 (Turkish)", "CP1254"},
-    {49, "WPC1255 (Hebrew)", "CP1255"},
-    {50, "WPC1256 (Arabic)", "CP1256"},
-    {51, "WPC1257 (Baltic Rim)", "CP1257"},
-    {52, "WPC1258 (Vietnamese)", "CP1258"},
-    {53, "KZ-1048 (Kazakhstan)", "RK1048"},
-};
-
-const Page* FindPage(int n) {
-  for (const Page& p : kPages)
-    if (p.number == n) return &p;
+const CodePageTable* FindPage(int n) {
+  for (size_t i = 0; i < kCodePageTableCount; ++i)
+    if (kCodePageTables[i].number == n) return &kCodePageTables[i];
   return nullptr;
 }
 
-// The upper halves of every page, by page number: 0 where a byte is no character.
-using Upper = std::array<char32_t, 128>;
-const std::array<Upper, 256>& Uppers() {
+// The upper halves by page number, all 256 of them: a page not built in
+// has no character anywhere.
+const std::array<const char32_t*, 256>& Uppers() {
   static const auto tables = [] {
-    std::array<Upper, 256> out{};
-    for (const Page& p : kPages) {
-      Upper& u = out[static_cast<size_t>(p.number)];
-      if (!p.iconv) {
-        // Block and line graphics at 80 … 9F (software rules receipts with
-        // them), half-width katakana at A1 … DF.
-        static constexpr char32_t kGraphics[32] = {
-            U'▁', U'▂', U'▃', U'▄', U'▅', U'▆', U'▇', U'█', U'▏', U'▎', U'▍', U'▌', U'▋', U'▊', U'▉', U'┼',
-            U'┴', U'┬', U'┤', U'├', U'▔', U'─', U'│', U'▕', U'┌', U'┐', U'└', U'┘', U'╭', U'╮', U'╰', U'╯'};
-        for (int b = 0x80; b <= 0x9F; ++b) u[static_cast<size_t>(b - 0x80)] = kGraphics[b - 0x80];
-        for (int b = 0xA1; b <= 0xDF; ++b) u[static_cast<size_t>(b - 0x80)] = 0xFF61 + (b - 0xA1);
-        continue;
-      }
-      iconv_t cd = iconv_open("UTF-32LE", p.iconv);
-      if (cd == reinterpret_cast<iconv_t>(-1)) continue;
-      for (int b = 0x80; b <= 0xFF; ++b) {
-        char in = static_cast<char>(b);
-        char outBytes[8] = {};
-        char* src = &in;
-        char* dst = outBytes;
-        size_t inLeft = 1, outLeft = sizeof outBytes;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &src, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || outLeft != 4) continue;
-        u[static_cast<size_t>(b - 0x80)] =
-            static_cast<char32_t>(static_cast<uint8_t>(outBytes[0]) | static_cast<uint8_t>(outBytes[1]) << 8 |
-                                  static_cast<uint8_t>(outBytes[2]) << 16);
-      }
-      iconv_close(cd);
-    }
+    static constexpr char32_t kNone[128] = {};
+    std::array<const char32_t*, 256> out;
+    out.fill(kNone);
+    for (size_t i = 0; i < kCodePageTableCount; ++i)
+      out[static_cast<size_t>(kCodePageTables[i].number)] = kCodePageTables[i].upper;
     return out;
   }();
   return tables;
+}
+
+// A double-byte code page read once through the system's converter into a
+// table by code: a text decodes at the speed of a look-up.
+std::vector<char32_t> DoubleByteTable(const char* charset) {
+  std::vector<char32_t> table(65536, 0);
+  iconv_t cd = iconv_open("UTF-32LE", charset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char out[8] = {};
+      char* src = in;
+      char* dst = out;
+      size_t inLeft = 2, outLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &src, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+          dst - out != 4)
+        continue;
+      table[static_cast<size_t>(lead << 8 | trail)] =
+          static_cast<char32_t>(static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8 |
+                                static_cast<uint8_t>(out[2]) << 16);
+    }
+  iconv_close(cd);
+  return table;
 }
 
 // ESC R: the twelve ASCII places each country sets otherwise.
@@ -191,8 +151,14 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+char32_t DoubleByteChar(uint16_t code, bool shiftJis) {
+  // CP932 is Shift JIS as printers and Windows have it, with the NEC rows.
+  static const std::vector<char32_t> gbk = DoubleByteTable("GBK"), sjis = DoubleByteTable("CP932");
+  return (shiftJis ? sjis : gbk)[code];
+}
+
 const char* CodePageName(int n) {
-  const Page* p = FindPage(n);
+  const CodePageTable* p = FindPage(n);
   return p ? p->name : nullptr;
 }
 
@@ -201,6 +167,8 @@ const char* InternationalSetName(int n) {
 }
 
 char32_t Model::CodePoint(uint8_t b) const {
+  // Shift JIS has the half-width katakana as single bytes, whatever page.
+  if (std_.shiftJis && b >= 0xA1 && b <= 0xDF) return 0xFF61 + (b - 0xA1);
   if (b >= 0x80) return Uppers()[static_cast<size_t>(std_.codePage & 0xFF)][b - 0x80];
   if (std_.internationalSet > 0)
     for (size_t i = 0; i < std::size(kPlaces); ++i)
@@ -209,17 +177,20 @@ char32_t Model::CodePoint(uint8_t b) const {
 }
 
 std::string Model::TextToUtf8(std::string_view bytes) const {
+  std::string out;
+  static const char kHex[] = "0123456789ABCDEF";
+  auto noCharacter = [&](uint8_t b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
   if (std_.utf8) {
     // As it is, but for bytes that begin no character.
-    std::string out;
     for (size_t i = 0; i < bytes.size();) {
       char32_t code = 0;
       const size_t n = DecodeUtf8(bytes.substr(i), code);
       if (n == 0) {
-        out += "\\x";
-        static const char kHex[] = "0123456789ABCDEF";
-        out += kHex[static_cast<uint8_t>(bytes[i]) >> 4];
-        out += kHex[static_cast<uint8_t>(bytes[i]) & 15];
+        noCharacter(static_cast<uint8_t>(bytes[i]));
         ++i;
         continue;
       }
@@ -228,21 +199,46 @@ std::string Model::TextToUtf8(std::string_view bytes) const {
     }
     return out;
   }
-  if (modes_.chinese) return GbkToUtf8(bytes);
-  std::string out;
-  for (const char ch : bytes) {
-    const uint8_t b = static_cast<uint8_t>(ch);
-    const char32_t c = CodePoint(b);
-    if (c) {
-      AppendUtf8(out, c);
-    } else {
-      static const char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+  const bool sjis = std_.shiftJis;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (i + 1 < bytes.size() && (sjis ? IsSjisLead(b) : modes_.chinese && IsGbkLead(b))) {
+      const uint8_t t = static_cast<uint8_t>(bytes[i + 1]);
+      if (sjis ? IsSjisTrail(t) : IsGbkTrail(t)) {
+        ++i;
+        if (const char32_t c = DoubleByteChar(static_cast<uint16_t>(b << 8 | t), sjis)) {
+          AppendUtf8(out, c);
+        } else {
+          noCharacter(b);
+          noCharacter(t);
+        }
+        continue;
+      }
     }
+    if (const char32_t c = CodePoint(b))
+      AppendUtf8(out, c);
+    else
+      noCharacter(b);
   }
   return out;
+}
+
+std::string BoxWords(const BoxPrinted& box) {
+  if (box.code) {
+    std::string utf8;
+    AppendUtf8(utf8, box.code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(box.code));
+    return std::string("no shape for ") + hex + " " + utf8 + " in the fonts";
+  }
+  const std::string bytes = ShortHex(box.bytes);
+  const std::string what = box.bytes.size() == 1 ? "byte " : "bytes ";
+  // A page not built in has no character at all: one kind of box.
+  if (box.codePage >= 0 && !CodePageName(box.codePage))
+    return "no character in code page " + std::to_string(box.codePage) + " (not built in)";
+  if (box.codePage >= 0)
+    return "no character for " + what + bytes + " in code page " + std::to_string(box.codePage);
+  return "no character for " + what + bytes + " in " + box.encoding;
 }
 
 }  // namespace printset::vprinter

@@ -117,8 +117,16 @@ std::span<const CommandEntry> CommandRows::BarcodeRows() {
     if (t->b == 69 && data.size() >= 2 && data.front() == '*' && data.back() == '*')
       data = data.substr(1, data.size() - 2);
     if (t->b == 74 || t->b == 78) data = Gs1Bracketed(data), mode = GS1_MODE | GS1NOCHECK_MODE;
-    // Zint takes EAN-8 without its check digit (eight digits read as EAN-13).
-    if (t->b == 68 && data.size() == 8) data.pop_back();
+    // Zint takes EAN-8 without its check digit (eight digits read as EAN-13);
+    // a wrong one is refused, as EAN-13's and UPC-A's are.
+    if (t->b == 68 && data.size() == 8) {
+      const char check = CheckDigit(std::string_view(data).substr(0, 7));
+      if (data.back() != check) {
+        fx.note += std::string(": not printed (check digit ") + data.back() + ", expected " + check + ")";
+        return;
+      }
+      data.pop_back();
+    }
     if (t->b == 71) std::transform(data.begin(), data.end(), data.begin(), ::toupper);
     if (!sets.empty()) fx.note += ", code sets " + sets;
     std::string error;
@@ -148,6 +156,15 @@ std::span<const CommandEntry> CommandRows::BarcodeRows() {
     // and the text under the bars shows it.
     const size_t full = t->b == 65 ? 12 : t->b == 67 ? 13 : t->b == 68 ? 8 : 0;
     if (full && hri.size() == full - 1) hri += CheckDigit(hri);
+    // GS1 codes show their application identifiers in brackets: "(01)…".
+    if (t->b == 74 || t->b == 78) {
+      hri = data;
+      std::replace(hri.begin(), hri.end(), '[', '(');
+      std::replace(hri.begin(), hri.end(), ']', ')');
+    } else if (t->b >= 75 && t->b <= 77) {
+      // The GTIN, its check digit added when sent without.
+      hri = "(01)" + hri + (hri.size() == 13 ? std::string(1, CheckDigit(hri)) : "");
+    }
     const int cw = bc.hriFontB ? kFontBWidth : kFontAWidth, ch = bc.hriFontB ? kFontBHeight : kFontAHeight;
     const int textW = static_cast<int>(hri.size()) * cw;
     const int above = bc.hri & 1 ? ch + 2 : 0, below = bc.hri & 2 ? ch + 2 : 0;

@@ -60,14 +60,23 @@ std::span<const CommandEntry> CommandRows::CharacterRows() {
            return "Chinese character font " + std::to_string(FnArg(e, 0)) + " (one font built in)";
          return "FS ( A function " + std::to_string(Fn(e)) + " (ignored)";
        }},
-      // FS C n: JIS or Shift JIS; a GBK printer reads GBK whatever it is set to.
+      // FS C n: Shift JIS (n 1, 2) reads double bytes at its lead bytes,
+      // with or without Chinese mode; JIS (0) gives back the printer's own
+      // GBK, which Chinese mode turns on and off.
       {"\x1C"
        "C"sv,
        Layout::Fixed, 1, "FS C",
        [](const Event& e) {
          const int n = e.Param(0);
-         const char* system = n == 0 || n == 48 ? "JIS" : n == 1 || n == 49 ? "Shift JIS" : "Shift JIS-2004";
-         return std::string("Kanji code system ") + system + " (GBK is read all the same)";
+         if (n == 0 || n == 48) return std::string("Kanji code system JIS (GBK is read in Chinese mode)");
+         if (n == 1 || n == 49) return std::string("Kanji code system Shift JIS");
+         if (n == 2 || n == 50) return std::string("Kanji code system Shift JIS-2004 (read as Shift JIS)");
+         return "Kanji code system " + std::to_string(n) + " (unknown value, ignored)";
+       },
+       [](Model& m, const Event& e, Effect&) {
+         const int n = e.Param(0);
+         if (n == 0 || n == 48 || n == 1 || n == 49 || n == 2 || n == 50)
+           m.std_.shiftJis = !(n == 0 || n == 48);
        }},
   };
   return kRows;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -53,7 +55,7 @@ void DrawBox(Bitmap& t, int x, int y, int w, int h, uint32_t bits, int columns, 
   const int cw = (w - 6) / columns, ch = (h - 6) / rows;
   for (int i = 0; i < columns * rows; ++i) {
     if (!(bits & (1u << (columns * rows - 1 - i)))) continue;
-    rect(3 + (i % columns) * cw, 3 + (i / columns) * ch, cw - 1, ch - 1);
+    rect(3 + (i % columns) * cw, 3 + (i / columns) * ch, std::max(1, cw - 1), std::max(1, ch - 1));
   }
 }
 }  // namespace
@@ -93,28 +95,267 @@ void DrawAscii(Bitmap& target, int x, int y, uint8_t c, bool fontB, int sx, int 
   target.Draw(it->second, x, y);
 }
 
+namespace {
+// What a line of a box-drawing character is on each side of the cell.
+enum Weight : uint8_t { N, L, H, D };  // none, light, heavy, double
+struct Arms {
+  char32_t code;
+  Weight left, right, up, down;
+  int dashes = 0;  // 0: solid
+};
+// U+2500 … U+257F but the arcs and diagonals, as their Unicode names say.
+constexpr Arms kArms[] = {
+    {U'─', L, L, N, N},     // Light Horizontal
+    {U'━', H, H, N, N},     // Heavy Horizontal
+    {U'│', N, N, L, L},     // Light Vertical
+    {U'┃', N, N, H, H},     // Heavy Vertical
+    {U'┄', L, L, N, N, 3},  // Light Triple Dash Horizontal
+    {U'┅', H, H, N, N, 3},  // Heavy Triple Dash Horizontal
+    {U'┆', N, N, L, L, 3},  // Light Triple Dash Vertical
+    {U'┇', N, N, H, H, 3},  // Heavy Triple Dash Vertical
+    {U'┈', L, L, N, N, 4},  // Light Quadruple Dash Horizontal
+    {U'┉', H, H, N, N, 4},  // Heavy Quadruple Dash Horizontal
+    {U'┊', N, N, L, L, 4},  // Light Quadruple Dash Vertical
+    {U'┋', N, N, H, H, 4},  // Heavy Quadruple Dash Vertical
+    {U'┌', N, L, N, L},     // Light Down And Right
+    {U'┍', N, H, N, L},     // Down Light And Right Heavy
+    {U'┎', N, L, N, H},     // Down Heavy And Right Light
+    {U'┏', N, H, N, H},     // Heavy Down And Right
+    {U'┐', L, N, N, L},     // Light Down And Left
+    {U'┑', H, N, N, L},     // Down Light And Left Heavy
+    {U'┒', L, N, N, H},     // Down Heavy And Left Light
+    {U'┓', H, N, N, H},     // Heavy Down And Left
+    {U'└', N, L, L, N},     // Light Up And Right
+    {U'┕', N, H, L, N},     // Up Light And Right Heavy
+    {U'┖', N, L, H, N},     // Up Heavy And Right Light
+    {U'┗', N, H, H, N},     // Heavy Up And Right
+    {U'┘', L, N, L, N},     // Light Up And Left
+    {U'┙', H, N, L, N},     // Up Light And Left Heavy
+    {U'┚', L, N, H, N},     // Up Heavy And Left Light
+    {U'┛', H, N, H, N},     // Heavy Up And Left
+    {U'├', N, L, L, L},     // Light Vertical And Right
+    {U'┝', N, H, L, L},     // Vertical Light And Right Heavy
+    {U'┞', N, L, H, L},     // Up Heavy And Right Down Light
+    {U'┟', N, L, L, H},     // Down Heavy And Right Up Light
+    {U'┠', N, L, H, H},     // Vertical Heavy And Right Light
+    {U'┡', N, H, H, L},     // Down Light And Right Up Heavy
+    {U'┢', N, H, L, H},     // Up Light And Right Down Heavy
+    {U'┣', N, H, H, H},     // Heavy Vertical And Right
+    {U'┤', L, N, L, L},     // Light Vertical And Left
+    {U'┥', H, N, L, L},     // Vertical Light And Left Heavy
+    {U'┦', L, N, H, L},     // Up Heavy And Left Down Light
+    {U'┧', L, N, L, H},     // Down Heavy And Left Up Light
+    {U'┨', L, N, H, H},     // Vertical Heavy And Left Light
+    {U'┩', H, N, H, L},     // Down Light And Left Up Heavy
+    {U'┪', H, N, L, H},     // Up Light And Left Down Heavy
+    {U'┫', H, N, H, H},     // Heavy Vertical And Left
+    {U'┬', L, L, N, L},     // Light Down And Horizontal
+    {U'┭', H, L, N, L},     // Left Heavy And Right Down Light
+    {U'┮', L, H, N, L},     // Right Heavy And Left Down Light
+    {U'┯', H, H, N, L},     // Down Light And Horizontal Heavy
+    {U'┰', L, L, N, H},     // Down Heavy And Horizontal Light
+    {U'┱', H, L, N, H},     // Right Light And Left Down Heavy
+    {U'┲', L, H, N, H},     // Left Light And Right Down Heavy
+    {U'┳', H, H, N, H},     // Heavy Down And Horizontal
+    {U'┴', L, L, L, N},     // Light Up And Horizontal
+    {U'┵', H, L, L, N},     // Left Heavy And Right Up Light
+    {U'┶', L, H, L, N},     // Right Heavy And Left Up Light
+    {U'┷', H, H, L, N},     // Up Light And Horizontal Heavy
+    {U'┸', L, L, H, N},     // Up Heavy And Horizontal Light
+    {U'┹', H, L, H, N},     // Right Light And Left Up Heavy
+    {U'┺', L, H, H, N},     // Left Light And Right Up Heavy
+    {U'┻', H, H, H, N},     // Heavy Up And Horizontal
+    {U'┼', L, L, L, L},     // Light Vertical And Horizontal
+    {U'┽', H, L, L, L},     // Left Heavy And Right Vertical Light
+    {U'┾', L, H, L, L},     // Right Heavy And Left Vertical Light
+    {U'┿', H, H, L, L},     // Vertical Light And Horizontal Heavy
+    {U'╀', L, L, H, L},     // Up Heavy And Down Horizontal Light
+    {U'╁', L, L, L, H},     // Down Heavy And Up Horizontal Light
+    {U'╂', L, L, H, H},     // Vertical Heavy And Horizontal Light
+    {U'╃', H, L, H, L},     // Left Up Heavy And Right Down Light
+    {U'╄', L, H, H, L},     // Right Up Heavy And Left Down Light
+    {U'╅', H, L, L, H},     // Left Down Heavy And Right Up Light
+    {U'╆', L, H, L, H},     // Right Down Heavy And Left Up Light
+    {U'╇', H, H, H, L},     // Down Light And Up Horizontal Heavy
+    {U'╈', H, H, L, H},     // Up Light And Down Horizontal Heavy
+    {U'╉', H, L, H, H},     // Right Light And Left Vertical Heavy
+    {U'╊', L, H, H, H},     // Left Light And Right Vertical Heavy
+    {U'╋', H, H, H, H},     // Heavy Vertical And Horizontal
+    {U'╌', L, L, N, N, 2},  // Light Double Dash Horizontal
+    {U'╍', H, H, N, N, 2},  // Heavy Double Dash Horizontal
+    {U'╎', N, N, L, L, 2},  // Light Double Dash Vertical
+    {U'╏', N, N, H, H, 2},  // Heavy Double Dash Vertical
+    {U'═', D, D, N, N},     // Double Horizontal
+    {U'║', N, N, D, D},     // Double Vertical
+    {U'╒', N, D, N, L},     // Down Single And Right Double
+    {U'╓', N, L, N, D},     // Down Double And Right Single
+    {U'╔', N, D, N, D},     // Double Down And Right
+    {U'╕', D, N, N, L},     // Down Single And Left Double
+    {U'╖', L, N, N, D},     // Down Double And Left Single
+    {U'╗', D, N, N, D},     // Double Down And Left
+    {U'╘', N, D, L, N},     // Up Single And Right Double
+    {U'╙', N, L, D, N},     // Up Double And Right Single
+    {U'╚', N, D, D, N},     // Double Up And Right
+    {U'╛', D, N, L, N},     // Up Single And Left Double
+    {U'╜', L, N, D, N},     // Up Double And Left Single
+    {U'╝', D, N, D, N},     // Double Up And Left
+    {U'╞', N, D, L, L},     // Vertical Single And Right Double
+    {U'╟', N, L, D, D},     // Vertical Double And Right Single
+    {U'╠', N, D, D, D},     // Double Vertical And Right
+    {U'╡', D, N, L, L},     // Vertical Single And Left Double
+    {U'╢', L, N, D, D},     // Vertical Double And Left Single
+    {U'╣', D, N, D, D},     // Double Vertical And Left
+    {U'╤', D, D, N, L},     // Down Single And Horizontal Double
+    {U'╥', L, L, N, D},     // Down Double And Horizontal Single
+    {U'╦', D, D, N, D},     // Double Down And Horizontal
+    {U'╧', D, D, L, N},     // Up Single And Horizontal Double
+    {U'╨', L, L, D, N},     // Up Double And Horizontal Single
+    {U'╩', D, D, D, N},     // Double Up And Horizontal
+    {U'╪', D, D, L, L},     // Vertical Single And Horizontal Double
+    {U'╫', L, L, D, D},     // Vertical Double And Horizontal Single
+    {U'╬', D, D, D, D},     // Double Vertical And Horizontal
+    {U'╴', L, N, N, N},     // Light Left
+    {U'╵', N, N, L, N},     // Light Up
+    {U'╶', N, L, N, N},     // Light Right
+    {U'╷', N, N, N, L},     // Light Down
+    {U'╸', H, N, N, N},     // Heavy Left
+    {U'╹', N, N, H, N},     // Heavy Up
+    {U'╺', N, H, N, N},     // Heavy Right
+    {U'╻', N, N, N, H},     // Heavy Down
+    {U'╼', L, H, N, N},     // Light Left And Heavy Right
+    {U'╽', N, N, L, H},     // Light Up And Heavy Down
+    {U'╾', H, L, N, N},     // Heavy Left And Light Right
+    {U'╿', N, N, H, L},     // Heavy Up And Light Down
+};
+
+const Arms* FindArms(char32_t code) {
+  static const auto index = [] {
+    std::array<const Arms*, 128> out{};
+    for (const Arms& a : kArms) out[a.code - 0x2500] = &a;
+    return out;
+  }();
+  return code >= 0x2500 && code < 0x2580 ? index[code - 0x2500] : nullptr;
+}
+
+// How far a line reaches either side of the middle: light 1, heavy 2, and
+// the outer edge of a double line 3.
+int Reach(Weight w) { return w == N ? 0 : w == L ? 1 : w == H ? 2 : 3; }
+
+// The strokes of one arm, as dot intervals across it: one, or two for a
+// double line.
+struct Stroke {
+  int from, to;
+};
+int Strokes(Weight w, int mid, Stroke out[2]) {
+  if (w == D) {
+    out[0] = {mid - 3, mid - 1};
+    out[1] = {mid + 1, mid + 3};
+    return 2;
+  }
+  out[0] = {mid - Reach(w), mid + Reach(w)};
+  return 1;
+}
+
+// Lines drawn to the middle of each edge, so that neighbours join into
+// ruled lines in any mix of light, heavy and double: a double line is cut
+// only where a double line crosses or turns off it (╬, ╔), and runs on
+// past a single one (╪); a single line ending at a double one meets its
+// near side (╟, ╤), or both at a corner (╒).
+void DrawArms(const Arms& a, int cw, int ch, const std::function<void(int, int, int, int)>& rect) {
+  const int mx = cw / 2, my = ch / 2;
+  // One arm: `opposite` the arm it runs on into, `first` and `second` the
+  // arms across it on the side of its first and second stroke; `across`
+  // the middle across it, `along` the middle along it; `toEnd` whether it
+  // runs to the high edge.
+  auto arm = [&](Weight w, Weight opposite, Weight first, Weight second, int across, int along, int length,
+                 bool toEnd, auto put) {
+    if (w == N) return;
+    Stroke strokes[2];
+    const int n = Strokes(w, across, strokes);
+    for (int i = 0; i < n; ++i) {
+      int inner;  // how far past the middle the stroke reaches
+      if (w != D) {
+        const bool stopsAtDouble = opposite == N && first != N && second != N && (first == D || second == D);
+        inner = stopsAtDouble ? -1 : std::max({Reach(first), Reach(second), 1});
+      } else {
+        const Weight side = i == 0 ? first : second, other = i == 0 ? second : first;
+        inner = side == D ? -1 : other == D ? 3 : std::max({Reach(side), Reach(other), 1});
+      }
+      const int from = toEnd ? along - inner : 0, to = toEnd ? length : along + inner;
+      if (a.dashes) {
+        // Dashes evenly over the whole cell, each in the middle of its
+        // share: the gaps fall on the cell edges too.
+        const int step = std::max(2, length / a.dashes);
+        for (int d = 0; d < a.dashes; ++d) {
+          const int s = std::max(from, d * step + step / 4), e = std::min(to, d * step + step - step / 4);
+          if (s < e) put(s, e, strokes[i]);
+        }
+      } else {
+        put(from, to, strokes[i]);
+      }
+    }
+  };
+  auto horizontal = [&](int from, int to, Stroke s) { rect(from, s.from, to - from, s.to - s.from); };
+  auto vertical = [&](int from, int to, Stroke s) { rect(s.from, from, s.to - s.from, to - from); };
+  arm(a.left, a.right, a.up, a.down, my, mx, cw, false, horizontal);
+  arm(a.right, a.left, a.up, a.down, my, mx, cw, true, horizontal);
+  arm(a.up, a.down, a.left, a.right, mx, my, ch, false, vertical);
+  arm(a.down, a.up, a.left, a.right, mx, my, ch, true, vertical);
+}
+
+// A rounded corner: a quarter circle between the middles of two edges,
+// running on straight where the cell is longer than it is wide.
+void DrawArc(char32_t code, int cw, int ch, const std::function<void(int, int, int, int)>& rect) {
+  const int mx = cw / 2, my = ch / 2;
+  const bool right = code == U'╭' || code == U'╰', down = code == U'╭' || code == U'╮';
+  const int r = std::min(mx, my);
+  // The circle's centre: r from the middle towards the two arms.
+  const int cx = right ? mx + r : mx - r, cy = down ? my + r : my - r;
+  for (int step = 0; step <= 64; ++step) {
+    const double angle = step * 3.14159265358979 / 128;
+    const int dx = static_cast<int>(std::lround(r * std::cos(angle))),
+              dy = static_cast<int>(std::lround(r * std::sin(angle)));
+    rect((right ? cx - dx : cx + dx) - 1, (down ? cy - dy : cy + dy) - 1, 2, 2);
+  }
+  // From the arc's ends straight on to the edges.
+  if (down)
+    rect(mx - 1, cy, 2, ch - cy);
+  else
+    rect(mx - 1, 0, 2, cy);
+  if (right)
+    rect(cx, my - 1, cw - cx, 2);
+  else
+    rect(0, my - 1, cx, 2);
+}
+
+void DrawDiagonals(char32_t code, int cw, int ch, const std::function<void(int, int, int, int)>& rect) {
+  const int steps = std::max(cw, ch) * 2;
+  for (int i = 0; i <= steps; ++i) {
+    const int y = i * (ch - 1) / steps, x = i * (cw - 1) / steps;
+    if (code != U'╲') rect(cw - 1 - x - 1, y, 2, 1);  // ╱ and ╳
+    if (code != U'╱') rect(x, y, 2, 1);               // ╲ and ╳
+  }
+}
+}  // namespace
+
 bool DrawRule(Bitmap& t, int x, int y, char32_t code, int cw, int ch, int sx, int sy) {
-  // Lines two dots thick through the middle of the cell; which arms a
-  // character has: left, right, up, down.
-  struct Arms {
-    char32_t code;
-    bool left, right, up, down;
+  auto rect = [&](int rx, int ry, int rw, int rh) {
+    // Clipped to the cell: a neighbour's dots are its own.
+    const int left = std::max(rx, 0), top = std::max(ry, 0);
+    const int right = std::min(rx + rw, cw), bottom = std::min(ry + rh, ch);
+    if (left < right && top < bottom)
+      t.FillRect(x + left * sx, y + top * sy, (right - left) * sx, (bottom - top) * sy);
   };
-  static constexpr Arms kLines[] = {
-      {U'─', true, true, false, false}, {U'│', false, false, true, true}, {U'┌', false, true, false, true},
-      {U'┐', true, false, false, true}, {U'└', false, true, true, false}, {U'┘', true, false, true, false},
-      {U'├', false, true, true, true},  {U'┤', true, false, true, true},  {U'┬', true, true, false, true},
-      {U'┴', true, true, true, false},  {U'┼', true, true, true, true},   {U'╭', false, true, false, true},
-      {U'╮', true, false, false, true}, {U'╰', false, true, true, false}, {U'╯', true, false, true, false},
-  };
-  auto rect = [&](int rx, int ry, int rw, int rh) { t.FillRect(x + rx * sx, y + ry * sy, rw * sx, rh * sy); };
-  const int mx = cw / 2 - 1, my = ch / 2 - 1;
-  for (const Arms& a : kLines) {
-    if (a.code != code) continue;
-    if (a.left) rect(0, my, mx + 2, 2);
-    if (a.right) rect(mx, my, cw - mx, 2);
-    if (a.up) rect(mx, 0, 2, my + 2);
-    if (a.down) rect(mx, my, 2, ch - my);
+  if (const Arms* a = FindArms(code)) {
+    DrawArms(*a, cw, ch, rect);
+    return true;
+  }
+  if (code >= U'╭' && code <= U'╰') {
+    DrawArc(code, cw, ch, rect);
+    return true;
+  }
+  if (code >= U'╱' && code <= U'╳') {
+    DrawDiagonals(code, cw, ch, rect);
     return true;
   }
   if (code >= U'▁' && code <= U'█') {  // lower eighths
@@ -139,17 +380,16 @@ bool DrawRule(Bitmap& t, int x, int y, char32_t code, int cw, int ch, int sx, in
 }
 
 bool IsRule(char32_t code) {
-  if (code < 0x2500 || code >= 0x25A0) return false;
-  Bitmap none(1, 1);
-  return DrawRule(none, 0, 0, code, kFontAWidth, kFontAHeight, 0, 0);
+  return (code >= 0x2500 && code < 0x2580) ||
+         (code >= U'▁' && code <= U'▕' && code != U'▐' && code != U'░' && code != U'▒' && code != U'▓');
 }
 
 void DrawHanziBox(Bitmap& target, int x, int y, uint16_t code, int sx, int sy) {
   DrawBox(target, x, y, kHanziSize, kHanziSize, code, 4, 4, sx, sy);
 }
 
-void DrawCodePageBox(Bitmap& target, int x, int y, uint8_t code, int sx, int sy) {
-  DrawBox(target, x, y, kFontAWidth, kFontAHeight, code, 2, 4, sx, sy);
+void DrawCodePageBox(Bitmap& target, int x, int y, uint8_t code, int cw, int ch, int sx, int sy) {
+  DrawBox(target, x, y, cw, ch, code, 2, 4, sx, sy);
 }
 
 }  // namespace printset::vprinter

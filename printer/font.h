@@ -26,8 +26,8 @@ void DrawHanziBox(Bitmap& target, int x, int y, uint16_t code, int sx, int sy);
 bool DrawRule(Bitmap& target, int x, int y, char32_t code, int cw, int ch, int sx, int sy);
 bool IsRule(char32_t code);
 
-// A code-page character (0x80 … 0xFF) in a font A cell: a frame holding
+// A code-page character (0x80 … 0xFF) in a cw × ch cell: a frame holding
 // the 8 bits of its code.
-void DrawCodePageBox(Bitmap& target, int x, int y, uint8_t code, int sx, int sy);
+void DrawCodePageBox(Bitmap& target, int x, int y, uint8_t code, int cw, int ch, int sx, int sy);
 
 }  // namespace printset::vprinter

@@ -41,6 +41,8 @@ Effect Model::Apply(const Event& e) {
       ++counters_.truncated;
       break;
   }
+  fx.boxes = std::move(boxes_);
+  boxes_.clear();
   return fx;
 }
 
@@ -91,6 +93,7 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
   add("panel buttons", counters_.panelButtonsOff ? "off" : "on");
   add("barcodes and 2-D codes", std::to_string(counters_.barcodes));
   add("not drawn", std::to_string(counters_.notDrawn));
+  add("characters printed as boxes", std::to_string(counters_.boxes));
   add("paper", std::to_string(paper_.Height()) + " rows, " + std::to_string(paper_.Cuts().size()) + " cuts");
   add("unknown bytes", std::to_string(counters_.unknownBytes));
   add("truncated commands", std::to_string(counters_.truncated));

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,7 @@ struct Counters {
   int panelButtonsOff = 0;  // 1 while ESC c 5 has the panel buttons off
   int barcodes = 0;         // barcodes and 2-D codes printed
   int notDrawn = 0;         // commands decoded but not drawn
+  int boxes = 0;            // characters printed as boxes
 };
 
 // The printed roll: rows are added as the paper moves; a cut marks a row.
@@ -87,16 +89,29 @@ class Paper {
  public:
   explicit Paper(int width) : roll_(width, 0) {}
   int Width() const { return roll_.Width(); }
-  int Height() const { return roll_.Height(); }
-  const Bitmap& Roll() const { return roll_; }
-  void Feed(int rows) { roll_.GrowTo(roll_.Height() + std::max(rows, 0)); }
+  int Height() const { return roll_.Height() + blank_; }
+  const Bitmap& Roll() const {
+    Materialise();
+    return roll_;
+  }
+  // Rows [from, to) as a bitmap of their own.
+  Bitmap Rows(int from, int to) const;
+  // Blank rows are only counted until something prints below them: a
+  // sender's feeds cost nothing however long.
+  void Feed(int rows) {
+    // Kilometres of feeds with nothing printed below stop counting where
+    // the row numbers would overflow.
+    constexpr int kMostRows = 1 << 30;
+    blank_ += std::clamp(rows, 0, std::max(0, kMostRows - Height()));
+  }
   // Draws at the current row and moves the paper past it.
   void Print(const Bitmap& b, int x) {
+    Materialise();
     const int top = roll_.Height();
     roll_.GrowTo(top + b.Height());
     roll_.Draw(b, x, top);
   }
-  void Cut() { cuts_.push_back(roll_.Height()); }
+  void Cut() { cuts_.push_back(Height()); }
   // Cut rows, counted from the top of the rows kept.
   const std::vector<int>& Cuts() const { return cuts_; }
   int LastCut() const { return cuts_.empty() ? 0 : cuts_.back(); }
@@ -106,16 +121,35 @@ class Paper {
   long long Dropped() const { return dropped_; }
 
  private:
-  Bitmap roll_;
+  void Materialise() const {
+    if (blank_ == 0) return;
+    roll_.GrowTo(roll_.Height() + blank_);
+    blank_ = 0;
+  }
+  mutable Bitmap roll_;
+  mutable int blank_ = 0;  // blank rows below roll_
   std::vector<int> cuts_;
   long long dropped_ = 0;
 };
+
+// A character printed as a box, and why: bytes that are no character in
+// what reads them, or a character no font has a shape for.
+struct BoxPrinted {
+  size_t at = 0;              // where its bytes start in the event
+  std::string bytes;          // its bytes
+  char32_t code = 0;          // the character; 0: the bytes are none
+  int codePage = -1;          // the code page that read them; -1: encoding
+  const char* encoding = "";  // "UTF-8", "GBK" or "Shift JIS" when not a code page
+};
+// "no character for byte D5 in code page 13", "no shape for U+0E01 ก".
+std::string BoxWords(const BoxPrinted& box);
 
 // What one command caused that the world outside sees.
 struct Effect {
   std::string reply;  // status answer bytes
   bool cut = false;
   std::string note;  // what the printer could not do, for the log
+  std::vector<BoxPrinted> boxes;
 };
 
 // The first UTF-8 character of s: its length, 0 when s begins with no
@@ -123,6 +157,11 @@ struct Effect {
 size_t DecodeUtf8(std::string_view s, char32_t& code);
 // The GBK code of a character; 0 when GBK has none.
 uint16_t GbkCode(char32_t code);
+// The character of a double-byte code in GBK or Shift JIS; 0 when none.
+char32_t DoubleByteChar(uint16_t code, bool shiftJis);
+// Shift JIS: a byte that begins a double-byte character, and one that may end it.
+inline bool IsSjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool IsSjisTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 class Model {
  public:
@@ -150,15 +189,19 @@ class Model {
   const std::vector<Bitmap>& nvImages() const { return nv_; }
   const Bitmap& downloaded() const { return downloaded_; }
 
-  // Shapes of double-byte characters, 24 × 24, by GBK code: the model
-  // carries no Chinese font of its own. Without shapes, or where they
-  // return false, a character prints as a box holding its code.
-  using HanziShapes = std::function<bool(uint16_t gbk, Bitmap& cell)>;
+  // Shapes of double-byte characters, 24 × 24, by code point, Japanese
+  // forms when read as Shift JIS: the model carries no Chinese or Japanese
+  // font of its own. Without shapes, or where they return false, a
+  // character prints as a box holding its code.
+  using HanziShapes = std::function<bool(char32_t code, bool japanese, Bitmap& cell)>;
   void SetHanziShapes(HanziShapes shapes) { hanziShapes_ = std::move(shapes); }
   // Shapes of code-page characters beyond ASCII by Unicode code point, in
   // a cell of the font's size; where they return false, a box.
   using GlyphShapes = std::function<bool(char32_t code, int width, int height, Bitmap& cell)>;
-  void SetGlyphShapes(GlyphShapes shapes) { glyphShapes_ = std::move(shapes); }
+  void SetGlyphShapes(GlyphShapes shapes) {
+    glyphShapes_ = std::move(shapes);
+    cells_.clear();
+  }
 
   // Text bytes as the printer reads them now (GBK or the code page), as UTF-8.
   std::string TextToUtf8(std::string_view bytes) const;
@@ -180,10 +223,21 @@ class Model {
   void SingleByteChar(uint8_t b);
   // Text in UTF-8 (FS ( C), whole characters at a time.
   void Utf8Text(std::string_view bytes);
-  // A character by its code point; a box holding `b` where none prints.
-  void Character(char32_t code, uint8_t b);
-  // A double-byte character by its GBK code.
-  void Hanzi(uint16_t gbk);
+  // A character by its code point, read from `source`; a box holding its
+  // last byte where none prints.
+  void Character(char32_t code, std::string_view source);
+  // A character's dots in the styles in force, and how far it moves the
+  // print position; boxed when it prints as a box.
+  struct CharacterCell {
+    Bitmap dots;
+    int advance = 0;
+    bool boxed = false;
+  };
+  CharacterCell DrawCell(char32_t code, uint8_t b, bool fontB, bool bold) const;
+  // A double-byte character by its GBK or Shift JIS code.
+  void Hanzi(uint16_t code);
+  // Notes a box for the log.
+  void Boxed(std::string_view source, char32_t code, const char* encoding);
   // Adds an item to the print line, printing the line first when it is full.
   void AddToLine(const Bitmap& item);
   // A character cell w × h: draw(line, x, y) paints it at its place, and
@@ -229,8 +283,11 @@ class Model {
   int lineHeight_ = 0;
   HanziShapes hanziShapes_;
   GlyphShapes glyphShapes_;
-  std::optional<uint8_t> lead_;  // a GBK lead byte waiting for its partner
-  std::string utf8Pending_;      // the start of a UTF-8 character
+  std::unordered_map<uint64_t, CharacterCell> cells_;  // by character and style
+  std::optional<uint8_t> lead_;                        // a GBK lead byte waiting for its partner
+  std::string utf8Pending_;                            // the start of a UTF-8 character
+  size_t textAt_ = 0;                                  // the byte of the text event being printed
+  std::vector<BoxPrinted> boxes_;                      // of the event being applied
   bool powerOnChinese_ = true;
   int powerOnCodePage_ = 0;
   StandardModes std_;

@@ -53,6 +53,7 @@ struct StandardModes {
   std::vector<int> tabs = {8, 16, 24, 32, 40, 48, 56, 64, 72, 80};  // columns
   int codePage = 0;                                                 // ESC t
   bool utf8 = false;                                                // FS ( C: text is UTF-8
+  bool shiftJis = false;                                            // FS C 1 or 2: Shift JIS, not GBK
   int internationalSet = 0;                                         // ESC R
   int hanziUnderline = 0;                                           // FS -
   BarcodeSettings barcode;

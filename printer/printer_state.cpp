@@ -179,13 +179,17 @@ void VirtualPrinter::ResumeLocked() {
   std::deque<Held> held;
   held.swap(held_);
   heldBytes_ = 0;
+  JobBoxes boxes;
   for (const Held& h : held) {
     Event e;
     e.offset = h.offset;
     e.bytes = h.bytes;
     e.op = h.op;
     e.command = h.command;
-    if (model_.Apply(e).cut) EmitPage(true);
+    const int boxesBefore = model_.counters().boxes;
+    const Effect fx = model_.Apply(e);
+    LogBoxesLocked(e.offset, fx.boxes, model_.counters().boxes - boxesBefore, boxes);
+    if (fx.cut) EmitPage(true);
     KeepRoll();
   }
   // No job will end to write what is left of the paper.

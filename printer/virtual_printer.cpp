@@ -64,6 +64,34 @@ void VirtualPrinter::Log(std::string line) {
   ++version_;
 }
 
+void VirtualPrinter::LogBoxesLocked(size_t offset, const std::vector<BoxPrinted>& boxes, int total,
+                                    JobBoxes& job) {
+  job.total += total;
+  for (const BoxPrinted& box : boxes) {
+    const std::string words = BoxWords(box);
+    if (job.kinds[words]++ == 0) Log(Line(offset + box.at, box.bytes, words + ": a box is printed"));
+  }
+}
+
+namespace {
+// ", 3 characters printed as boxes (no character for byte D5 in code page 13 ×2, …)"
+std::string BoxSummary(const JobBoxes& job) {
+  if (job.total == 0) return "";
+  constexpr size_t kKindsShown = 6;
+  std::string out = ", " + std::to_string(job.total) + (job.total == 1 ? " character" : " characters") +
+                    " printed as boxes (";
+  size_t shown = 0;
+  for (const auto& [words, count] : job.kinds) {
+    if (shown == kKindsShown) {
+      out += ", …";
+      break;
+    }
+    out += (shown++ ? ", " : "") + words + (count > 1 ? " ×" + std::to_string(count) : "");
+  }
+  return out + ")";
+}
+}  // namespace
+
 void VirtualPrinter::KeepRoll() {
   const Paper& paper = model_.paper();
   if (paper.Height() <= options_.rollRows) return;
@@ -72,7 +100,7 @@ void VirtualPrinter::KeepRoll() {
   const int drop = paper.Height() - options_.rollRows / 2;
   if (drop > paper.LastCut()) {
     ++pages_;
-    if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(paper.LastCut(), drop), pages_, false));
+    if (pageSink_) NoteLocked(pageSink_(paper.Rows(paper.LastCut(), drop), pages_, false));
   }
   model_.DropPaper(drop);
   writtenRows_ = -1;
@@ -84,7 +112,7 @@ void VirtualPrinter::EmitPage(bool cut) {
   if (cut) {
     const int from = cuts.size() > 1 ? cuts[cuts.size() - 2] : 0;
     ++pages_;
-    if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(from, cuts.back()), pages_, true));
+    if (pageSink_) NoteLocked(pageSink_(paper.Rows(from, cuts.back()), pages_, true));
     writtenRows_ = -1;
     // In page mode the paper is the page being laid out: it stays whole.
     if (!options_.keepCutPaper && !model_.standard().page.on) model_.DropPaper(cuts.back());
@@ -94,7 +122,7 @@ void VirtualPrinter::EmitPage(bool cut) {
   const int from = paper.LastCut();
   if (paper.Height() <= from || paper.Height() == writtenRows_) return;
   writtenRows_ = paper.Height();
-  if (pageSink_) NoteLocked(pageSink_(paper.Roll().Rows(from, paper.Height()), pages_ + 1, false));
+  if (pageSink_) NoteLocked(pageSink_(paper.Rows(from, paper.Height()), pages_ + 1, false));
 }
 
 Session::Session(VirtualPrinter& printer, std::string name, Send send)
@@ -123,7 +151,7 @@ void Session::End() {
   decoder_.Finish([&](const Event& e) { OnEvent(e, ignored); });
   FlushUnknown();
   std::erase(printer_.sessions_, this);
-  printer_.Log("== end of job, " + std::to_string(bytes_) + " bytes");
+  printer_.Log("== end of job, " + std::to_string(bytes_) + " bytes" + BoxSummary(boxes_));
   printer_.EmitPage(false);
 }
 
@@ -146,6 +174,7 @@ void Session::OnEvent(const Event& e, Result& r) {
   }
   // Text reads as the printer reads it: GBK, or the code page in force.
   const std::string text = e.op == Op::Text ? printer_.model_.TextToUtf8(e.bytes) : std::string();
+  const int boxesBefore = printer_.model_.counters().boxes;
   const Effect fx = printer_.model_.Apply(e);
   if (e.op != Op::Unknown) {
     FlushUnknown();
@@ -153,6 +182,7 @@ void Session::OnEvent(const Event& e, Result& r) {
         (e.op == Op::Text ? Line(e.offset, e.bytes, DescribeText(text, e.bytes.size())) : LogLine(e)) +
         fx.note);
   }
+  printer_.LogBoxesLocked(e.offset, fx.boxes, printer_.model_.counters().boxes - boxesBefore, boxes_);
   r.reply += fx.reply;
   printer_.RealTimeLocked(*this, e, r.reply);
   if (fx.cut) printer_.EmitPage(true);

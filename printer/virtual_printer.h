@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@
 namespace printset::vprinter {
 
 class Session;
+
+// The boxes of a job: each kind is logged once, all are counted for its summary.
+struct JobBoxes {
+  std::map<std::string, int> kinds;  // words → how many
+  int total = 0;
+};
 
 struct PrinterOptions {
   int width = 576;
@@ -107,6 +114,8 @@ class VirtualPrinter {
   friend class Session;
   void Log(std::string line);
   void NoteLocked(const std::string& line);
+  // A line for each kind of box the job has not printed before.
+  void LogBoxesLocked(size_t offset, const std::vector<BoxPrinted>& boxes, int total, JobBoxes& job);
   void EmitPage(bool cut);
   // Keeps the roll under its cap.
   void KeepRoll();
@@ -182,6 +191,7 @@ class Session {
   // Unknown bytes in a row are logged as one line.
   size_t unknownOffset_ = 0;
   std::string unknown_;
+  JobBoxes boxes_;
 };
 
 // The log line of one event: offset, bytes, description.

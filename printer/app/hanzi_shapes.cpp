@@ -1,6 +1,7 @@
 #include "printer/app/hanzi_shapes.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -8,23 +9,40 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <tuple>
 
-#include "printer/decoder.h"
 #include "printer/font.h"
 
 namespace printset::vprinter {
 namespace {
-// One character in the desktop's font, w × h dots, or nothing when the
-// font has no shape for it.
-Bitmap Drawn(char32_t code, int w, int h, int pixelSize, Qt::Alignment where) {
+// The desktop's fonts the paper takes shapes from, in order: the first that
+// has a character draws it. Japanese text wants Japanese forms of the
+// characters it shares with Chinese.
+constexpr const char* kFonts[] = {
+    "WenQuanYi Micro Hei Mono", "DejaVu Sans Mono", "DejaVu Sans", "Loma", "Scheherazade", "IPAGothic"};
+constexpr const char* kJapaneseFonts[] = {"IPAGothic", "WenQuanYi Micro Hei Mono"};
+
+// One character in the first of `families` that has it, w × h dots, or
+// nothing when none has a shape for it.
+Bitmap Drawn(char32_t code, int w, int h, int pixelSize, Qt::Alignment where,
+             std::span<const char* const> families) {
   // Printers on several endpoint threads draw; the font engines are shared.
   static std::mutex drawing;
   std::lock_guard lock(drawing);
-  QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
-  font.setPixelSize(pixelSize);
-  font.setStyleStrategy(QFont::NoAntialias);
-  if (!QFontMetrics(font).inFontUcs4(code)) return {};
+  QFont font;
+  bool found = false;
+  for (const char* family : families) {
+    font = QFont(QString::fromLatin1(family));
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+    // A family that is not installed stands in for another; only the named one counts.
+    if (QFontInfo(font).family() == font.family() && QFontMetrics(font).inFontUcs4(code)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return {};
   QImage image(w, h, QImage::Format_Grayscale8);
   image.fill(Qt::white);
   {
@@ -53,20 +71,18 @@ struct ShapeCache {
 
 Model::HanziShapes DesktopHanziShapes() {
   // Each character is drawn once.
-  auto shared = std::make_shared<ShapeCache<uint16_t>>();
-  return [shared](uint16_t gbk, Bitmap& cell) {
+  auto shared = std::make_shared<ShapeCache<std::pair<char32_t, bool>>>();
+  return [shared](char32_t code, bool japanese, Bitmap& cell) {
     std::lock_guard lock(shared->mutex);
     auto* cache = &shared->shapes;
-    if (auto hit = cache->find(gbk); hit != cache->end()) {
+    const auto key = std::make_pair(code, japanese);
+    if (auto hit = cache->find(key); hit != cache->end()) {
       cell = hit->second;
       return !cell.Empty();
     }
-    const char bytes[] = {static_cast<char>(gbk >> 8), static_cast<char>(gbk & 0xFF)};
-    const std::u32string text = QString::fromUtf8(GbkToUtf8(std::string_view(bytes, 2))).toStdU32String();
-    // "\xNN" back means the bytes are no character.
-    const Bitmap shape =
-        text.size() == 1 ? Drawn(text[0], kHanziSize, kHanziSize, kHanziSize - 2, Qt::AlignCenter) : Bitmap();
-    (*cache)[gbk] = shape;
+    const Bitmap shape = Drawn(code, kHanziSize, kHanziSize, kHanziSize - 2, Qt::AlignCenter,
+                               japanese ? std::span<const char* const>(kJapaneseFonts) : kFonts);
+    (*cache)[key] = shape;
     cell = shape;
     return !shape.Empty();
   };
@@ -82,7 +98,7 @@ Model::GlyphShapes DesktopGlyphShapes() {
       cell = hit->second;
       return !cell.Empty();
     }
-    const Bitmap shape = Drawn(code, w, h, h - h / 6, Qt::AlignHCenter | Qt::AlignBottom);
+    const Bitmap shape = Drawn(code, w, h, h - h / 6, Qt::AlignHCenter | Qt::AlignBottom, kFonts);
     (*cache)[key] = shape;
     cell = shape;
     return !shape.Empty();

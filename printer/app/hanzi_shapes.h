@@ -5,9 +5,9 @@
 
 namespace printset::vprinter {
 
-// Shapes from the installed fonts (a CJK one, such as WenQuanYi, where there
-// is one); a code that is no GBK character, or one no font draws, gives
-// false and prints as a box. Needs a QGuiApplication.
+// Shapes from the installed fonts (WenQuanYi for Chinese, IPA Gothic for
+// Japanese, where they are); a character no font draws gives false and
+// prints as a box. Needs a QGuiApplication.
 Model::HanziShapes DesktopHanziShapes();
 
 // Code-page characters beyond ASCII by code point, in the cell of the font

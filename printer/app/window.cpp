@@ -127,7 +127,7 @@ void PrinterWindow::Refresh() {
     const Model& m = printer_.model();
     const printset::vprinter::Paper& paper = m.paper();
     first = std::max(0, paper.Height() - kShownRows);
-    shown = paper.Roll().Rows(first, paper.Height());
+    shown = paper.Rows(first, paper.Height());
     cuts = paper.Cuts();
     table = m.Table();
     display = m.display();

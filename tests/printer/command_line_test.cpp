@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "commands/speed.h"
 #include "printer/app/hanzi_shapes.h"
@@ -64,12 +66,67 @@ TEST(PrinterCommandLine, TcpEndpointKeepsOneStateUntilStopped) {
 TEST(PrinterCommandLine, ChineseCharactersTakeTheirShapesFromTheFont) {
   const Model::HanziShapes shapes = DesktopHanziShapes();
   Bitmap ce(kHanziSize, kHanziSize), box(kHanziSize, kHanziSize);
-  ASSERT_TRUE(shapes(0xB2E2, ce)) << "no CJK font installed";
+  ASSERT_TRUE(shapes(U'测', false, ce)) << "no CJK font installed";
   DrawHanziBox(box, 0, 0, 0xB2E2, 1, 1);
   EXPECT_GT(ce.Count(), 20u);
   EXPECT_NE(ce, box);
+  // Japanese text takes the Japanese font's forms of the characters it
+  // shares with Chinese.
+  Bitmap jp(kHanziSize, kHanziSize);
+  ASSERT_TRUE(shapes(U'直', true, jp)) << "no Japanese font installed";
+  Bitmap zh(kHanziSize, kHanziSize);
+  ASSERT_TRUE(shapes(U'直', false, zh));
+  EXPECT_NE(jp, zh);
   Bitmap none(kHanziSize, kHanziSize);
-  EXPECT_FALSE(shapes(0x817F, none));  // 7F follows no GBK lead byte
+  EXPECT_FALSE(shapes(0x0378, false, none));  // unassigned: no font has it
+}
+
+// With the desktop's fonts, what the encoders send prints every character:
+// the euro sign of PC857, double-line boxes and Japanese in Shift JIS.
+TEST(PrinterCommandLine, EncoderReceiptsPrintEveryCharacter) {
+  const fs::path data = fs::path(PRINTSET_SOURCE_DIR) / "tests/data/escpos";
+  struct Case {
+    const char* file;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"euro-and-boxes.bin", {"text \"€ 4,30\"", "text \"╔══════╦══════╗\"", "text \"╭────╮\""}},
+      {"shift-jis.bin", {"text \"レシート\"", "text \"おにぎり\"", "text \"合計\""}},
+      {"receipt-printer-encoder.bin", {"text \"cp858: Preis: 5 €\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PrinterProcess printer({"--decode", (data / c.file).string(), "--headless"});
+    printer.ReadUntil(std::regex("== end of job"));
+    EXPECT_EQ(printer.Wait(), 0);
+    for (const std::string& text : c.texts) EXPECT_NE(printer.Text().find(text), std::string::npos) << text;
+    EXPECT_EQ(printer.Text().find("printed as boxes"), std::string::npos) << printer.Text();
+  }
+}
+
+// Every character of every code page has a shape in the fonts the scripts
+// install, but for the few printers draw from shapes of their own: three
+// private ones of Thai character code 42 and a Farsi form of PC1098.
+TEST(PrinterCommandLine, EveryCodePageCharacterHasAShape) {
+  const fs::path data = fs::path(PRINTSET_SOURCE_DIR) / "tests/data/escpos";
+  std::string bytes = "\x1B@\x1C.";
+  std::istringstream tables(ReadFile(data / "codepages.tsv"));
+  for (std::string line; std::getline(tables, line);) {
+    bytes += "\x1Bt" + std::string(1, static_cast<char>(std::stoi(line)));
+    for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    bytes += "\n";
+  }
+  TempDir dir("printset-pages");
+  std::ofstream(dir.Path() / "pages.bin", std::ios::binary) << bytes;
+  PrinterProcess printer({"--decode", (dir.Path() / "pages.bin").string(), "--headless"});
+  printer.ReadUntil(std::regex("== end of job"));
+  EXPECT_EQ(printer.Wait(), 0);
+  std::set<std::string> missing;
+  const std::regex noShape("no shape for (U\\+[0-9A-F]+)");
+  const std::string log = printer.Text();
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), noShape); it != std::sregex_iterator(); ++it)
+    missing.insert((*it)[1]);
+  EXPECT_EQ(missing, (std::set<std::string>{"U+F8F9", "U+F8FA", "U+F8FB", "U+FBA4"}));
 }
 
 // Shop software for single-byte printers: with Chinese mode off at power-on

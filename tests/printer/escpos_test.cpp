@@ -13,6 +13,7 @@
 
 using namespace vptest;
 using namespace std::string_view_literals;
+using namespace std::string_literals;
 
 namespace {
 const std::filesystem::path kData = std::filesystem::path(PRINTSET_SOURCE_DIR) / "tests/data/escpos";
@@ -204,6 +205,32 @@ TEST(StandardCommandsTest, StylesChangeTheDots) {
 }  // namespace
 
 namespace {
+// Italic leans its last character past its cell: aligned right, or filling
+// a line after a left margin, the line keeps every dot on the paper.
+TEST(StandardCommandsTest, ItalicStaysInsideThePrintArea) {
+  const std::string italic = "\x1C.\x1B\x34\x01";
+  const size_t dots = Printed(italic + "Right aligned\n").Paper().Count();
+  const size_t lineDots = Printed(italic + std::string(46, 'd') + "\n").Paper().Count();
+  ASSERT_GT(dots, 100u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t dots;
+  };
+  const Case cases[] = {
+      {"right", italic + "\x1B\x61\x02Right aligned\n", dots},
+      {"centre", italic + "\x1B\x61\x01Right aligned\n", dots},
+      {"right, double width", italic + "\x1B\x61\x02\x1D!\x10Right aligned\n",
+       Printed(italic + "\x1D!\x10Right aligned\n").Paper().Count()},
+      {"a full line after a left margin", italic + "\x1DL\x18\x00"s + std::string(46, 'd') + "\n", lineDots},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Printed p(c.bytes);
+    EXPECT_EQ(p.Paper().Count(), c.dots);
+  }
+}
+
 // Where the first dot of a row range stands, from the left.
 int FirstDotX(const Bitmap& b, int from, int to) {
   for (int x = 0; x < b.Width(); ++x)

@@ -109,3 +109,47 @@ TEST(RasterTest, OtherPaperWidthsCentreOnTheirOwnWidth) {
   }
 }
 }  // namespace
+
+namespace {
+// Random dots, about half set.
+Bitmap RandomDots(int w, int h, std::mt19937& random) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (random() & 1) b.Set(x, y);
+  return b;
+}
+
+// Drawing, turning and inverting work on whole bytes and words; each must
+// give the dots that doing it dot by dot gives, at every width and offset
+// against the byte and word bounds.
+TEST(BitmapTest, WholeWordWorkGivesTheDotsOfDotByDot) {
+  std::mt19937 random(39);
+  for (int w : {1, 7, 8, 9, 63, 64, 65, 71, 100, 577}) {
+    SCOPED_TRACE("width " + std::to_string(w));
+    const Bitmap b = RandomDots(w, 3, random);
+    Bitmap turned(w, 3), inverted(w, 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (b.Get(x, y)) turned.Set(w - 1 - x, 2 - y);
+        if (!b.Get(x, y)) inverted.Set(x, y);
+      }
+    EXPECT_EQ(b.Rotated180(), turned);
+    EXPECT_EQ(b.Inverted(), inverted);
+    for (int x : {-9, -1, 0, 1, 3, 7, 8, 13, 60, 64, 70}) {
+      SCOPED_TRACE("at " + std::to_string(x));
+      Bitmap target = RandomDots(90, 4, random), expected = target;
+      target.Draw(b, x, 1);
+      for (int y = 0; y < 3; ++y)
+        for (int c = 0; c < w; ++c)
+          if (b.Get(c, y)) expected.Set(x + c, y + 1);
+      EXPECT_EQ(target, expected);
+      Bitmap filled(90, 4), dots(90, 4);
+      filled.FillRect(x, 1, w, 2);
+      for (int y = 1; y < 3; ++y)
+        for (int c = x; c < x + w; ++c) dots.Set(c, y);
+      EXPECT_EQ(filled, dots);
+    }
+  }
+}
+}  // namespace

@@ -116,6 +116,69 @@ TEST(ShopSoftwareTest, Ean13WithTwelveDigitsShowsItsCheckDigit) {
   EXPECT_EQ(sent.Paper(), whole.Paper());
 }
 
+// The text under the bars is what the bars carry: a wrong check digit is
+// refused in EAN-8 as in EAN-13 and UPC-A, and GS1 codes show their
+// application identifiers in brackets.
+TEST(ShopSoftwareTest, BarcodeTextIsWhatTheBarsCarry) {
+  for (const std::string_view wrong : {"\x1Dk\x44\x08"
+                                       "96385075"sv,
+                                       "\x1Dk\x43\x0D"
+                                       "3130630574614"sv,
+                                       "\x1Dk\x41\x0C"
+                                       "036000291453"sv}) {
+    const Printed p(wrong);
+    EXPECT_EQ(p.model.counters().barcodes, 0) << ShortHex(wrong);
+    EXPECT_NE(p.notes.back().find("not printed"), std::string::npos) << p.notes.back();
+  }
+  EXPECT_EQ(Printed("\x1Dk\x44\x08"
+                    "96385075"sv)
+                .notes.back(),
+            ", height 162, module 3: not printed (check digit 5, expected 4)");
+
+  // The rows of a line of text down to the last dot of the paper (short of
+  // the bars above), from the first dot to the last.
+  auto textRow = [](const Bitmap& paper) {
+    int bottom = paper.Height();
+    while (bottom > 0 && paper.Rows(bottom - 1, bottom).Count() == 0) --bottom;
+    const Bitmap band = paper.Rows(bottom - kFontAHeight * 3 / 4, bottom);
+    int left = band.Width(), right = 0;
+    for (int y = 0; y < band.Height(); ++y)
+      for (int x = 0; x < band.Width(); ++x)
+        if (band.Get(x, y)) left = std::min(left, x), right = std::max(right, x + 1);
+    Bitmap out(std::max(0, right - left), band.Height());
+    out.Draw(band, -left, 0);
+    return out;
+  };
+  const std::string text = "\x1C.(01)09501101530003\n";
+  const Bitmap expected = textRow(Printed(text).Paper());
+  for (const std::string_view code : {"\x1Dk\x4A\x10"
+                                      "0109501101530003"sv,
+                                      "\x1Dk\x4B\x0D"
+                                      "0950110153000"sv,
+                                      "\x1Dk\x4C\x0E"
+                                      "09501101530003"sv}) {
+    const Printed p("\x1DH\x02\x1Dh\x30"s + std::string(code));
+    ASSERT_EQ(p.model.counters().barcodes, 1) << ShortHex(code) << p.notes.back();
+    EXPECT_EQ(textRow(p.Paper()), expected) << ShortHex(code);
+  }
+}
+
+// MaxiCode has one size, 28.14 × 26.91 mm: 225 × 215 dots at 8 a millimetre.
+TEST(ShopSoftwareTest, MaxiCodePrintsAtItsNominalSize) {
+  const Printed p(
+      "\x1D(k\x03\x00\x32\x41\x34\x1D(k\x10\x00\x32\x50\x30maxicode data\x1D(k\x03\x00\x32\x51\x30"sv);
+  ASSERT_EQ(p.model.counters().barcodes, 1) << p.notes.back();
+  int left = p.Paper().Width(), right = 0, top = p.Paper().Height(), bottom = 0;
+  for (int y = 0; y < p.Paper().Height(); ++y)
+    for (int x = 0; x < p.Paper().Width(); ++x)
+      if (p.Paper().Get(x, y)) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  EXPECT_NEAR(right - left, 225, 8);
+  EXPECT_NEAR(bottom - top, 215, 8);
+}
+
 TEST(ShopSoftwareTest, KatakanaLineGraphicsRuleAJoinedBox) {
   // Three lines, 24 dots apart: a box of 12 cells.
   const Printed p(Fixture("katakana-rules.bin"));
@@ -224,7 +287,7 @@ TEST(ShopSoftwareTest, CommandsOfOtherPrintersAreTakenWithTheirParameters) {
       {"\x1C(C\x02\x00\x30\x32"sv, "character encoding: UTF-8"},
       {"\x1C(C\x03\x00\x3C\x00\x14"sv, "font priority 0 (one font for each script built in)"},
       {"\x1C(A\x02\x00\x30\x00"sv, "Chinese character font 0 (one font built in)"},
-      {"\x1C\x43\x01"sv, "Kanji code system Shift JIS (GBK is read all the same)"},
+      {"\x1C\x43\x01"sv, "Kanji code system Shift JIS"},
       {"\x1Dr\x01"sv, "status query (GS r): paper sensors"},
       {"\x1Dr\x32"sv, "status query (GS r): drawer"},
       {"\x1Dx\x00"sv, "GS x 0 (a setting that prints nothing)"},

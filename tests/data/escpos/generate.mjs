@@ -7,7 +7,9 @@ import {createRequire} from 'node:module';
 import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import ReceiptPrinterEncoder from '@point-of-sale/receipt-printer-encoder';
+import CodepageEncoder from '@point-of-sale/codepage-encoder';
 import ImageData from '@canvas/image-data';
+import receiptline from 'receiptline';
 
 const require = createRequire(import.meta.url);
 const {printer: ThermalPrinter, types: PrinterTypes} = require('node-thermal-printer');
@@ -154,5 +156,58 @@ async function thermalPrinter() {
   return p.getBuffer();
 }
 
-writeFileSync(join(out, 'receipt-printer-encoder.bin'), receiptPrinterEncoder());
+// ESC t n and the printers' table the encoders name for it. 26 is Thai
+// character code 18 in printers' manuals (and node-thermal-printer), though
+// ReceiptPrinterEncoder sends its thai13 there; 22 is thai13.
+const codePages = {
+  0: 'cp437', 1: 'epson/katakana', 2: 'cp850', 3: 'cp860', 4: 'cp863', 5: 'cp865', 11: 'cp851', 12: 'cp853',
+  13: 'cp857', 14: 'cp737', 15: 'iso8859-7', 16: 'windows1252', 17: 'cp866', 18: 'cp852', 19: 'cp858',
+  20: 'thai42', 21: 'thai11', 22: 'thai13', 23: 'thai14', 24: 'thai16', 26: 'thai18', 30: 'tcvn3',
+  31: 'tcvn3capitals', 32: 'cp720', 33: 'cp775', 34: 'cp855', 35: 'cp861', 36: 'cp862', 37: 'cp864',
+  38: 'cp869', 39: 'epson/iso8859-2', 40: 'iso8859-15', 41: 'cp1098', 42: 'cp774', 43: 'cp772', 44: 'cp1125',
+  45: 'windows1250', 46: 'windows1251', 47: 'windows1253', 48: 'windows1254', 49: 'windows1255',
+  50: 'windows1256', 51: 'windows1257', 52: 'windows1258', 53: 'rk1048',
+};
+
+// One line a page: n, the table's name, then what bytes 80 to FF stand for
+// as hex code points, "-" where the table has no character (U+FFFD, or a C1
+// control of the ISO pages).
+function codePageTables() {
+  let text = '';
+  for (const [n, name] of Object.entries(codePages)) {
+    const points = CodepageEncoder.getEncoding(name).codepoints.slice(0x80, 0x100);
+    const cells = points.map((c) =>
+      c === undefined || c === 0xfffd || (c >= 0x80 && c < 0xa0) ? '-' : c.toString(16).toUpperCase().padStart(4, '0'));
+    text += `${n}\t${name}\t${cells.join(' ')}\n`;
+  }
+  return text;
+}
+
+// What a shop outside China and Japan prints first: a price in euros (the
+// encoder picks PC857 for it) and boxes of double and mixed lines.
+function euroAndBoxes() {
+  const e = new ReceiptPrinterEncoder({language: 'esc-pos', printerModel: 'epson-tm-t20iv'});
+  e.initialize();
+  e.codepage('auto').line('Total € 4,30');
+  e.box({width: 30, align: 'left', style: 'double'}, 'Double box');
+  e.rule({style: 'double'});
+  // Rows of rules touch with no line spacing, as on a printer.
+  e.codepage('cp437').raw([0x1b, 0x33, 0x00]);
+  for (const row of ['╔══════╦══════╗', '║ Tea  ║ 2,10 ║', '╟──────╫──────╢', '║ Cake ║ 3,40 ║',
+    '╠══════╬══════╣', '║ Sum  ║ 5,50 ║', '╚══════╩══════╝', '┌──┬──╥──┐', '╞══╪══╬══╡', '└──┴──╨──┘'])
+    e.line(row);
+  e.codepage('epson/katakana').line('╭────╮').line('╰────╯').raw([0x1b, 0x32]);
+  e.cut();
+  return e.encode();
+}
+
+// A Japanese receipt as ReceiptLine lays it out: FS C 1 selects Shift JIS
+// for the text, FS C 0 and FS . go back to one-byte rules.
+const japaneseReceipt = '^^^レシート\n{border:line; width:*,8}\n|おにぎり | ¥150|\n|日本茶 | ¥200|\n-\n合計 | ¥350\n';
+
 writeFileSync(join(out, 'node-thermal-printer.bin'), await thermalPrinter());
+writeFileSync(join(out, 'codepages.tsv'), codePageTables());
+writeFileSync(join(out, 'euro-and-boxes.bin'), euroAndBoxes());
+writeFileSync(join(out, 'shift-jis.bin'),
+    Buffer.from(receiptline.transform(japaneseReceipt, {cpl: 42, encoding: 'shiftjis', command: 'escpos'}), 'binary'));
+writeFileSync(join(out, 'shift-jis.txt'), 'レシート\nおにぎり\n日本茶\n合計\n');
