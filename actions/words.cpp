@@ -5,15 +5,11 @@
 
 #include "core/floatconv.h"
 #include "core/numconv.h"
+#include "core/text.h"
 
 namespace printset {
 
 namespace {
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 size_t Characters(const std::string& utf8) {
   return static_cast<size_t>(std::count_if(
       utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -70,9 +66,9 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string Placeholder(const Parameter& p) {
-  if (!p.optionOnly || p.unit.empty()) return Upper(p.name);
+  if (!p.optionOnly || p.unit.empty()) return AsciiUpper(p.name);
   const size_t dot = std::min(p.unit.find('.'), p.unit.size());
-  return Upper(p.unit.substr(0, dot)) + p.unit.substr(dot);
+  return AsciiUpper(p.unit.substr(0, dot)) + p.unit.substr(dot);
 }
 
 std::string Usage(const Action& action) {

@@ -4,16 +4,12 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/text.h"
 #include "link/address.h"
 
 namespace printset {
 
 namespace {
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Serial devices by their names; a rate given with a path says so of any.
 bool IsSerialDevice(const std::string& path) {
   return path.rfind("/dev/tty", 0) == 0 || path.rfind("/dev/serial/", 0) == 0 ||
@@ -23,7 +19,7 @@ bool IsSerialDevice(const std::string& path) {
 
 const PortEntry* PortNamed(const std::string& name) {
   for (const PortEntry& p : kPorts)
-    if (Upper(std::string(p.text)) == Upper(name)) return &p;
+    if (AsciiUpper(std::string(p.text)) == AsciiUpper(name)) return &p;
   return nullptr;
 }
 

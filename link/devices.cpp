@@ -5,16 +5,10 @@
 #include <cstdlib>
 
 #include "core/numconv.h"
+#include "core/text.h"
 #include "link/ports.h"
 
 namespace printset {
-
-namespace {
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
-}
-}  // namespace
 
 DeviceMap::DeviceMap() {
   for (const PortEntry& port : kPorts)
@@ -56,17 +50,19 @@ std::vector<std::string> DeviceMap::EnvironmentProblems(char** environment) {
 }
 
 std::string DeviceMap::PathFor(const std::string& name) const {
-  auto it = paths_.find(Upper(name));
+  auto it = paths_.find(AsciiUpper(name));
   return it == paths_.end() ? name : it->second;
 }
 
-void DeviceMap::Set(const std::string& portName, const std::string& path) { paths_[Upper(portName)] = path; }
+void DeviceMap::Set(const std::string& portName, const std::string& path) {
+  paths_[AsciiUpper(portName)] = path;
+}
 
-bool DeviceMap::IsPortName(const std::string& name) const { return paths_.count(Upper(name)) != 0; }
+bool DeviceMap::IsPortName(const std::string& name) const { return paths_.count(AsciiUpper(name)) != 0; }
 
 std::string DeviceMap::Describe(const std::string& name) const {
   if (!IsPortName(name)) return name;
-  return PathFor(name) + " (" + Upper(name) + ")";
+  return PathFor(name) + " (" + AsciiUpper(name) + ")";
 }
 
 }  // namespace printset
