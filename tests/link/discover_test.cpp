@@ -75,7 +75,8 @@ TEST(Scan, ALocalShortageEndsTheScanWithItsReason) {
     Transfer cancel;
     ScanOptions options;
     options.tcpPort = 1;  // nothing is reached: socket() fails before any connect
-    options.parallel = 4;
+    // On this thread alone: a sanitizer's thread start wants descriptors too.
+    options.parallel = 1;
     const ScanResult scan = ScanForPrinters({0x7F000001, 0x7F000002, 0x7F000003}, options, cancel);
     const bool told = scan.localError.find("Too many open files") != std::string::npos;
     _exit(told && scan.found.empty() && !scan.Complete(3) ? 0 : 1);
