@@ -9,8 +9,8 @@
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "link/address.h"
-#include "link/channel_spec.h"
 #include "link/ports.h"
+#include "link/targets.h"
 
 namespace printset {
 
@@ -67,11 +67,11 @@ bool StartsWindow(const std::vector<std::string>& words) {
 }
 
 ChannelChoice ChoiceOf(const ActionCommand& c) {
-  TargetSpec spec;
-  spec.port = c.port;
-  spec.baud = c.baud;
-  spec.address = c.ip;
-  return spec.Choice();
+  PrinterTarget target;
+  target.port = c.port;
+  target.baud = c.baud;
+  target.address = c.ip;
+  return target.Choice();
 }
 
 bool WantsJson(const std::vector<std::string>& words) {

@@ -224,10 +224,11 @@ std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::str
                            " is a regular file, not a printer; printset apply --dry-run shows the bytes each "
                            "printer would get");
     std::string error;
-    const auto spec = ParseTarget(target, words.size() == 4 ? std::optional(words[3]) : std::nullopt, error);
-    if (!spec) throw EBadFleetInput(where + ": " + error);
+    const auto parsed =
+        ParseTarget(target, words.size() == 4 ? std::optional(words[3]) : std::nullopt, error);
+    if (!parsed) throw EBadFleetInput(where + ": " + error);
     FleetPrinter p;
-    static_cast<TargetSpec&>(p) = *spec;
+    static_cast<PrinterTarget&>(p) = *parsed;
     p.name = words[0];
     p.where = where;
     p.target = target;
@@ -248,9 +249,9 @@ std::vector<FleetPrinter> ReadInventory(const std::string& path) {
 FleetPrinter PrinterAtAddress(const std::string& text) {
   FleetPrinter p;
   std::string error;
-  const auto spec = ParseTarget(text, std::nullopt, error);
-  if (!spec || spec->port != "Ethernet") return p;
-  static_cast<TargetSpec&>(p) = *spec;
+  const auto parsed = ParseTarget(text, std::nullopt, error);
+  if (!parsed || parsed->port != "Ethernet") return p;
+  static_cast<PrinterTarget&>(p) = *parsed;
   p.name = text;
   p.target = text;
   p.where = "--ip";

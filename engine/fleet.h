@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/run.h"
-#include "link/channel_spec.h"
 #include "link/devices.h"
+#include "link/targets.h"
 
 namespace printset {
 
@@ -46,8 +46,8 @@ Profile ParseProfile(const std::string& text, const std::string& path,
 Profile ReadProfile(const std::string& path, std::shared_ptr<const PictureSource> pictures = nullptr);
 
 // A printer of the fleet: its name and its channel as its target names it
-// (link/channel_spec.h).
-struct FleetPrinter : TargetSpec {
+// (link/targets.h).
+struct FleetPrinter : PrinterTarget {
   std::string name;
   std::string where;   // the inventory's file:line, or "--ip"
   std::string target;  // as given: "10.0.0.5:9100", "COM3", "/dev/ttyUSB0"

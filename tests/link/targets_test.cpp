@@ -1,7 +1,7 @@
 // Targets as users write them, read in the one place the command line and
 // the inventory share: what each names, and which part of a bad one is
 // wrong. Nothing here opens anything.
-#include "link/channel_spec.h"
+#include "link/targets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 using namespace printset;
 
-TEST(ChannelSpec, EachTargetNamesItsChannel) {
+TEST(Targets, EachTargetNamesItsChannel) {
   const struct {
     const char* target;
     std::optional<std::string> baud;
@@ -20,8 +20,8 @@ TEST(ChannelSpec, EachTargetNamesItsChannel) {
     int netPort;
     const char* rate;
   } cases[] = {
-      {"10.0.0.5", std::nullopt, "Ethernet", "", "10.0.0.5", 9100, "19200"},
-      {"10.0.0.5:9101", std::nullopt, "Ethernet", "", "10.0.0.5", 9101, "19200"},
+      {"127.0.9.5", std::nullopt, "Ethernet", "", "127.0.9.5", 9100, "19200"},
+      {"127.0.9.5:9101", std::nullopt, "Ethernet", "", "127.0.9.5", 9101, "19200"},
       {"com3", std::nullopt, "COM3", "", "", 9100, "19200"},
       {"LPT2", std::nullopt, "LPT2", "", "", 9100, "19200"},
       {"COM3", "9600", "COM3", "", "", 9100, "9600"},
@@ -34,33 +34,33 @@ TEST(ChannelSpec, EachTargetNamesItsChannel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     std::string error;
-    const auto spec = ParseTarget(c.target, c.baud, error);
-    ASSERT_TRUE(spec) << error;
-    EXPECT_EQ(spec->port, c.port);
-    EXPECT_EQ(spec->device, c.device);
-    EXPECT_EQ(spec->address, c.address);
-    EXPECT_EQ(spec->netPort, c.netPort);
-    EXPECT_EQ(spec->baud, c.rate);
+    const auto parsed = ParseTarget(c.target, c.baud, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(parsed->port, c.port);
+    EXPECT_EQ(parsed->device, c.device);
+    EXPECT_EQ(parsed->address, c.address);
+    EXPECT_EQ(parsed->netPort, c.netPort);
+    EXPECT_EQ(parsed->baud, c.rate);
   }
 }
 
-TEST(ChannelSpec, ABadTargetSaysWhichPartIsWrong) {
+TEST(Targets, ABadTargetSaysWhichPartIsWrong) {
   const struct {
     const char* target;
     std::optional<std::string> baud;
     const char* error;
   } cases[] = {
-      {"10.0.0.5:0", std::nullopt, "'0' in '10.0.0.5:0' is not a TCP port (1 to 65535)"},
-      {"10.0.0.5:65536", std::nullopt, "'65536' in '10.0.0.5:65536' is not a TCP port (1 to 65535)"},
-      {"10.0.0.5:", std::nullopt, "'' in '10.0.0.5:' is not a TCP port (1 to 65535)"},
+      {"127.0.9.5:0", std::nullopt, "'0' in '127.0.9.5:0' is not a TCP port (1 to 65535)"},
+      {"127.0.9.5:65536", std::nullopt, "'65536' in '127.0.9.5:65536' is not a TCP port (1 to 65535)"},
+      {"127.0.9.5:", std::nullopt, "'' in '127.0.9.5:' is not a TCP port (1 to 65535)"},
       // What the network library would refuse, a dry run refuses too.
       {"127.000.000.010", std::nullopt,
        "'127.000.000.010' is no printer's address (no leading zeros, not 0.x.x.x)"},
       {"0.0.0.0", std::nullopt, "'0.0.0.0' is no printer's address (no leading zeros, not 0.x.x.x)"},
-      {"10.0.0", std::nullopt, "'10.0.0' is not an IPv4 address[:PORT], a port or a device path"},
+      {"127.0.9", std::nullopt, "'127.0.9' is not an IPv4 address[:PORT], a port or a device path"},
       {"Ethernet", std::nullopt, "'Ethernet' is not an IPv4 address[:PORT], a port or a device path"},
       {"LPT1", "9600", "--baud applies to serial ports only"},
-      {"10.0.0.5", "9600", "--baud applies to serial ports only"},
+      {"127.0.9.5", "9600", "--baud applies to serial ports only"},
       {"COM3", "1234", "'1234' is not a rate; the rates are: 2400|4800|9600|19200|38400|57600|115200"},
   };
   for (const auto& c : cases) {
@@ -71,12 +71,12 @@ TEST(ChannelSpec, ABadTargetSaysWhichPartIsWrong) {
   }
 }
 
-TEST(ChannelSpec, OnePrinterHasOneKeyWhateverWayItIsWritten) {
+TEST(Targets, OnePrinterHasOneKeyWhateverWayItIsWritten) {
   std::string error;
-  EXPECT_EQ(ParseTarget("10.0.0.5", std::nullopt, error)->Key(),
-            ParseTarget("10.0.0.5:9100", std::nullopt, error)->Key());
-  EXPECT_NE(ParseTarget("10.0.0.5", std::nullopt, error)->Key(),
-            ParseTarget("10.0.0.5:9101", std::nullopt, error)->Key());
+  EXPECT_EQ(ParseTarget("127.0.9.5", std::nullopt, error)->Key(),
+            ParseTarget("127.0.9.5:9100", std::nullopt, error)->Key());
+  EXPECT_NE(ParseTarget("127.0.9.5", std::nullopt, error)->Key(),
+            ParseTarget("127.0.9.5:9101", std::nullopt, error)->Key());
   EXPECT_EQ(ParseTarget("com3", std::nullopt, error)->Key(), ParseTarget("COM3", "9600", error)->Key());
   EXPECT_EQ(ParseTarget("/dev/../dev/printset-test-line", std::nullopt, error)->Key(),
             ParseTarget("/dev/printset-test-line", std::nullopt, error)->Key());

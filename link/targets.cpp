@@ -1,4 +1,4 @@
-#include "link/channel_spec.h"
+#include "link/targets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +46,7 @@ bool IsPrinterAddress(const std::string& text) {
   return true;
 }
 
-ChannelChoice TargetSpec::Choice() const {
+ChannelChoice PrinterTarget::Choice() const {
   ChannelChoice choice;
   choice.portIndex = PortPosition(port);
   choice.portText = port;
@@ -56,7 +56,7 @@ ChannelChoice TargetSpec::Choice() const {
   return choice;
 }
 
-std::string TargetSpec::Key() const {
+std::string PrinterTarget::Key() const {
   if (port == "Ethernet") return address + ":" + std::to_string(netPort);
   if (device.empty()) return port;
   std::error_code failed;
@@ -64,14 +64,14 @@ std::string TargetSpec::Key() const {
   return failed ? device : path.string();
 }
 
-std::optional<TargetSpec> ParseTarget(const std::string& target, const std::optional<std::string>& baud,
-                                      std::string& error) {
-  TargetSpec spec;
+std::optional<PrinterTarget> ParseTarget(const std::string& target, const std::optional<std::string>& baud,
+                                         std::string& error) {
+  PrinterTarget parsed;
   if (target.rfind("/", 0) == 0) {
-    spec.device = target;
-    spec.port = baud || IsSerialDevice(target) ? "COM1" : "LPT1";
+    parsed.device = target;
+    parsed.port = baud || IsSerialDevice(target) ? "COM1" : "LPT1";
   } else if (const PortEntry* entry = PortNamed(target); entry && entry->channel != Channel::Network) {
-    spec.port = std::string(entry->text);
+    parsed.port = std::string(entry->text);
   } else {
     const size_t colon = target.find(':');
     const std::string address = target.substr(0, colon);
@@ -89,13 +89,13 @@ std::optional<TargetSpec> ParseTarget(const std::string& target, const std::opti
         error = "'" + port + "' in '" + target + "' is not a TCP port (1 to 65535)";
         return std::nullopt;
       }
-      spec.netPort = std::stoi(port);
+      parsed.netPort = std::stoi(port);
     }
-    spec.address = address;
-    spec.port = "Ethernet";
+    parsed.address = address;
+    parsed.port = "Ethernet";
   }
   if (baud) {
-    if (ChannelOfIndex(PortPosition(spec.port)) != Channel::Serial) {
+    if (ChannelOfIndex(PortPosition(parsed.port)) != Channel::Serial) {
       error = "--baud applies to serial ports only";
       return std::nullopt;
     }
@@ -103,9 +103,9 @@ std::optional<TargetSpec> ParseTarget(const std::string& target, const std::opti
       error = "'" + *baud + "' is not a rate; the rates are: " + RateList();
       return std::nullopt;
     }
-    spec.baud = *baud;
+    parsed.baud = *baud;
   }
-  return spec;
+  return parsed;
 }
 
 }  // namespace printset

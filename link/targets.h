@@ -25,7 +25,7 @@ std::string RateList();
 bool IsPrinterAddress(const std::string& text);
 
 // A printer's channel as a target names it.
-struct TargetSpec {
+struct PrinterTarget {
   std::string port;    // the port's name: "Ethernet", "COM3", "LPT1"
   std::string device;  // a device path the target names, in place of the port's
   std::string address;
@@ -38,12 +38,12 @@ struct TargetSpec {
   std::string Key() const;
 };
 
-// "10.0.0.5", "10.0.0.5:9100", "COM3" or "com3", "/dev/ttyUSB0": the spec,
+// "10.0.0.5", "10.0.0.5:9100", "COM3" or "com3", "/dev/ttyUSB0": the target,
 // or none with `error` saying which part is wrong (a TCP port of 0 is a bad
 // port, not a bad address). `baud`: the serial rate given with it, which
 // makes any device path a serial port (/dev/pts/3, a /dev/serial/by-id/
 // link) and is refused for anything that is not serial.
-std::optional<TargetSpec> ParseTarget(const std::string& target, const std::optional<std::string>& baud,
-                                      std::string& error);
+std::optional<PrinterTarget> ParseTarget(const std::string& target, const std::optional<std::string>& baud,
+                                         std::string& error);
 
 }  // namespace printset
