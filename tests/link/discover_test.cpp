@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tcp_listener.h"
+
 using namespace printset;
 
 TEST(SubnetList, SplitsOnSpacesAndCommasAlike) {
@@ -65,6 +67,8 @@ TEST(SubnetList, OverlappingSubnetsNameEachAddressOnceAndAreCountedBeforeListed)
 // Out of descriptors, a scan must not read every address as a closed port:
 // it stops and says why. Run in a child, whose limit can be spent.
 TEST(Scan, ALocalShortageEndsTheScanWithItsReason) {
+  // A port of the test's own, in case a socket were left to connect with.
+  const int port = TcpListener::RefusedPort();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -74,12 +78,12 @@ TEST(Scan, ALocalShortageEndsTheScanWithItsReason) {
     }
     Transfer cancel;
     ScanOptions options;
-    options.tcpPort = 1;  // nothing is reached: socket() fails before any connect
+    options.tcpPort = port;  // nothing is reached: socket() fails before any connect
     // On this thread alone: a sanitizer's thread start wants descriptors too.
     options.parallel = 1;
-    const ScanResult scan = ScanForPrinters({0x7F000001, 0x7F000002, 0x7F000003}, options, cancel);
+    const ScanResult scan = ScanForPrinters({0x7F000001, 0x7F000001}, options, cancel);
     const bool told = scan.localError.find("Too many open files") != std::string::npos;
-    _exit(told && scan.found.empty() && !scan.Complete(3) ? 0 : 1);
+    _exit(told && scan.found.empty() && !scan.Complete(2) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
