@@ -64,6 +64,17 @@ const int* Values::CodeGiven(const std::string& name) const {
   return it == codes_.end() ? nullptr : &it->second;
 }
 
+void Values::Add(const std::string& name, std::string value) {
+  if (!Has(name)) values_[name] = value;
+  lists_[name].push_back(std::move(value));
+}
+
+const std::vector<std::string>& Values::List(const std::string& name) const {
+  static const std::vector<std::string> none;
+  const auto it = lists_.find(name);
+  return it == lists_.end() ? none : it->second;
+}
+
 int Values::Int(const std::string& name) const { return StrToInt(Text(name)); }
 
 double Values::Decimal(const std::string& name) const { return StrToFloat(Text(name), decimalSeparator); }

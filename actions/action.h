@@ -51,6 +51,9 @@ struct Parameter {
   // Given only beside this value of another parameter ("dither",
   // "brightness"); anywhere else it would be quietly ignored.
   std::string onlyWithName, onlyWithValue;
+  // Given as --name VALUE any number of times (--ip, --subnet); the values
+  // hold each in order.
+  bool repeatable = false;
 
   // "light|normal|dark", "0 to 255 dots", "text of at most 9 characters".
   std::string Allowed() const;
@@ -96,6 +99,9 @@ class Values {
   int Int(const std::string& name) const;
   double Decimal(const std::string& name) const;
   bool Flag(const std::string& name) const { return Has(name) && Text(name) == "on"; }
+  // A repeatable parameter's values in the order given; Text is the first.
+  void Add(const std::string& name, std::string value);
+  const std::vector<std::string>& List(const std::string& name) const;
   const std::map<std::string, std::string>& All() const { return values_; }
 
   // The decimal separator of typed numbers: the locale's in a window.
@@ -107,6 +113,7 @@ class Values {
  private:
   std::map<std::string, std::string> values_;
   std::map<std::string, int> codes_;
+  std::map<std::string, std::vector<std::string>> lists_;
 };
 
 // A row holds what the printer is asked, in domain values; which window

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "core/floatconv.h"
 #include "core/numconv.h"
@@ -66,7 +67,10 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string Placeholder(const Parameter& p) {
+  // A choice of one is written as itself: --report json.
+  if (p.optionOnly && p.items.size() == 1) return p.items.front().value;
   if (!p.optionOnly || p.unit.empty()) return AsciiUpper(p.name);
+  if (p.unit.find('/') != std::string::npos) return AsciiUpper(p.unit);  // A.B.C.D/N
   const size_t dot = std::min(p.unit.find('.'), p.unit.size());
   return AsciiUpper(p.unit.substr(0, dot)) + p.unit.substr(dot);
 }
@@ -77,7 +81,9 @@ std::string Usage(const Action& action) {
     if (p.kind == ParamKind::Flag)
       usage += " [--" + p.name + "]";
     else if (p.optionOnly)
-      usage += " [--" + p.name + " " + Placeholder(p) + "]";
+      usage += " [--" + p.name + " " + Placeholder(p) + "]" + (p.repeatable ? "..." : "");
+    else if (p.defaultValue.empty())
+      usage += " " + Placeholder(p);  // needed: no brackets
     else
       usage += " [" + Placeholder(p) + "]";
   }
@@ -95,13 +101,23 @@ std::optional<Values> ParseValues(const Action& action, const std::vector<std::s
                                   std::string& error) {
   for (size_t i = 0; i < named.size(); ++i)
     for (size_t j = i + 1; j < named.size(); ++j)
-      if (named[i].first == named[j].first) {
+      if (named[i].first == named[j].first &&
+          !(action.Param(named[i].first) && action.Param(named[i].first)->repeatable)) {
         error = "--" + named[i].first + " is given twice";
         return std::nullopt;
       }
   Values values;
   size_t next = 0;
   for (const Parameter& p : action.parameters) {
+    if (p.repeatable) {
+      for (const auto& [name, value] : named) {
+        if (name != p.name) continue;
+        const auto checked = Checked(p, value, error);
+        if (!checked) return std::nullopt;
+        values.Add(p.name, *checked);
+      }
+      continue;
+    }
     std::optional<std::string> given;
     for (const auto& [name, value] : named)
       if (name == p.name) given = value;
@@ -206,18 +222,67 @@ std::string UnknownOption(const std::string& option, const std::string& command,
          (nearest.empty() ? "; see printset " + command + " --help" : "; did you mean '--" + nearest + "'?");
 }
 
+Parameter Option(const char* name, ParamKind kind, const char* description, const char* unit) {
+  Parameter p{name, kind, description};
+  p.optionOnly = true;
+  p.unit = unit;
+  if (kind == ParamKind::Flag) p.defaultValue = "off";
+  return p;
+}
+
+Parameter Range(Parameter p, double min, double max) {
+  p.min = min;
+  p.max = max;
+  return p;
+}
+
+const std::vector<Parameter>& RunParameters() {
+  static const std::vector<Parameter> parameters = [] {
+    Parameter report = Option("report", ParamKind::Choice, "one JSON record per line on standard output");
+    report.items = {{"json", 0}};
+    return std::vector<Parameter>{
+        Option("port", ParamKind::Text, "the port: LPT1, LPT2, COM1 to COM8 or Ethernet", "port"),
+        Option("baud", ParamKind::Text, "the rate of a COM port", "n"),
+        Option("ip", ParamKind::Text, "the printer's IPv4 address or host name (Ethernet)", "address"),
+        Range(Option("stall-timeout", ParamKind::Decimal,
+                     "end a send the printer has taken no byte of for this long (0: no limit)", "seconds"),
+              0, 86400),
+        Range(Option("connect-timeout", ParamKind::Decimal,
+                     "how long the printer may take to accept a network connection", "seconds"),
+              0.01, 3600),
+        Range(Option("answer-timeout", ParamKind::Integer, "how long each status or identity query waits",
+                     "ms"),
+              10, 60000),
+        Option("confirm", ParamKind::Flag, "ask the printer after the last byte whether it read the job"),
+        Option("dry-run", ParamKind::Flag, "print the bytes of each write in hexadecimal; send nothing"),
+        report,
+        Option("help", ParamKind::Flag, "show the help"),
+    };
+  }();
+  return parameters;
+}
+
+const Parameter& RunParameter(const std::string& name) {
+  for (const Parameter& p : RunParameters())
+    if (p.name == name) return p;
+  throw std::logic_error("no run option --" + name);
+}
+
 const std::vector<std::string>& ChannelOptions() {
-  static const std::vector<std::string> options = {
-      "--port",           "--baud",    "--ip",     "--stall-timeout", "--connect-timeout",
-      "--answer-timeout", "--confirm", "--dry-run"};
+  static const std::vector<std::string> options = [] {
+    std::vector<std::string> names;
+    for (const Parameter& p : RunParameters())
+      if (p.name != "report" && p.name != "help") names.push_back("--" + p.name);
+    return names;
+  }();
   return options;
 }
 
 const std::vector<std::string>& RunOptions() {
   static const std::vector<std::string> options = [] {
-    std::vector<std::string> all = ChannelOptions();
-    all.insert(all.end(), {"--report", "--help"});
-    return all;
+    std::vector<std::string> names;
+    for (const Parameter& p : RunParameters()) names.push_back("--" + p.name);
+    return names;
   }();
   return options;
 }

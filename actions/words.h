@@ -51,6 +51,15 @@ std::string UnknownAction(const std::string& word);
 // sends: the command line takes them beside an action's values; a
 // profile's or a script's line carries none, and preview, which sends
 // nothing, none of the channel's.
+// A parameter given only as --name (a flag, off unless given), and one with
+// its range: the commands beside the actions describe their options so.
+Parameter Option(const char* name, ParamKind kind, const char* description, const char* unit = "");
+Parameter Range(Parameter p, double min, double max);
+
+// The same as parameters: each option's kind, range, unit and description,
+// which parsing, help and completion read.
+const std::vector<Parameter>& RunParameters();
+const Parameter& RunParameter(const std::string& name);
 const std::vector<std::string>& ChannelOptions();  // --port --baud --ip, the time-outs, --confirm, --dry-run
 const std::vector<std::string>& RunOptions();      // those, --report and --help
 // The first of `options` among the words, alone or as --option=VALUE.

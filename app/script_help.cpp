@@ -4,62 +4,13 @@
 namespace printset {
 
 std::string ScriptHelp() {
-  return R"(Usage: printset ACTION [VALUES...] [--port LPT1|LPT2|COM1...COM8|Ethernet]
-                       [--baud N] [--ip ADDRESS] [--stall-timeout SECONDS]
-                       [--dry-run] [--report json]
-       printset status [--watch] | printset identify   (with the same channel options)
-       printset apply PROFILE --inventory FILE | --ip ADDRESS[:PORT]...
-                      [--parallel N] [--dry-run] [--check-status] [--report json]
-       printset discover --subnet A.B.C.D/N... [--inventory] [--report json]
-       printset actions | printset ACTION --help
-       printset preview PICTURE [--fit DOTS] [--dither NAME] [--level N]
-                        [--invert] --out FILE.png
-       printset completion bash|zsh
+  return R"(Windows and scripts:
        printset [--service]
        printset --script FILE [--stop-on-error] [--report json]
        printset --ports
-       printset -h|--help | -V|--version
 
 Without options printset opens its main window; --service opens it with
-every panel shown. Anything else is the command line's: it never opens a
-window.
-
-  ACTION           Send one command without opening a window, for example
-                   printset print-speed 300 --port COM3 --baud 9600
-                   printset nv-logo-store logo.png --fit 576 --ip 192.0.2.10
-                   The values follow the action in order, or as --NAME VALUE;
-                   left out, they take the window's start values (port LPT1,
-                   19200 bits per second on a COM port, the printer's factory
-                   address); --ip alone means Ethernet; -- ends the options.
-                   --stall-timeout ends a send when the printer has taken no
-                   byte for that long (10 s; 0: no limit); Ctrl+C ends it too.
-                   --dry-run prints the bytes of each write in hexadecimal
-                   and sends nothing. Results go to standard output, failures
-                   to standard error. Exit status 0 done, 1 refused or
-                   failed, 2 a bad command line (nothing is sent), 130/143
-                   ended by SIGINT/SIGTERM.
-  status           Ask the printer on any port whether it is ready to print,
-                   with every condition; --watch asks every second and prints
-                   each change until Ctrl+C. Exit status 0 ready, 1 not.
-  identify         Ask the printer which printer it is: model, type,
-                   firmware, maker and serial number.
-  apply            Send every line of a profile (action lines as above) to
-                   every printer of an inventory (NAME TARGET [--baud N] a
-                   line), in parallel; printset apply --help has an example.
-  discover         Find the printers of the subnets given (--subnet A.B.C.D/N):
-                   address, model, serial, firmware and status of each;
-                   --inventory prints lines for apply. Scan only networks
-                   you look after; printset discover --help says more.
-  actions          List every action with its values and what it does.
-  preview          Write the dots nv-logo-store would send for a picture as
-                   a PNG, with their size in bytes; sends nothing. The
-                   picture actions take the same --fit, --dither, --level
-                   and --invert ('-' reads the picture from standard input),
-                   for example
-                   printset preview logo.png --fit 384 --dither atkinson --out dots.png
-  completion       Print the bash or zsh completion script.
-  --report json    With an action: one JSON object per line on standard
-                   output (shapes: /usr/share/printset/reports.schema.json).
+every panel shown.
 
   --script FILE    Run FILE ('-' reads standard input) against the windows,
                    which are created but not shown, and exit. Every line sends
@@ -75,8 +26,6 @@ window.
                    whether this user may use it and, if not, the command that
                    changes that; list the USB serial adapters and printers
                    found, with the variable that maps each to a port.
-  -h, --help       Show this text.
-  -V, --version    Show the version.
 
 Script lines: words are separated by spaces or tabs; "#" at the start of a
 line or after white space begins a comment; LF, CRLF and CR line ends and a

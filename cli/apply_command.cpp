@@ -9,6 +9,7 @@
 #include "actions/picture_files.h"
 #include "actions/words.h"
 #include "cli/command_line.h"
+#include "cli/subcommands.h"
 #include "core/bytes.h"
 #include "core/numconv.h"
 #include "engine/fleet.h"
@@ -27,69 +28,62 @@ struct ApplyCommand {
   bool json = false, help = false;
 };
 
+std::string Number(int n) { return std::to_string(n); }
+}  // namespace
+
+const Action& ApplyRow() {
+  static const Action row = [] {
+    Parameter profile{"profile", ParamKind::File,
+                      "action lines as printset takes them after its name; no --port, --ip or --baud"};
+    profile.unit = "profile";
+    Parameter ip =
+        Option("ip", ParamKind::Text, "a printer to apply to, instead of an inventory", "address[:port]");
+    ip.repeatable = true;
+    Parameter parallel = Range(Option("parallel", ParamKind::Integer, "at once", "printers"), 1, 1024);
+    parallel.defaultValue = Number(FleetOptions{}.parallel);
+    return Action{
+        kApplyCommand,
+        "Send every line of a profile to every printer of an inventory",
+        {profile, Option("inventory", ParamKind::File, "one printer a line: NAME TARGET [--baud N]", "file"),
+         ip, parallel, Option("dry-run", ParamKind::Flag, "print each printer's bytes and send nothing"),
+         Option("check-status", ParamKind::Flag,
+                "ask each printer's status first; skip one that cannot print"),
+         Option("no-confirm", ParamKind::Flag,
+                "do not ask the printer whether it read its last and NV-writing lines"),
+         RunParameter("stall-timeout"), RunParameter("connect-timeout"), RunParameter("answer-timeout"),
+         RunParameter("report"), RunParameter("help")}};
+  }();
+  return row;
+}
+
+namespace {
 std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::string& error) {
   ApplyCommand c;
-  std::vector<std::string> positional;
-  for (size_t i = 1; i < words.size(); ++i) {
-    const OptionWord option = SplitOption(words[i]);
-    const std::string& word = option.option;
-    const auto value = [&] { return OptionValue(option, words, i, error); };
-    if (word == "--help" || word == "-h") {
-      c.help = true;
-    } else if (word == "--dry-run") {
-      c.options.dryRun = true;
-    } else if (word == "--check-status") {
-      c.options.checkStatus = true;
-    } else if (word == "--no-confirm") {
-      c.options.confirm = false;
-    } else if (word == "--connect-timeout") {
-      if (!ReadOption(value(), ReadConnectTimeout, c.options.connectTimeout, error)) return std::nullopt;
-    } else if (word == "--answer-timeout") {
-      if (!ReadOption(value(), ReadAnswerTimeout, c.options.answers, error)) return std::nullopt;
-    } else if (word == "--inventory") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      if (!c.inventory.empty()) {
-        error = "--inventory is given twice";
-        return std::nullopt;
-      }
-      c.inventory = *v;
-    } else if (word == "--ip") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      c.addresses.push_back(*v);
-    } else if (word == "--parallel") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      const auto n = TryStrToInt(*v);
-      if (!n || *n < 1 || *n > 1024) {
-        error = "--parallel takes 1 to 1024 printers at once, not '" + *v + "'";
-        return std::nullopt;
-      }
-      c.options.parallel = *n;
-    } else if (word == "--stall-timeout") {
-      if (!ReadOption(value(), ReadStallTimeout, c.options.stallLimit, error)) return std::nullopt;
-    } else if (word == "--report") {
-      const auto v = value();
-      if (!v || !ReadReport(*v, error)) return std::nullopt;
-      c.json = true;
-    } else if (word == "--port" || word == "--baud") {
-      error = word + " has no place in apply: the inventory names each printer's port and rate";
-      return std::nullopt;
-    } else if (word.rfind("--", 0) == 0 && word.size() > 2) {
-      error = "unknown option '" + word + "' for apply; see printset apply --help";
-      return std::nullopt;
-    } else {
-      positional.push_back(word);
-    }
-  }
+  c.help = AsksHelp(words);
   if (c.help) return c;
-  if (positional.size() != 1) {
-    error =
-        positional.empty() ? "apply needs a PROFILE" : "apply takes one PROFILE, not '" + positional[1] + "'";
+  if (const auto option = OptionAmong(words, {"--port", "--baud"})) {
+    error = *option + " has no place in apply: the inventory names each printer's port and rate";
     return std::nullopt;
   }
-  c.profile = positional[0];
+  const auto v =
+      ParseActionWords(ApplyRow(), std::vector<std::string>(words.begin() + 1, words.end()), error);
+  if (!v) return std::nullopt;
+  c.profile = v->Text("profile");
+  c.inventory = v->Text("inventory");
+  c.addresses = v->List("ip");
+  c.options.parallel = v->Int("parallel");
+  c.options.dryRun = v->Flag("dry-run");
+  c.options.checkStatus = v->Flag("check-status");
+  c.options.confirm = !v->Flag("no-confirm");
+  c.json = v->Has("report");
+  // The values are checked: the readers only convert them.
+  if ((v->Has("stall-timeout") &&
+       !ReadOption(v->Text("stall-timeout"), ReadStallTimeout, c.options.stallLimit, error)) ||
+      (v->Has("connect-timeout") &&
+       !ReadOption(v->Text("connect-timeout"), ReadConnectTimeout, c.options.connectTimeout, error)) ||
+      (v->Has("answer-timeout") &&
+       !ReadOption(v->Text("answer-timeout"), ReadAnswerTimeout, c.options.answers, error)))
+    return std::nullopt;
   if (c.inventory.empty() == c.addresses.empty()) {
     error = "apply needs either --inventory FILE or --ip ADDRESS (one or more)";
     return std::nullopt;
@@ -140,17 +134,17 @@ int Bad(const std::string& why, bool json, std::ostream& out, std::ostream& err)
 }  // namespace
 
 std::string ApplyHelp() {
-  return R"(Usage: printset apply PROFILE --inventory FILE [--parallel N] [--dry-run]
-                     [--check-status] [--no-confirm] [--stall-timeout SECONDS]
-                     [--connect-timeout SECONDS] [--answer-timeout MS] [--report json]
-       printset apply PROFILE --ip ADDRESS[:PORT] [--ip ADDRESS[:PORT]]...
+  std::string options;
+  for (const Parameter& p : ApplyRow().parameters) options += ParameterLine(p);
+  return UsageLines(ApplyRow()) + R"(
 
-Sends every line of PROFILE to every printer of the inventory, each line one
+Sends every line of PROFILE to every printer of the inventory (--inventory
+FILE) or of the addresses given (--ip, as often as needed), each line one
 send exactly as "printset LINE" would make it. The whole profile and the
 inventory are checked first: a bad line exits with 2 naming FILE:LINE and
-nothing is sent. Printers run in parallel (--parallel, 16 at once; printers
-on one serial or parallel device one at a time); a printer stops at its
-first line that fails, the others go on.
+nothing is sent. Printers run in parallel (printers on one serial or
+parallel device one at a time); a printer stops at its first line that
+fails, the others go on.
 
 PROFILE   action lines as the command line takes them after "printset",
           "#" comments and blank lines; files relative to the profile's
@@ -159,26 +153,22 @@ PROFILE   action lines as the command line takes them after "printset",
               density dark
               nv-logo-store logo.png --fit 576 --dither atkinson
 FILE      one printer a line: NAME TARGET [--baud N], TARGET an IPv4 address
-          with an optional :TCPPORT (9100), a port name (COM3, LPT1) or a
-          device path (/dev/ttyUSB0); "#" comments.
+          or host name with an optional :TCPPORT (9100), a port name (COM3,
+          LPT1) or a device path (/dev/ttyUSB0); "#" comments.
               front-till   10.0.0.21
               back-office  10.0.0.22:9100
               kitchen      /dev/ttyUSB0 --baud 9600
 
---dry-run        print each printer's bytes and send nothing ("dry run")
---check-status   ask each printer's status first; skip one that cannot print
-                 (paper near its end still prints: applied with a warning)
---no-confirm     do not ask; by default each printer's last line and every
-                 line that writes its NV memory (the NV logo, the vendor's
-                 settings) is followed by a status query the printer answers
-                 only once it has read everything: "confirmed", or "sent"
-                 with the reason where the printer cannot say
---stall-timeout  end a send the printer stops taking after SECONDS (10; 0 none)
---connect-timeout  SECONDS a printer may take to accept the connection (5)
---answer-timeout   MS each status query waits (without it: up to 1000 for
-                   the first, then a multiple of the first's time)
---report json    the send records with the printer's name, one "printer"
-                 record per printer and one "summary" record
+Values:
+)" + options +
+         R"(
+--check-status skips a printer that cannot print; paper near its end still
+prints (applied with a warning). Unless --no-confirm, each printer's last
+line and every line that writes its NV memory (the NV logo, the vendor's
+settings) is followed by a status query the printer answers only once it
+has read everything: "confirmed", or "sent" with the reason where the
+printer cannot say. --report json gives the send records with the
+printer's name, one "printer" record per printer and one "summary" record.
 
 A line per printer as it finishes, then the summary:
     front-till 10.0.0.21: applied, confirmed, 24 bytes in 0.1 s

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "actions/action.h"
+
 namespace printset {
 
 inline constexpr const char* kApplyCommand = "apply";
 
+// Its values and options.
+const Action& ApplyRow();
 std::string ApplyHelp();
 
 // 0 every printer applied, 1 one failed or was skipped, 2 a bad profile,

@@ -26,16 +26,6 @@ std::string ChannelText(const Action& action) {
   }
 }
 
-// The options of the channel and the report, which every action takes.
-const std::vector<std::string>& CommonOptions() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> bare;
-    for (const std::string& option : RunOptions()) bare.push_back(option.substr(2));
-    return bare;
-  }();
-  return names;
-}
-
 // A value an example can show for a parameter.
 std::string ExampleValue(const Action& action, const Parameter& p) {
   if (p.kind == ParamKind::File) return action.id == "send-file" ? "receipt.bin" : "logo.png";
@@ -160,80 +150,35 @@ bool ReadReport(const std::string& value, std::string& error) {
   return false;
 }
 
+bool AsksHelp(const std::vector<std::string>& words) {
+  // Before "--" only: after it a word is a value.
+  for (size_t i = 1; i < words.size() && words[i] != "--"; ++i)
+    if (words[i] == "--help" || words[i] == "-h") return true;
+  return false;
+}
+
 std::optional<ActionCommand> ParseActionCommand(const Action& action, const std::vector<std::string>& words,
                                                 std::string& error) {
   ActionCommand c;
   c.action = &action;
-  std::optional<std::string> port, baud, ip, stall, connect, answer;
-  std::vector<std::string> rest;
-  bool optionsOver = false;
-  for (size_t i = 1; i < words.size(); ++i) {
-    std::string word = words[i];
-    if (!optionsOver && word == "-h") word = "--help";
-    if (optionsOver || word.rfind("--", 0) != 0 || word == "--") {
-      if (word == "--") optionsOver = true;
-      rest.push_back(word);
-      continue;
-    }
-    const auto [option, inlineValue] = SplitOption(word);
-    word = option;
-    const std::string name = word.substr(2);
-    if (std::find(CommonOptions().begin(), CommonOptions().end(), name) == CommonOptions().end()) {
-      if (!action.Param(name)) {
-        std::vector<std::string> names = CommonOptions();
-        for (const Parameter& p : action.parameters) names.push_back(p.name);
-        error = UnknownOption(word, action.id, names);
-        return std::nullopt;
-      }
-      // The action's own options, checked with its values.
-      rest.push_back(words[i]);
-      if (!inlineValue && action.Param(name) && action.Param(name)->kind != ParamKind::Flag &&
-          i + 1 < words.size())
-        rest.push_back(words[++i]);
-      continue;
-    }
-    const bool takesValue = name != "help" && name != "dry-run" && name != "confirm";
-    std::string value;
-    if (takesValue) {
-      if (inlineValue) {
-        value = *inlineValue;
-      } else if (i + 1 < words.size()) {
-        value = words[++i];
-      } else {
-        error = word + " needs a value";
-        return std::nullopt;
-      }
-    } else if (inlineValue) {
-      error = word + " takes no value";
-      return std::nullopt;
-    }
-    const auto once = [&](std::optional<std::string>& slot) {
-      if (slot) {
-        error = word + " is given twice";
-        return false;
-      }
-      slot = value;
-      return true;
-    };
-    if (name == "help") {
-      c.help = true;
-    } else if (name == "dry-run") {
-      c.dryRun = true;
-    } else if (name == "confirm") {
-      c.confirm = true;
-    } else if (name == "report") {
-      if (!ReadReport(value, error)) return std::nullopt;
-      c.json = true;
-    } else if (!once(name == "port"              ? port
-                     : name == "baud"            ? baud
-                     : name == "ip"              ? ip
-                     : name == "connect-timeout" ? connect
-                     : name == "answer-timeout"  ? answer
-                                                 : stall)) {
-      return std::nullopt;
-    }
-  }
+  c.help = AsksHelp(words);
   if (c.help) return c;
+  // The action's values and the run's options, read as one row.
+  Action row = action;
+  row.parameters.insert(row.parameters.end(), RunParameters().begin(), RunParameters().end());
+  auto all = ParseActionWords(row, std::vector<std::string>(words.begin() + 1, words.end()), error);
+  if (!all) return std::nullopt;
+  const auto given = [&](const char* name) -> std::optional<std::string> {
+    if (!all->Has(name) || RunParameter(name).kind == ParamKind::Flag) return std::nullopt;
+    return all->Text(name);
+  };
+  const auto port = given("port"), baud = given("baud"), ip = given("ip"), stall = given("stall-timeout"),
+             connect = given("connect-timeout"), answer = given("answer-timeout");
+  c.dryRun = all->Flag("dry-run");
+  c.confirm = all->Flag("confirm");
+  c.json = all->Has("report");
+  for (const Parameter& p : action.parameters)
+    if (all->Has(p.name)) c.values.Set(p.name, all->Text(p.name));
   if (action.delivery == Delivery::OpenWindow) {
     error = action.id + " opens a window; start printset --service and use its panel";
     return std::nullopt;
@@ -271,9 +216,6 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
       (connect && !ReadOption(connect, ReadConnectTimeout, c.connectTimeout, error)) ||
       (answer && !ReadOption(answer, ReadAnswerTimeout, c.answers, error)))
     return std::nullopt;
-  auto values = ParseActionWords(action, rest, error);
-  if (!values) return std::nullopt;
-  c.values = std::move(*values);
   return c;
 }
 

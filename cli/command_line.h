@@ -37,6 +37,9 @@ struct ActionCommand {
 std::optional<ActionCommand> ParseActionCommand(const Action& action, const std::vector<std::string>& words,
                                                 std::string& error);
 
+// --help or -h among the options after the command's name.
+bool AsksHelp(const std::vector<std::string>& words);
+
 // The channel the command names.
 ChannelChoice ChoiceOf(const ActionCommand& c);
 // True when the words ask for --report json, so that even a bad command

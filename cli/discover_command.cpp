@@ -10,6 +10,7 @@
 
 #include "actions/words.h"
 #include "cli/command_line.h"
+#include "cli/subcommands.h"
 #include "core/numconv.h"
 #include "engine/records.h"
 #include "engine/report.h"
@@ -26,53 +27,49 @@ struct DiscoverCommand {
   bool large = false, inventory = false, json = false, help = false;
 };
 
+}  // namespace
+
+const Action& DiscoverRow() {
+  static const Action row = [] {
+    const ScanOptions defaults;
+    Parameter subnet = Option("subnet", ParamKind::Text, "a subnet to scan, as often as needed", "a.b.c.d/n");
+    subnet.repeatable = true;
+    Parameter port =
+        Range(Option("tcp-port", ParamKind::Integer, "the printers' TCP port", "port"), 1, 65535);
+    port.defaultValue = std::to_string(defaults.tcpPort);
+    Parameter parallel = Range(Option("parallel", ParamKind::Integer, "at once", "addresses"), 1, 1024);
+    parallel.defaultValue = std::to_string(defaults.parallel);
+    Parameter timeout = Range(
+        Option("timeout", ParamKind::Integer, "how long each address may take to accept", "ms"), 10, 60000);
+    timeout.defaultValue = std::to_string(defaults.connectTimeout.count());
+    return Action{kDiscoverCommand,
+                  "Find the printers of the subnets given",
+                  {subnet, port, parallel, timeout, RunParameter("answer-timeout"),
+                   Option("large", ParamKind::Flag, "scan a subnet larger than /20 (4096 addresses)"),
+                   Option("inventory", ParamKind::Flag, "print inventory lines for printset apply instead"),
+                   RunParameter("report"), RunParameter("help")}};
+  }();
+  return row;
+}
+
+namespace {
 std::optional<DiscoverCommand> Parse(const std::vector<std::string>& words, std::string& error) {
   DiscoverCommand c;
-  for (size_t i = 1; i < words.size(); ++i) {
-    const OptionWord option = SplitOption(words[i]);
-    const std::string& word = option.option;
-    const auto value = [&] { return OptionValue(option, words, i, error); };
-    const auto number = [&](int min, int max, int& slot) {
-      const auto v = value();
-      if (!v) return false;
-      const auto n = TryStrToInt(*v);
-      if (!n || *n < min || *n > max) {
-        error = word + " takes " + std::to_string(min) + " to " + std::to_string(max) + ", not '" + *v + "'";
-        return false;
-      }
-      slot = *n;
-      return true;
-    };
-    int timeout = static_cast<int>(c.options.connectTimeout.count());
-    if (word == "--help" || word == "-h") {
-      c.help = true;
-    } else if (word == "--subnet") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      c.subnets.push_back(*v);
-    } else if (word == "--tcp-port") {
-      if (!number(1, 65535, c.options.tcpPort)) return std::nullopt;
-    } else if (word == "--parallel") {
-      if (!number(1, 1024, c.options.parallel)) return std::nullopt;
-    } else if (word == "--timeout") {
-      if (!number(10, 60000, timeout)) return std::nullopt;
-      c.options.connectTimeout = std::chrono::milliseconds(timeout);
-    } else if (word == "--answer-timeout") {
-      if (!ReadOption(value(), ReadAnswerTimeout, c.options.answers, error)) return std::nullopt;
-    } else if (word == "--large") {
-      c.large = true;
-    } else if (word == "--inventory") {
-      c.inventory = true;
-    } else if (word == "--report") {
-      const auto v = value();
-      if (!v || !ReadReport(*v, error)) return std::nullopt;
-      c.json = true;
-    } else {
-      error = "'" + words[i] + "' is not an option of discover; see printset discover --help";
-      return std::nullopt;
-    }
-  }
+  c.help = AsksHelp(words);
   if (c.help) return c;
+  const auto v =
+      ParseActionWords(DiscoverRow(), std::vector<std::string>(words.begin() + 1, words.end()), error);
+  if (!v) return std::nullopt;
+  c.subnets = v->List("subnet");
+  c.options.tcpPort = v->Int("tcp-port");
+  c.options.parallel = v->Int("parallel");
+  c.options.connectTimeout = std::chrono::milliseconds(v->Int("timeout"));
+  if (v->Has("answer-timeout") &&
+      !ReadOption(v->Text("answer-timeout"), ReadAnswerTimeout, c.options.answers, error))
+    return std::nullopt;
+  c.large = v->Flag("large");
+  c.inventory = v->Flag("inventory");
+  c.json = v->Has("report");
   if (c.subnets.empty()) {
     error = "discover scans only the subnets it is given: --subnet A.B.C.D/N";
     return std::nullopt;
@@ -107,11 +104,10 @@ std::string InventoryName(const FoundPrinter& p, std::map<std::string, int>& tak
 }  // namespace
 
 std::string DiscoverHelp() {
-  return R"(Usage: printset discover --subnet A.B.C.D/N [--subnet ...] [--tcp-port N]
-                        [--parallel N] [--timeout MS] [--answer-timeout MS]
-                        [--large] [--inventory | --report json]
-
-Connects to the printer port (9100, or --tcp-port) of every address of the
+  std::string options;
+  for (const Parameter& p : DiscoverRow().parameters) options += ParameterLine(p);
+  return UsageLines(DiscoverRow()) + "\n\n" +
+         R"(Connects to the printer port (9100, or --tcp-port) of every address of the
 subnets given, many at a time (--parallel, 256), each within --timeout
 milliseconds (500), and asks each open port how it is (DLE EOT) and which
 printer it is (GS I). The first answer may take up to 1000 ms, the rest a
@@ -129,8 +125,10 @@ you look after.
 --parallel raises this process's limit of open files (ulimit -n) as far as
 the hard limit lets it, and scans fewer at a time, with a note, past that.
 
---inventory      print inventory lines for printset apply instead
---report json    one "found" record per open port, then one "scan" record
+Values:
+)" + options +
+         R"(
+--report json gives one "found" record per open port, then one "scan" record.
 A scan cut short (Ctrl+C, or this machine out of descriptors) says so on
 standard error and ends its list with a "# partial" line.
 Exit status: 0 a printer answered, 1 none did or the scan failed on this

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "actions/action.h"
+
 namespace printset {
 
 inline constexpr const char* kDiscoverCommand = "discover";
 
+// Its values and options.
+const Action& DiscoverRow();
 std::string DiscoverHelp();
 
 // 0 a printer answered, 1 none did, 2 a bad command line (nothing scanned).

@@ -15,6 +15,7 @@
 #include "actions/picture_files.h"
 #include "actions/words.h"
 #include "cli/command_line.h"
+#include "cli/subcommands.h"
 #include "core/errors.h"
 #include "core/file_descriptor.h"
 #include "engine/records.h"
@@ -24,10 +25,9 @@
 
 namespace printset {
 
-namespace {
 // The command as a row of its own, so that its values are checked as the
 // store's are and its help lists the same options.
-const Action& PreviewAction() {
+const Action& PreviewRow() {
   static const Action action = [] {
     Parameter file{"file", ParamKind::File,
                    "a picture: BMP, PNG, JPEG, GIF or another format the machine reads"};
@@ -42,6 +42,7 @@ const Action& PreviewAction() {
   return action;
 }
 
+namespace {
 int BadCommandLine(const std::string& why, const std::vector<std::string>& words, std::ostream& out,
                    std::ostream& err) {
   return printset::BadCommandLine(kPreviewCommand, why, WantsJson(words), out, err);
@@ -49,13 +50,10 @@ int BadCommandLine(const std::string& why, const std::vector<std::string>& words
 }  // namespace
 
 std::string PreviewHelp() {
-  const Action& a = PreviewAction();
-  std::string text =
-      "Usage: printset preview FILE [--fit DOTS] [--dither DITHER] [--level LEVEL] [--invert]\n"
-      "         --out FILE.png [--report json]\n\n" +
-      a.description +
-      ", and say how many bytes they make.\nNothing is sent. The file shows the dots "
-      "the printer would make, one pixel a dot, black on white.\n\nValues:\n";
+  const Action& a = PreviewRow();
+  std::string text = UsageLines(a) + " [--report json]\n\n" + a.description +
+                     ", and say how many bytes they make.\nNothing is sent. The file shows the dots "
+                     "the printer would make, one pixel a dot, black on white.\n\nValues:\n";
   for (const Parameter& p : a.parameters) text += ParameterLine(p);
   return text + "\nExample: printset preview logo.png --fit 384 --dither floyd-steinberg --out dots.png\n";
 }
@@ -88,7 +86,7 @@ int RunPreviewCommand(const std::vector<std::string>& words, std::ostream& out, 
   if (const auto option = OptionAmong(words, ChannelOptions()))
     return BadCommandLine("preview sends nothing and takes no " + *option, words, out, err);
   std::string error;
-  const auto command = ParseActionCommand(PreviewAction(), words, error);
+  const auto command = ParseActionCommand(PreviewRow(), words, error);
   // Its row opens no window and sends nothing: the channel options are refused above.
   if (!command) return BadCommandLine(error, words, out, err);
   if (command->help) {

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "actions/action.h"
+
 namespace printset {
 
 inline constexpr const char* kPreviewCommand = "preview";
 
+// Its values and options.
+const Action& PreviewRow();
 // "printset preview --help".
 std::string PreviewHelp();
 

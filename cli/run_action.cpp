@@ -12,12 +12,9 @@
 
 #include "actions/picture_files.h"
 #include "actions/words.h"
-#include "cli/apply_command.h"
 #include "cli/command_line.h"
-#include "cli/completion.h"
-#include "cli/discover_command.h"
-#include "cli/preview_command.h"
 #include "cli/status_command.h"
+#include "cli/subcommands.h"
 #include "core/bytes.h"
 #include "core/errors.h"
 #include "engine/records.h"
@@ -31,6 +28,59 @@
 namespace printset {
 
 namespace {
+// printset --help: the command line's half from its tables, then `windows`,
+// the half of the windows and scripts.
+std::string ProgramHelp(const std::string& windows) {
+  std::string text = "Usage: printset ACTION [VALUES...]";
+  std::string line = text;
+  text.clear();
+  for (const Parameter& p : RunParameters()) {
+    if (p.name == "help") continue;
+    const std::string word = " [--" + p.name + (p.kind == ParamKind::Flag ? "" : " " + Placeholder(p)) + "]";
+    if (line.size() + word.size() > 79) {
+      text += line + "\n";
+      line = std::string(22, ' ');
+    }
+    line += word;
+  }
+  text += line +
+          "\n       printset status [--watch] | printset identify   (with the same channel options)\n" +
+          SubcommandsSynopsis() +
+          "       printset ACTION --help | printset COMMAND --help\n"
+          "       printset -h|--help | -V|--version\n\n"
+          "Anything but the window's options below is the command line's: it never\n"
+          "opens a window.\n\n" +
+          R"(  ACTION           Send one command without opening a window, for example
+                   printset print-speed 300 --port COM3 --baud 9600
+                   printset nv-logo-store logo.png --fit 576 --ip 192.0.2.10
+                   The values follow the action in order, or as --NAME VALUE;
+                   left out, they take the window's start values (port LPT1,
+                   19200 bits per second on a COM port, the printer's factory
+                   address); --ip alone means Ethernet; -- ends the options.
+                   --stall-timeout ends a send when the printer has taken no
+                   byte for that long (10 s; 0: no limit); Ctrl+C ends it too.
+                   --confirm asks the printer whether it read the job.
+                   --dry-run prints the bytes of each write in hexadecimal
+                   and sends nothing. Results go to standard output, failures
+                   to standard error. Exit status 0 done, 1 refused or
+                   failed, 2 a bad command line (nothing is sent), 130/143
+                   ended by SIGINT/SIGTERM.
+  status           Ask the printer on any port whether it is ready to print,
+                   with every condition; --watch asks every second and prints
+                   each change until Ctrl+C. Exit status 0 ready, 1 not.
+  identify         Ask the printer which printer it is: model, type,
+                   firmware, maker and serial number.
+)" + SubcommandsSummary() +
+          R"(  --report json    With an action or command: one JSON object per line on
+                   standard output (shapes: /usr/share/printset/reports.schema.json).
+  -h, --help       Show this text.
+  -V, --version    Show the version.
+
+)";
+  return text + windows;
+}
+
+// The words that may start a command line besides an action or command.
 const std::vector<std::string>& TopOptions() {
   static const std::vector<std::string> options = {
       "--version", "--help", "--service", "--script", "--ports", "--stop-on-error", "--report", "-h", "-V"};
@@ -192,7 +242,7 @@ int RunCommandLine(const std::vector<std::string>& words, const std::string& hel
     return Finish(0, out, err);
   }
   if (first == "--help" || first == "-h") {
-    out << help;
+    out << ProgramHelp(help);
     return Finish(0, out, err);
   }
   if (first.rfind("-", 0) == 0) {
@@ -209,20 +259,8 @@ int RunCommandLine(const std::vector<std::string>& words, const std::string& hel
     return BadCommandLine("", "'" + first + "' does not go with the other words; see printset --help", json,
                           out, err);
   }
-  if (first == kPreviewCommand) return Finish(RunPreviewCommand(words, out, err), out, err);
-  if (first == kApplyCommand) return Finish(RunApplyCommand(words, out, err), out, err);
-  if (first == kDiscoverCommand) return Finish(RunDiscoverCommand(words, out, err), out, err);
-  if (first == "completion") {
-    if (words.size() != 2 || (words[1] != "bash" && words[1] != "zsh"))
-      return BadCommandLine("", "completion takes bash or zsh", json, out, err);
-    out << (words[1] == "bash" ? BashCompletion() : ZshCompletion());
-    return Finish(0, out, err);
-  }
-  if (first == "actions") {
-    if (words.size() > 1) return BadCommandLine("", "actions takes no values", json, out, err);
-    out << ActionsText();
-    return Finish(0, out, err);
-  }
+  if (const Subcommand* command = FindSubcommand(first))
+    return Finish(command->run(words, out, err), out, err);
   const Action* action = FindAction(first);
   if (!action) return BadCommandLine("", UnknownAction(first), json, out, err);
   std::string error;

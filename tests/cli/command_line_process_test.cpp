@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "actions/action.h"
+#include "actions/words.h"
+#include "cli/subcommands.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_pair.h"
@@ -117,10 +119,16 @@ TEST_F(CommandLine, ABadCommandLineSaysWhatIsAllowedAndSendsNothing) {
       {{"cut", "--port", "COM3", "--port", "COM4"}, "--port is given twice"},
       {{"beeper", "3", "--count", "4"}, "count is given both as '3' and as --count"},
       {{"send-file", "--", "--dry-run", "extra"}, "too many values for send-file: 'extra'"},
-      {{"cut", "--stall-timeout", "soon"}, "--stall-timeout takes seconds"},
+      {{"cut", "--stall-timeout", "soon"},
+       "'soon' is not allowed for stall-timeout; allowed: 0 to 86400 seconds"},
       {{"cut", "--ip", "192.168.1"}, "'192.168.1' is not an IPv4 address"},
       {{"send-file"}, "send-file needs FILE"},
-      {{"cut", "--report", "xml"}, "--report takes 'json'"},
+      {{"cut", "--report", "xml"}, "'xml' is not allowed for report; allowed: json"},
+      {{"discover", "--subnet", "127.0.0.0/30", "--tcp-port", "0"}, "allowed: 1 to 65535"},
+      {{"discover", "--subnet", "127.0.0.0/30", "--tcp-prot", "9100"}, "did you mean '--tcp-port'?"},
+      {{"apply", "shop.profile"}, "apply needs either --inventory FILE or --ip ADDRESS"},
+      {{"apply", "shop.profile", "--inventory", "a", "--inventory", "b"}, "--inventory is given twice"},
+      {{"completion", "fish"}, "completion takes bash or zsh"},
       {{"actions", "more"}, "actions takes no values"},
       {{"nv-logo-window"}, "opens a window; start printset --service"},
       {{"--bogus"}, "unknown option '--bogus'"},
@@ -220,6 +228,34 @@ TEST(CommandLineDocs, TheManualPageListsEveryAction) {
     for (char c : a.id) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_NE(manual.find(".BI \"" + escaped + "\""), std::string::npos) << a.id;
   }
+  // The commands beside the actions, each option of each.
+  for (const Subcommand& c : Subcommands()) {
+    EXPECT_NE(manual.find(".B printset " + std::string(c.name)), std::string::npos) << c.name;
+    for (const Parameter& p : c.row().parameters) {
+      if (!p.optionOnly) continue;
+      std::string escaped = "\\-\\-";
+      for (char ch : p.name) escaped += ch == '-' ? std::string("\\-") : std::string(1, ch);
+      EXPECT_NE(manual.find(escaped), std::string::npos) << c.name << " --" << p.name;
+    }
+  }
+}
+
+// printset --help and each command's help are read off the same table as
+// the parsing: every command with every option it takes.
+TEST_F(CommandLine, TheHelpNamesEveryCommandAndItsOptions) {
+  const ProcessRun top = Run({"--help"});
+  ASSERT_EQ(top.exitCode, 0) << top.err;
+  for (const Subcommand& c : Subcommands()) {
+    EXPECT_NE(top.out.find("printset " + std::string(c.name)), std::string::npos) << c.name;
+    const ProcessRun help = Run({c.name, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << c.name << ": " << help.err;
+    EXPECT_NE(help.out.find("Usage: printset " + std::string(c.name)), std::string::npos) << help.out;
+    for (const Parameter& p : c.row().parameters)
+      if (p.optionOnly)
+        EXPECT_NE(help.out.find("--" + p.name), std::string::npos) << c.name << " --" << p.name;
+  }
+  for (const Parameter& p : RunParameters())
+    EXPECT_NE(top.out.find("--" + p.name), std::string::npos) << p.name;
 }
 
 // Results that cannot be written are a failure, not a success.
