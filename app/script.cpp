@@ -12,7 +12,6 @@
 #include "actions/picture_files.h"
 #include "actions/words.h"
 #include "app/application.h"
-#include "app/json_lines.h"
 #include "core/guard.h"
 #include "core/numconv.h"
 #include "engine/records.h"
@@ -26,8 +25,6 @@ namespace printset {
 
 namespace {
 constexpr int kWaitShownMs = 5000;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r");
@@ -58,7 +55,7 @@ void RunEventsFor(int ms) {
 
 void Box(std::ostream& out, bool json, int line, const char* kind, const std::string& text) {
   if (json)
-    WriteJsonLine(out, {{"type", "box"}, {"kind", kind}, {"text", Q(text)}, {"line", line}});
+    WriteRecordLine(out, {{"type", "box"}, {"kind", kind}, {"text", text}, {"line", line}});
   else
     out << kind << ": " << text << std::endl;
 }
@@ -122,7 +119,7 @@ ScriptRunner::~ScriptRunner() {
   if (options_.json) windows_.Form1->Link().SetSendObserver(nullptr);
 }
 
-void ScriptRunner::Json(const QJsonObject& object) { WriteJsonLine(out_, object); }
+void ScriptRunner::Json(const JsonObject& object) { WriteRecordLine(out_, object); }
 
 int ScriptRunner::Run(std::istream& script) {
   std::string text{std::istreambuf_iterator<char>(script), {}};
@@ -138,7 +135,7 @@ int ScriptRunner::Run(std::istream& script) {
     const std::string reason = RunLine(line);
     out_.flush();
     if (!reason.empty()) {
-      if (options_.json) Json({{"type", "bad line"}, {"line", number}, {"reason", Q(reason)}});
+      if (options_.json) Json({{"type", "bad line"}, {"line", number}, {"reason", reason}});
       err_ << "script:" << number << ": " << reason << std::endl;
       return kLineFailed;
     }

@@ -2,7 +2,6 @@
 // Scripted operation: runs lines such as "select Form1.dk COM3",
 // "click Form1.Button6" or "do density dark" against the real windows and
 // their handlers.
-#include <QJsonObject>
 #include <deque>
 #include <iosfwd>
 #include <optional>
@@ -13,6 +12,8 @@
 
 class QObject;
 class QWidget;
+
+#include "engine/report.h"
 
 namespace printset {
 
@@ -94,7 +95,7 @@ class ScriptRunner {
   QObject* Target(const std::string& command, const std::string& rest, bool takesArgument, bool mayBeDisabled,
                   std::string& argument, std::string& reason);
   std::string SetTicked(const std::string& rest, bool ticked);
-  void Json(const QJsonObject& object);
+  void Json(const JsonObject& object);
 
   Windows& windows_;
   ScriptDialogs& dialogs_;

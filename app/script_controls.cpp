@@ -194,11 +194,8 @@ std::string ScriptRunner::Print(const std::string& rest) {
   }
   const bool withColour = object->property(kColourSpeaks).toBool() && colour.isValid();
   if (options_.json) {
-    QJsonObject print{{"type", "print"},
-                      {"line", dialogs_.line},
-                      {"control", QString::fromStdString(control_)},
-                      {"text", QString::fromStdString(shown)}};
-    if (withColour) print["colour"] = Hex(colour);
+    JsonObject print{{"type", "print"}, {"line", dialogs_.line}, {"control", control_}, {"text", shown}};
+    if (withColour) print.Set("colour", Hex(colour).toStdString());
     Json(print);
     return {};
   }

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -89,10 +88,7 @@ void ScriptRunner::ListControls(const std::string& instance) {
   QWidget* window = Window(instance);
   const std::string title = window->windowTitle().toStdString();
   if (options_.json)
-    Json({{"type", "window"},
-          {"name", QString::fromStdString(instance)},
-          {"shown", window->isVisible()},
-          {"title", QString::fromStdString(title)}});
+    Json({{"type", "window"}, {"name", instance}, {"shown", window->isVisible()}, {"title", title}});
   else
     out_ << instance << " window " << (window->isVisible() ? "shown" : "not shown") << " \"" << title << "\""
          << std::endl;
@@ -108,16 +104,15 @@ void ScriptRunner::ListControls(const std::string& instance) {
     const std::string full = instance + "." + name;
     const std::optional<Binding> binding = BindingOf(w);
     if (options_.json) {
-      QJsonArray items;
-      for (const std::string& item : listed->items) items.append(QString::fromStdString(item));
-      QJsonObject control{{"type", "control"},
-                          {"name", QString::fromStdString(full)},
-                          {"kind", QString::fromStdString(listed->kind)},
-                          {"shown", w->isVisibleTo(window)},
-                          {"enabled", w->isEnabled()},
-                          {"text", QString::fromStdString(listed->text)},
-                          {"items", items}};
-      if (binding) control["action"] = QString::fromStdString(binding->action);
+      std::vector<JsonValue> items(listed->items.begin(), listed->items.end());
+      JsonObject control{{"type", "control"},
+                         {"name", full},
+                         {"kind", listed->kind},
+                         {"shown", w->isVisibleTo(window)},
+                         {"enabled", w->isEnabled()},
+                         {"text", listed->text},
+                         {"items", JsonValue::Array(items)}};
+      if (binding) control.Set("action", binding->action);
       Json(control);
       continue;
     }
