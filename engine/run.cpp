@@ -17,20 +17,6 @@ Prepared Stop(RunOutcome outcome, std::string window, std::string shell) {
   return p;
 }
 
-const char* ChannelWord(Channel channel) {
-  switch (channel) {
-    case Channel::Parallel:
-      return "parallel";
-    case Channel::Serial:
-      return "serial";
-    case Channel::Network:
-      return "network";
-    case Channel::None:
-      break;
-  }
-  return "none";
-}
-
 uint64_t Total(const Action& action, const Values& values, const ByteString& bytes) {
   switch (action.delivery) {
     case Delivery::Copies:
@@ -60,9 +46,7 @@ void Tell(SendOutcome outcome, const PrinterLink& link, const ChannelChoice& cho
       break;
     case SendOutcome::ConnectFailed:
       result.outcome = RunOutcome::ConnectFailed;
-      result.notices.push_back({kConnectError, link.LastConnectError().empty()
-                                                   ? "cannot connect to the printer at " + Where(choice)
-                                                   : link.LastConnectError()});
+      result.notices.push_back({kConnectError, ConnectFailedText(link, choice)});
       break;
     default:
       break;
@@ -131,6 +115,74 @@ std::string OutcomeWord(RunOutcome outcome, bool dryRun, const DeliveryProof& pr
   return "error";
 }
 }  // namespace
+
+const char* ChannelWord(Channel channel) {
+  switch (channel) {
+    case Channel::Parallel:
+      return "parallel";
+    case Channel::Serial:
+      return "serial";
+    case Channel::Network:
+      return "network";
+    case Channel::None:
+      break;
+  }
+  return "none";
+}
+
+std::string ConnectFailedText(const PrinterLink& link, const ChannelChoice& choice) {
+  return link.LastConnectError().empty() ? "cannot connect to the printer at " + Where(choice)
+                                         : link.LastConnectError();
+}
+
+RunOutcome RunOutcomeOf(SendOutcome outcome) {
+  switch (outcome) {
+    case SendOutcome::NothingSent:
+      return RunOutcome::NothingSent;
+    case SendOutcome::PortCheckRefused:
+      return RunOutcome::PortCheckRefused;
+    case SendOutcome::ConnectFailed:
+      return RunOutcome::ConnectFailed;
+    default:
+      return RunOutcome::Sent;
+  }
+}
+
+RunOutcome OutcomeOfError(const std::exception_ptr& error, std::string& reason) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EConnectFailed& e) {
+    reason = e.ShellText();
+    return RunOutcome::ConnectFailed;
+  } catch (const ESendCancelled&) {
+    reason = "cancelled";
+    return RunOutcome::Cancelled;
+  } catch (const ESendStalled& e) {
+    reason = e.ShellText();
+    return RunOutcome::Stalled;
+  } catch (const AppError& e) {
+    reason = e.ShellText();
+    return RunOutcome::Failed;
+  } catch (const std::exception& e) {
+    reason = e.what();
+    return RunOutcome::Failed;
+  } catch (...) {
+    reason = "unknown error";
+    return RunOutcome::Failed;
+  }
+}
+
+void FinishRecord(SendRecord& record, RunOutcome outcome, bool dryRun, const DeliveryProof& proof,
+                  uint64_t sent, const PrinterLink& link) {
+  record.sent = sent;
+  record.outcome = OutcomeWord(outcome, dryRun, proof);
+  if (outcome == RunOutcome::Sent && proof.state == DeliveryProof::Unconfirmed) record.note = proof.why;
+  if (const auto& connection = link.LastConnection()) {
+    record.channel = connection->channel;
+    record.target = connection->target;
+    record.rate = connection->rate;
+  }
+}
 
 const char* VerdictWord(Verdict verdict) {
   switch (verdict) {
@@ -299,37 +351,15 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
     run.outcome = run.result.outcome;
     if (!run.result.notices.empty()) run.notice = run.result.notices.back();
     if (run.notice && run.outcome != RunOutcome::Sent) run.record.error = run.notice->shell;
-  } catch (const EConnectFailed& e) {
+  } catch (...) {
+    run.outcome = OutcomeOfError(std::current_exception(), run.record.error);
     // A reading refused its connection: told as a send's refusal is.
-    run.outcome = RunOutcome::ConnectFailed;
-    run.notice = Notice{kConnectError, e.ShellText()};
-    run.record.error = e.ShellText();
-  } catch (const ESendCancelled&) {
-    run.outcome = RunOutcome::Cancelled;
-    run.error = std::current_exception();
-    run.record.error = "cancelled";
-  } catch (const ESendStalled& e) {
-    run.outcome = RunOutcome::Stalled;
-    run.error = std::current_exception();
-    run.record.error = e.ShellText();
-  } catch (const AppError& e) {
-    run.outcome = RunOutcome::Failed;
-    run.error = std::current_exception();
-    run.record.error = e.ShellText();
-  } catch (const std::exception& e) {
-    run.outcome = RunOutcome::Failed;
-    run.error = std::current_exception();
-    run.record.error = e.what();
+    if (run.outcome == RunOutcome::ConnectFailed)
+      run.notice = Notice{kConnectError, run.record.error};
+    else
+      run.error = std::current_exception();
   }
-  run.record.sent = transfer.Sent();
-  run.record.outcome = OutcomeWord(run.outcome, request.dryRun, run.result.proof);
-  if (run.outcome == RunOutcome::Sent && run.result.proof.state == DeliveryProof::Unconfirmed)
-    run.record.note = run.result.proof.why;
-  if (const auto& connection = link.LastConnection()) {
-    run.record.channel = connection->channel;
-    run.record.target = connection->target;
-    run.record.rate = connection->rate;
-  }
+  FinishRecord(run.record, run.outcome, request.dryRun, run.result.proof, transfer.Sent(), link);
   return run;
 }
 

@@ -100,6 +100,20 @@ struct Run {
   std::optional<Notice> notice;
   std::exception_ptr error;
 };
+// The one maker of send records, for every front end. `record` holds the
+// action, port, channel and bytes already; this adds what went out, how the
+// work ended and the connection it made.
+void FinishRecord(SendRecord& record, RunOutcome outcome, bool dryRun, const DeliveryProof& proof,
+                  uint64_t sent, const PrinterLink& link);
+// Why a connection was refused, as every record and notice says it.
+std::string ConnectFailedText(const PrinterLink& link, const ChannelChoice& choice);
+// How link work that raised `error` ended, with the reason in `reason`.
+RunOutcome OutcomeOfError(const std::exception_ptr& error, std::string& reason);
+// A send's outcome as a run's.
+RunOutcome RunOutcomeOf(SendOutcome outcome);
+// "channel" of a record: "parallel", "serial", "network" or "none".
+const char* ChannelWord(Channel channel);
+
 struct RunRequest {
   const Action* action = nullptr;
   Values values;

@@ -115,19 +115,6 @@ std::string Clock(std::chrono::seconds s) {
 }
 }  // namespace
 
-std::string LiveLink::OutcomeText(SendOutcome outcome) {
-  switch (outcome) {
-    case SendOutcome::NothingSent:
-      return "nothing sent";
-    case SendOutcome::PortCheckRefused:
-      return "port check refused";
-    case SendOutcome::ConnectFailed:
-      return "connect failed";
-    default:
-      return "sent";
-  }
-}
-
 std::string ProgressText(uint64_t sent, uint64_t total, std::optional<double> bytesPerSecond,
                          std::optional<std::chrono::seconds> left) {
   std::string text = std::to_string(sent) + " of " + std::to_string(total) + " bytes sent";
@@ -186,27 +173,14 @@ RunResult LiveLink::Deliver(QWidget* owner, const Plan& plan, const RunHooks& ho
       owner, plan.total, {plan.choice, {}},
       [&](Transfer& t) {
         result = printset::Deliver(link_, plan, t, hooks);
-        return OutcomeText(*result);
+        return WorkEnd{result->outcome, result->proof};
       },
       plan.action->id);
   return std::move(*result);
 }
 
-std::string LiveLink::OutcomeText(const RunResult& result) {
-  switch (result.outcome) {
-    case RunOutcome::NothingSent:
-      return "nothing sent";
-    case RunOutcome::PortCheckRefused:
-      return "port check refused";
-    case RunOutcome::ConnectFailed:
-      return "connect failed";
-    default:
-      return "sent";
-  }
-}
-
 void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
-                           const std::function<std::string(Transfer&)>& work, const std::string& action) {
+                           const std::function<WorkEnd(Transfer&)>& work, const std::string& action) {
   // Clicks wait while a send runs (see below), so only code could get here.
   if (busy_) throw AppError("A send is still running");
   busy_ = true;
@@ -220,11 +194,11 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
   QEventLoop loop;
   std::atomic<bool> done{false};
   std::exception_ptr error;
-  std::string outcome;
+  WorkEnd end;
   std::thread worker([&] {
     try {
       Transfer::Watch watch(transfer);
-      outcome = work(transfer);
+      end = work(transfer);
     } catch (...) {
       error = std::current_exception();
     }
@@ -274,7 +248,7 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
   if (worker.joinable()) worker.join();
 
   if (observer_) {
-    SendRecord record = Record(transfer.Total(), target, transfer, outcome, error);
+    SendRecord record = Record(transfer.Total(), target, transfer, end, error);
     record.action = action;
     observer_(record);
   }
@@ -289,42 +263,20 @@ void LiveLink::RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget
 }
 
 SendRecord LiveLink::Record(uint64_t totalBytes, const SendTarget& target, const Transfer& transfer,
-                            const std::string& outcome, const std::exception_ptr& error) const {
+                            const WorkEnd& end, const std::exception_ptr& error) const {
   SendRecord record;
   record.bytes = totalBytes;
-  record.sent = transfer.Sent();
-  record.outcome = outcome;
-  if (error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const ESendCancelled&) {
-      record.outcome = "cancelled";
-    } catch (const ESendStalled& e) {
-      record.outcome = "stalled";
-      record.error = e.ShellText();
-    } catch (const AppError& e) {
-      record.outcome = "error";
-      record.error = e.ShellText();
-    } catch (const std::exception& e) {
-      record.outcome = "error";
-      record.error = e.what();
-    } catch (...) {
-      record.outcome = "error";
-    }
+  if (target.choice) {
+    record.port = target.choice->portText;
+    record.channel = ChannelWord(target.choice->channel());
   }
-  if (target.choice) record.port = target.choice->portText;
-  if (record.outcome == "connect failed")
-    record.error =
-        link_.LastConnectError().empty() ? "cannot connect to the printer" : link_.LastConnectError();
+  const RunOutcome outcome = error ? OutcomeOfError(error, record.error) : end.outcome;
+  if (outcome == RunOutcome::ConnectFailed && record.error.empty() && target.choice)
+    record.error = ConnectFailedText(link_, *target.choice);
+  FinishRecord(record, outcome, false, end.proof, transfer.Sent(), link_);
   if (!target.choice) {
     record.channel = "file";
     record.target = target.file;
-  } else if (const auto& connection = link_.LastConnection()) {
-    record.channel = connection->channel;
-    record.target = connection->target;
-    record.rate = connection->rate;
-  } else {
-    record.channel = "none";  // no port selected: nothing was opened
   }
   return record;
 }

@@ -62,8 +62,8 @@ class LiveLink {
     std::optional<R> result;
     RunOnWorker(owner, totalBytes, target, [&](Transfer& t) {
       result.emplace(work(link_, t));
-      if constexpr (std::is_same_v<R, SendOutcome>) return OutcomeText(*result);
-      return std::string("sent");
+      if constexpr (std::is_same_v<R, SendOutcome>) return WorkEnd{RunOutcomeOf(*result), link_.LastProof()};
+      return WorkEnd{};
     });
     return std::move(*result);
   }
@@ -71,7 +71,7 @@ class LiveLink {
            const std::function<void(PrinterLink&, Transfer&)>& work) {
     RunOnWorker(owner, totalBytes, target, [&](Transfer& t) {
       work(link_, t);
-      return std::string("sent");
+      return WorkEnd{};
     });
   }
 
@@ -97,14 +97,16 @@ class LiveLink {
   std::string noticeText = kNoticeText;
 
  private:
-  static std::string OutcomeText(SendOutcome outcome);
-  // work returns the outcome for the send observer.
+  // How the work ended, for the send observer.
+  struct WorkEnd {
+    RunOutcome outcome = RunOutcome::Sent;
+    DeliveryProof proof;
+  };
   void RunOnWorker(QWidget* owner, uint64_t totalBytes, const SendTarget& target,
-                   const std::function<std::string(Transfer&)>& work, const std::string& action = {});
+                   const std::function<WorkEnd(Transfer&)>& work, const std::string& action = {});
 
   SendRecord Record(uint64_t totalBytes, const SendTarget& target, const Transfer& transfer,
-                    const std::string& outcome, const std::exception_ptr& error) const;
-  static std::string OutcomeText(const RunResult& result);
+                    const WorkEnd& end, const std::exception_ptr& error) const;
 
   PrinterLink& link_;
   const ChannelSelectors& selectors_;
