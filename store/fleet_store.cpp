@@ -273,26 +273,31 @@ void FleetStore::Open() {
     throw EFleetStore(Fault::NotWritable, path_, "the fleet store cannot be written (the file is read-only)");
   sqlite3_busy_timeout(db_, static_cast<int>(std::chrono::milliseconds(kBusyLimit).count()));
 
-  const auto number = [&](const char* sql) {
-    int64_t value = 0;
+  // Everything that would refuse the file is read before anything is
+  // written to it, in one statement: one snapshot, which another process
+  // making the store at this moment cannot change halfway.
+  int64_t version = 0, application = 0, tables = 0;
+  {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+    rc = sqlite3_prepare_v2(db_,
+                            "SELECT (SELECT user_version FROM pragma_user_version),"
+                            " (SELECT application_id FROM pragma_application_id),"
+                            " (SELECT count(*) FROM sqlite_master)",
+                            -1, &s, nullptr);
     if (rc == SQLITE_OK) {
       rc = Retried([&] {
         sqlite3_reset(s);
         return sqlite3_step(s);
       });
-      if (rc == SQLITE_ROW) value = sqlite3_column_int64(s, 0);
+      if (rc == SQLITE_ROW) {
+        version = sqlite3_column_int64(s, 0);
+        application = sqlite3_column_int64(s, 1);
+        tables = sqlite3_column_int64(s, 2);
+      }
     }
     sqlite3_finalize(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc, "read its header");
-    return value;
-  };
-  // Everything that would refuse the file is read before anything is
-  // written to it.
-  const int64_t version = number("PRAGMA user_version");
-  const int64_t application = number("PRAGMA application_id");
-  const int64_t tables = number("SELECT count(*) FROM sqlite_master");
+    if (rc != SQLITE_ROW) Fail(rc, "read its header");
+  }
   if (application != kApplicationId && (application != 0 || version != 0 || tables != 0))
     throw EFleetStore(Fault::Damaged, path_, "not a fleet store: another program's SQLite database");
   if (version > kVersion)

@@ -5,7 +5,8 @@
 //   store_writer write DB SERIAL COUNT [GATE]
 // `write` records COUNT lines for the printer SERIAL, numbered from 1, and
 // prints each number once its transaction has committed; with GATE (a
-// FIFO) it reads one byte from it first, so that writers start together.
+// FIFO) it reads one byte from it before it opens the store, so that
+// writers start together.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,13 +37,15 @@ const char* FaultWord(EFleetStore::Fault fault) {
 }
 
 int Write(const std::string& db, const std::string& serial, int count, const char* gate) {
-  FleetStore store(db);
+  // Opened after the gate too, so that writers that find no store make it
+  // together.
   if (gate) {
     const int fd = open(gate, O_RDONLY);
     char go = 0;
     if (fd < 0 || read(fd, &go, 1) != 1) return 3;
     close(fd);
   }
+  FleetStore store(db);
   for (int n = 1; n <= count; ++n) {
     AppliedLine line;
     line.printer = {KeyKind::Serial, serial};
