@@ -162,6 +162,12 @@ class Statement {
   void Bind(int i, const std::string& text) {
     sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
+  void Bind(int i, const std::optional<std::string>& text) {
+    if (text)
+      Bind(i, *text);
+    else
+      sqlite3_bind_null(stmt_, i);
+  }
   void Bind(int i, int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
   void Bind(int i, int value) { sqlite3_bind_int64(stmt_, i, value); }
 
@@ -170,8 +176,9 @@ class Statement {
 
 struct FleetStore::Statements {
   Statement begin, commit, rollback;
-  Statement upsertPrinter, printerId, insertLine;
-  Statement has, nvWrites, history, printers;
+  Statement upsertPrinter, printerId, insertLine, seen, sighting;
+  Statement forgetLines, forgetSightings, forgetPrinter;
+  Statement lastOfSetting, lastOfBytes, nvWrites, history, printers, lastSerial;
 };
 
 namespace {
@@ -205,6 +212,16 @@ const char* const kMigrations[] = {
     "  nv INTEGER NOT NULL CHECK (nv IN (0, 1)));"
     "CREATE INDEX lines_by_digest ON lines(printer, digest);"
     "CREATE INDEX lines_by_time ON lines(printer, at);",
+    // 2: what a line sets, so that a later line of the setting replaces
+    // it (the lines before have none); when each printer's identity was
+    // last read; and which serial answered last at each target.
+    "ALTER TABLE lines ADD COLUMN setting TEXT;"
+    "CREATE INDEX lines_by_setting ON lines(printer, setting);"
+    "ALTER TABLE printers ADD COLUMN seen INTEGER;"
+    "CREATE TABLE sightings("
+    "  target TEXT PRIMARY KEY,"
+    "  printer INTEGER NOT NULL REFERENCES printers(id),"
+    "  at INTEGER NOT NULL);",
 };
 static_assert(std::size(kMigrations) == FleetStore::kVersion);
 }  // namespace
@@ -338,21 +355,37 @@ void FleetStore::Open() {
           "ON CONFLICT (kind, key) DO UPDATE SET name = excluded.name, target = excluded.target");
   prepare(st.printerId, "SELECT id FROM printers WHERE kind = ?1 AND key = ?2");
   prepare(st.insertLine,
-          "INSERT INTO lines(printer, at, name, target, digest, action, profile, line, outcome, nv) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-  prepare(st.has,
-          "SELECT 1 FROM lines JOIN printers p ON p.id = lines.printer "
-          "WHERE p.kind = ?1 AND p.key = ?2 AND digest = ?3 AND outcome IN ('confirmed', 'sent') LIMIT 1");
+          "INSERT INTO lines(printer, at, name, target, digest, action, profile, line, outcome, nv, setting) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  prepare(st.seen, "UPDATE printers SET seen = ?2 WHERE id = ?1");
+  prepare(st.sighting,
+          "INSERT INTO sightings(target, printer, at) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT (target) DO UPDATE SET printer = excluded.printer, at = excluded.at");
+  prepare(st.forgetLines, "DELETE FROM lines WHERE printer = ?1");
+  prepare(st.forgetSightings, "DELETE FROM sightings WHERE printer = ?1");
+  prepare(st.forgetPrinter, "DELETE FROM printers WHERE id = ?1");
+  // The last line in commit order, which is the order of the sends.
+  prepare(st.lastOfSetting,
+          "SELECT digest, outcome FROM lines "
+          "WHERE printer = (SELECT id FROM printers WHERE kind = ?1 AND key = ?2) AND setting = ?3 "
+          "ORDER BY id DESC LIMIT 1");
+  prepare(st.lastOfBytes,
+          "SELECT digest, outcome FROM lines "
+          "WHERE printer = (SELECT id FROM printers WHERE kind = ?1 AND key = ?2) AND digest = ?3 "
+          "AND setting IS NULL ORDER BY id DESC LIMIT 1");
   prepare(st.nvWrites,
           "SELECT count(*) FROM lines JOIN printers p ON p.id = lines.printer "
           "WHERE p.kind = ?1 AND p.key = ?2 AND nv = 1 AND at >= ?3 AND at < ?4");
   prepare(st.history,
-          "SELECT lines.name, lines.target, digest, action, profile, line, at, outcome, nv "
+          "SELECT lines.name, lines.target, digest, action, profile, line, at, outcome, nv, setting "
           "FROM lines JOIN printers p ON p.id = lines.printer "
           "WHERE p.kind = ?1 AND p.key = ?2 AND at >= ?3 ORDER BY at, lines.id");
   prepare(st.printers,
-          "SELECT kind, key, name, target, (SELECT max(at) FROM lines WHERE printer = p.id) "
+          "SELECT kind, key, name, target, (SELECT max(at) FROM lines WHERE printer = p.id), seen "
           "FROM printers p ORDER BY id");
+  prepare(st.lastSerial,
+          "SELECT p.key, p.name, s.at FROM sightings s JOIN printers p ON p.id = s.printer "
+          "WHERE s.target = ?1 AND p.kind = 'serial'");
 }
 
 void FleetStore::Migrate() {
@@ -390,38 +423,89 @@ void FleetStore::Migrate() {
   }
 }
 
-void FleetStore::Record(const AppliedLine& line) {
-  std::lock_guard lock(mutex_);
+// Runs `body` in a write transaction of its own; rolled back if it raises.
+template <class F>
+void FleetStore::Write(F body) {
   Statements& st = *statements_;
-  int rc = Retried([&] { return st.begin.Run(nullptr); });
+  const int rc = Retried([&] { return st.begin.Run(nullptr); });
   if (rc != SQLITE_DONE) Fail(rc, "begin a write");
   try {
-    const std::string kind = KindWord(line.printer.kind);
-    rc = st.upsertPrinter.Run(nullptr, kind, line.printer.value, line.name, line.target);
-    if (rc != SQLITE_DONE) Fail(rc, "record a line");
-    int64_t id = 0;
-    rc =
-        st.printerId.Run([&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); }, kind, line.printer.value);
-    if (rc != SQLITE_DONE) Fail(rc, "record a line");
-    rc = st.insertLine.Run(nullptr, id, Millis(line.at), line.name, line.target, line.digest, line.action,
-                           line.profile, line.line, std::string(OutcomeWord(line.outcome)),
-                           int64_t{line.nvWrite ? 1 : 0});
-    if (rc != SQLITE_DONE) Fail(rc, "record a line");
-    rc = st.commit.Run(nullptr);
-    if (rc != SQLITE_DONE) Fail(rc, "commit a line");
+    body(st);
+    const int done = st.commit.Run(nullptr);
+    if (done != SQLITE_DONE) Fail(done, "commit a write");
   } catch (...) {
     st.rollback.Run(nullptr);
     throw;
   }
 }
 
-bool FleetStore::Has(const PrinterKey& printer, const std::string& digest) const {
+int64_t FleetStore::PrinterId(const PrinterKey& printer, const std::string& name, const std::string& target) {
+  Statements& st = *statements_;
+  const std::string kind = KindWord(printer.kind);
+  int rc = st.upsertPrinter.Run(nullptr, kind, printer.value, name, target);
+  if (rc != SQLITE_DONE) Fail(rc, "record a printer");
+  int64_t id = 0;
+  rc = st.printerId.Run([&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); }, kind, printer.value);
+  if (rc != SQLITE_DONE) Fail(rc, "record a printer");
+  return id;
+}
+
+void FleetStore::Record(const AppliedLine& line) {
   std::lock_guard lock(mutex_);
-  bool found = false;
-  const int rc = statements_->has.Run([&](sqlite3_stmt*) { found = true; }, KindWord(printer.kind),
-                                      printer.value, digest);
+  Write([&](Statements& st) {
+    const int64_t id = PrinterId(line.printer, line.name, line.target);
+    const int rc = st.insertLine.Run(
+        nullptr, id, Millis(line.at), line.name, line.target, line.digest, line.action, line.profile,
+        line.line, std::string(OutcomeWord(line.outcome)), int64_t{line.nvWrite ? 1 : 0},
+        line.setting.empty() ? std::nullopt : std::optional<std::string>(line.setting));
+    if (rc != SQLITE_DONE) Fail(rc, "record a line");
+  });
+}
+
+void FleetStore::NoteSeen(const PrinterKey& printer, const std::string& name, const std::string& target,
+                          StoreClock::time_point at) {
+  std::lock_guard lock(mutex_);
+  Write([&](Statements& st) {
+    const int64_t id = PrinterId(printer, name, target);
+    int rc = st.seen.Run(nullptr, id, Millis(at));
+    if (rc != SQLITE_DONE) Fail(rc, "record a reading");
+    // A printer that gave no serial leaves the last one that did: the
+    // next answer is told against it.
+    if (printer.kind != KeyKind::Serial) return;
+    rc = st.sighting.Run(nullptr, target, id, Millis(at));
+    if (rc != SQLITE_DONE) Fail(rc, "record a reading");
+  });
+}
+
+std::optional<int> FleetStore::Forget(const PrinterKey& printer) {
+  std::lock_guard lock(mutex_);
+  std::optional<int> lines;
+  Write([&](Statements& st) {
+    std::optional<int64_t> id;
+    int rc = st.printerId.Run([&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); },
+                              KindWord(printer.kind), printer.value);
+    if (rc != SQLITE_DONE) Fail(rc, "forget a printer");
+    if (!id) return;
+    rc = st.forgetLines.Run(nullptr, *id);
+    if (rc != SQLITE_DONE) Fail(rc, "forget a printer");
+    lines = sqlite3_changes(db_);
+    for (Statement* s : {&st.forgetSightings, &st.forgetPrinter})
+      if ((rc = s->Run(nullptr, *id)) != SQLITE_DONE) Fail(rc, "forget a printer");
+  });
+  return lines;
+}
+
+bool FleetStore::Has(const PrinterKey& printer, const std::string& digest, const std::string& setting) const {
+  std::lock_guard lock(mutex_);
+  std::optional<std::pair<std::string, LineOutcome>> last;
+  const auto row = [&](sqlite3_stmt* s) { last.emplace(Column(s, 0), OutcomeOf(Column(s, 1))); };
+  const std::string kind = KindWord(printer.kind);
+  const int rc = setting.empty() ? statements_->lastOfBytes.Run(row, kind, printer.value, digest)
+                                 : statements_->lastOfSetting.Run(row, kind, printer.value, setting);
   if (rc != SQLITE_DONE) Fail(rc, "read");
-  return found;
+  // A line cut short after the same one went whole may have left the
+  // printer with neither.
+  return last && last->first == digest && last->second != LineOutcome::Partial;
 }
 
 int FleetStore::NvWritesOn(const PrinterKey& printer, std::chrono::year_month_day day) const {
@@ -451,6 +535,7 @@ std::vector<AppliedLine> FleetStore::History(const PrinterKey& printer,
         l.at = FromMillis(sqlite3_column_int64(s, 6));
         l.outcome = OutcomeOf(Column(s, 7));
         l.nvWrite = sqlite3_column_int(s, 8) != 0;
+        l.setting = Column(s, 9);
         lines.push_back(std::move(l));
       },
       KindWord(printer.kind), printer.value, since ? Millis(*since) : std::numeric_limits<int64_t>::min());
@@ -467,10 +552,23 @@ std::vector<StoredPrinter> FleetStore::Printers() const {
     p.name = Column(s, 2);
     p.target = Column(s, 3);
     if (sqlite3_column_type(s, 4) != SQLITE_NULL) p.lastApplied = FromMillis(sqlite3_column_int64(s, 4));
+    if (sqlite3_column_type(s, 5) != SQLITE_NULL) p.lastSeen = FromMillis(sqlite3_column_int64(s, 5));
     printers.push_back(std::move(p));
   });
   if (rc != SQLITE_DONE) Fail(rc, "read");
   return printers;
+}
+
+std::optional<Sighting> FleetStore::LastSerialAt(const std::string& target) const {
+  std::lock_guard lock(mutex_);
+  std::optional<Sighting> sighting;
+  const int rc = statements_->lastSerial.Run(
+      [&](sqlite3_stmt* s) {
+        sighting = Sighting{Column(s, 0), Column(s, 1), FromMillis(sqlite3_column_int64(s, 2))};
+      },
+      target);
+  if (rc != SQLITE_DONE) Fail(rc, "read");
+  return sighting;
 }
 
 }  // namespace printset

@@ -61,6 +61,9 @@ struct AppliedLine {
   std::string name;    // the inventory's name for it
   std::string target;  // as the inventory gives it
   std::string digest;  // Sha256Hex of the exact bytes sent
+  // What the line sets in the printer ("density"); a later line of the
+  // same setting replaces it. Empty: the line stands for its bytes alone.
+  std::string setting;
   std::string action;
   std::string profile;  // the profile file
   int line = 0;         // its line in the file
@@ -71,13 +74,21 @@ struct AppliedLine {
 
 struct StoredPrinter {
   PrinterKey key;
-  std::string name, target;  // as last recorded
-  std::optional<StoreClock::time_point> lastApplied;
+  std::string name, target;                           // as last recorded
+  std::optional<StoreClock::time_point> lastApplied;  // its last line
+  std::optional<StoreClock::time_point> lastSeen;     // its last identity reading
+};
+
+// The printer that answered with a serial at a target.
+struct Sighting {
+  std::string serial;
+  std::string name;
+  StoreClock::time_point at;
 };
 
 class FleetStore {
  public:
-  static constexpr int kVersion = 1;
+  static constexpr int kVersion = 2;
 
   // Opens the store, making it and its missing folders (0700) if need be
   // and bringing an older one up to date. Raises EFleetStore when it is
@@ -92,22 +103,36 @@ class FleetStore {
 
   // One transaction per line; when it returns, the line is in the file.
   void Record(const AppliedLine& line);
+  // The printer's identity was read at `target`: its name and the time go
+  // with it, and a serial is what LastSerialAt(target) answers from now.
+  void NoteSeen(const PrinterKey& printer, const std::string& name, const std::string& target,
+                StoreClock::time_point at = StoreClock::now());
+  // Drops all the store holds of the printer (after a factory reset): the
+  // number of its lines, none when it knew no such printer.
+  std::optional<int> Forget(const PrinterKey& printer);
 
-  // The printer holds these exact bytes: a line with this digest was
-  // confirmed or sent to it.
-  bool Has(const PrinterKey& printer, const std::string& digest) const;
+  // The printer holds these exact bytes: its last line of `setting` has
+  // this digest and was confirmed or sent. Without a setting, its last
+  // line with these bytes and no setting was.
+  bool Has(const PrinterKey& printer, const std::string& digest, const std::string& setting = "") const;
   // Its lines that wrote NV memory (cut-short ones too) on a local day.
   int NvWritesOn(const PrinterKey& printer, std::chrono::year_month_day day) const;
   // What it got since `since` (everything without), oldest first.
   std::vector<AppliedLine> History(const PrinterKey& printer,
                                    std::optional<StoreClock::time_point> since = std::nullopt) const;
-  // Every printer the store knows, with its last line's time.
+  // Every printer the store knows, in the order it first met them.
   std::vector<StoredPrinter> Printers() const;
+  // The serial that last answered at the target, to tell a printer that
+  // was swapped for another.
+  std::optional<Sighting> LastSerialAt(const std::string& target) const;
 
  private:
   struct Statements;
   void Open();
   void Migrate();
+  template <class F>
+  void Write(F body);
+  int64_t PrinterId(const PrinterKey& printer, const std::string& name, const std::string& target);
   [[noreturn]] void Fail(int code, const std::string& what) const;
 
   std::string path_;

@@ -148,7 +148,7 @@ TEST(FleetStore, DamagedOrForeignFilesAreRefused) {
     const char* name;
     std::function<void(const fs::path&)> make;
   } cases[] = {
-      {"text", [](const fs::path& p) { std::ofstream(p) << "front-till 10.0.0.21\n"; }},
+      {"text", [](const fs::path& p) { std::ofstream(p) << "front-till 127.0.0.21\n"; }},
       {"another program's database",
        [](const fs::path& p) {
          Execute(p, "CREATE TABLE songs(title TEXT); INSERT INTO songs VALUES ('x')");
@@ -361,4 +361,134 @@ TEST(FleetStore, PrintersCarryTheirLastNameTargetAndLine) {
   EXPECT_EQ(printers[0].lastApplied, t0 + seconds(20));
   EXPECT_EQ(printers[1].key, (PrinterKey{KeyKind::Target, "/dev/ttyUSB0"}));
   EXPECT_EQ(printers[1].lastApplied, t0);
+}
+
+TEST(FleetStore, AVersionOneStoreIsBroughtUpToDateKeepingEveryLine) {
+  TempDir dir("fleet-store");
+  const fs::path path = dir.Path() / "fleet.db";
+  LoadFixture(path, "fleet-v1.sql");
+  ASSERT_EQ(QueryText(path, "PRAGMA user_version"), "1");
+  const PrinterKey till = Serial("TM0001"), kitchen{KeyKind::Target, "/dev/ttyUSB0"};
+  {
+    FleetStore store(path.string());
+    const std::vector<AppliedLine> lines = store.History(till);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].action, "density");
+    EXPECT_EQ(lines[1].setting, "");
+    EXPECT_EQ(lines[1].outcome, LineOutcome::Sent);
+    EXPECT_TRUE(lines[1].nvWrite);
+    EXPECT_EQ(lines[1].at, StoreClock::from_time_t(1700000001));
+    // Lines from before settings stand for their bytes.
+    EXPECT_TRUE(store.Has(till, Sha256Hex("speed 300")));
+    EXPECT_TRUE(store.Has(till, Sha256Hex("density dark")));
+    EXPECT_FALSE(store.Has(till, Sha256Hex("logo")));
+    EXPECT_TRUE(store.Has(kitchen, Sha256Hex("speed 300")));
+    const std::vector<StoredPrinter> printers = store.Printers();
+    ASSERT_EQ(printers.size(), 2u);
+    EXPECT_EQ(printers[0].name, "front-till");
+    EXPECT_FALSE(printers[0].lastSeen);
+    AppliedLine light = Line(till, 2, "density light");
+    light.setting = "density";
+    store.Record(light);
+    store.NoteSeen(till, "front-till", "127.0.0.1:9100");
+  }
+  EXPECT_EQ(QueryText(path, "PRAGMA user_version"), std::to_string(FleetStore::kVersion));
+  EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+  FleetStore store(path.string());
+  EXPECT_EQ(store.History(till).size(), 4u);
+  EXPECT_TRUE(store.Has(till, Sha256Hex("density light"), "density"));
+  EXPECT_EQ(store.LastSerialAt("127.0.0.1:9100")->serial, "TM0001");
+}
+
+// What the printer holds of a setting is what its last line of the setting
+// left: two profiles that set one setting differently never both see
+// their line as there. A line without a setting stands for its bytes.
+TEST(FleetStore, ALaterLineOfASettingReplacesAnEarlierOne) {
+  TempDir dir("fleet-store");
+  FleetStore store((dir.Path() / "fleet.db").string());
+  const PrinterKey till = Serial("TM0001");
+  const auto record = [&](const std::string& bytes, const std::string& setting, LineOutcome outcome) {
+    AppliedLine l = Line(till, 1, bytes, outcome);
+    l.setting = setting;
+    store.Record(l);
+  };
+  struct Step {
+    const char* bytes;
+    const char* setting;
+    LineOutcome outcome;
+    // What the printer then holds among: dark, light, a cut (no setting),
+    // and light asked for as bytes alone.
+    bool dark, light, cut, lightAlone;
+  } steps[] = {
+      {"density dark", "density", LineOutcome::Confirmed, true, false, false, false},
+      {"density light", "density", LineOutcome::Sent, false, true, false, false},
+      {"cut", "", LineOutcome::Confirmed, false, true, true, false},
+      {"density dark", "density", LineOutcome::Partial, false, false, true, false},
+      {"cut", "", LineOutcome::Partial, false, false, false, false},
+      {"density light", "density", LineOutcome::Confirmed, false, true, false, false},
+      {"cut", "", LineOutcome::Sent, false, true, true, false},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    record(s.bytes, s.setting, s.outcome);
+    ++n;
+    EXPECT_EQ(store.Has(till, Sha256Hex("density dark"), "density"), s.dark) << "after step " << n;
+    EXPECT_EQ(store.Has(till, Sha256Hex("density light"), "density"), s.light) << "after step " << n;
+    EXPECT_EQ(store.Has(till, Sha256Hex("cut")), s.cut) << "after step " << n;
+    EXPECT_EQ(store.Has(till, Sha256Hex("density light")), s.lightAlone) << "after step " << n;
+  }
+  EXPECT_FALSE(store.Has(Serial("TM0002"), Sha256Hex("density light"), "density"));
+}
+
+TEST(FleetStore, TheLastSerialAtATargetTellsASwappedPrinter) {
+  TempDir dir("fleet-store");
+  const fs::path path = dir.Path() / "fleet.db";
+  const auto t0 = StoreClock::from_time_t(1700000000);
+  {
+    FleetStore store(path.string());
+    store.NoteSeen(Serial("TM0001"), "front-till", "127.0.0.21:9100", t0);
+    store.NoteSeen(Serial("TM0002"), "back-office", "127.0.0.22:9100", t0);
+  }
+  FleetStore store(path.string());
+  EXPECT_EQ(store.LastSerialAt("127.0.0.21:9100")->serial, "TM0001");
+  EXPECT_EQ(store.LastSerialAt("127.0.0.21:9100")->name, "front-till");
+  EXPECT_EQ(store.LastSerialAt("127.0.0.21:9100")->at, t0);
+  // No answer at the target: who answered last is still what to compare
+  // the next answer with.
+  store.NoteSeen({KeyKind::Target, "127.0.0.21:9100"}, "front-till", "127.0.0.21:9100", t0 + seconds(1));
+  EXPECT_EQ(store.LastSerialAt("127.0.0.21:9100")->serial, "TM0001");
+  store.NoteSeen(Serial("TM0003"), "front-till", "127.0.0.21:9100", t0 + seconds(2));
+  EXPECT_EQ(store.LastSerialAt("127.0.0.21:9100")->serial, "TM0003");
+  EXPECT_EQ(store.LastSerialAt("127.0.0.22:9100")->serial, "TM0002");
+  EXPECT_FALSE(store.LastSerialAt("127.0.0.23:9100"));
+  const std::vector<StoredPrinter> printers = store.Printers();
+  ASSERT_EQ(printers.size(), 4u);
+  EXPECT_EQ(printers[0].lastSeen, t0);
+  EXPECT_FALSE(printers[0].lastApplied);
+  EXPECT_EQ(printers[2].key, (PrinterKey{KeyKind::Target, "127.0.0.21:9100"}));
+  EXPECT_EQ(printers[3].lastSeen, t0 + seconds(2));
+}
+
+TEST(FleetStore, AForgottenPrinterIsNewAgainAndTheOthersStay) {
+  TempDir dir("fleet-store");
+  FleetStore store((dir.Path() / "fleet.db").string());
+  const PrinterKey till = Serial("TM0001"), other = Serial("TM0002");
+  for (const PrinterKey& p : {till, other}) {
+    store.NoteSeen(p, "till " + p.value, "127.0.0." + p.value.substr(5) + ":9100");
+    store.Record(Line(p, 1, "speed 300"));
+    store.Record(Line(p, 2, "density dark", LineOutcome::Sent, true));
+  }
+  EXPECT_EQ(store.Forget(till), 2);
+  EXPECT_FALSE(store.Has(till, Sha256Hex("speed 300")));
+  EXPECT_TRUE(store.History(till).empty());
+  EXPECT_EQ(store.NvWritesOn(till, LocalDay(StoreClock::now())), 0);
+  EXPECT_FALSE(store.LastSerialAt("127.0.0.1:9100"));
+  ASSERT_EQ(store.Printers().size(), 1u);
+  EXPECT_EQ(store.Printers()[0].key, other);
+  EXPECT_TRUE(store.Has(other, Sha256Hex("speed 300")));
+  EXPECT_EQ(store.LastSerialAt("127.0.0.2:9100")->serial, "TM0002");
+  EXPECT_EQ(store.Forget(till), std::nullopt);
+  // Met again, it starts from nothing.
+  store.Record(Line(till, 1, "speed 300"));
+  EXPECT_EQ(store.History(till).size(), 1u);
 }

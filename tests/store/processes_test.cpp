@@ -42,46 +42,56 @@ void ExpectNumberedFromOne(const std::vector<AppliedLine>& lines, const std::str
 }
 }  // namespace
 
-// Twenty writers released at one moment onto a store none of them finds,
-// so that they make it, set it up and write it all at once.
+// Twenty writers released at one moment onto a store that none of them
+// finds, or one of the first version: they make it or bring it up to date,
+// set it up and write it all at once.
 TEST(FleetStoreProcesses, TwentyWritersAtOnceLoseNoRecordAndNoneFails) {
   constexpr int kWriters = 20, kLines = 50;
-  TempDir dir("fleet-store");
-  const fs::path path = dir.Path() / "state" / "fleet.db";
-  const fs::path gate = dir.Path() / "gate";
-  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
-  // Held open for writing, so that no writer blocks opening it; each reads
-  // its one byte when the test writes them all.
-  const int gateFd = open(gate.c_str(), O_RDWR);
-  ASSERT_GE(gateFd, 0);
-  std::vector<std::unique_ptr<BackgroundProcess>> writers;
-  for (int i = 0; i < kWriters; ++i) {
-    const fs::path own = dir.Path() / ("writer" + std::to_string(i));
-    fs::create_directory(own);
-    writers.push_back(std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{STORE_WRITER, "write", path.string(), "TM" + std::to_string(i),
-                                 std::to_string(kLines), gate.string()},
-        std::vector<std::string>{}, own));
-  }
-  const std::string go(kWriters, 'g');
-  ASSERT_EQ(write(gateFd, go.data(), go.size()), static_cast<ssize_t>(go.size()));
-  for (int i = 0; i < kWriters; ++i) {
-    const ProcessRun run = writers[i]->Wait();
-    EXPECT_EQ(run.exitCode, 0) << "writer " << i << ": " << run.err;
-    EXPECT_EQ(run.err, "") << "writer " << i;
-    EXPECT_EQ(LineCount(run.out), static_cast<size_t>(kLines)) << "writer " << i;
-  }
-  close(gateFd);
+  for (const char* fixture : {"", "fleet-v1.sql"}) {
+    const std::string start = *fixture ? fixture : "no store";
+    TempDir dir("fleet-store");
+    const fs::path path = dir.Path() / "state" / "fleet.db";
+    if (*fixture) {
+      fs::create_directory(dir.Path() / "state");
+      LoadFixture(path, fixture);
+    }
+    const fs::path gate = dir.Path() / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    // Held open for writing, so that no writer blocks opening it; each
+    // reads its one byte when the test writes them all.
+    const int gateFd = open(gate.c_str(), O_RDWR);
+    ASSERT_GE(gateFd, 0);
+    std::vector<std::unique_ptr<BackgroundProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+      const fs::path own = dir.Path() / ("writer" + std::to_string(i));
+      fs::create_directory(own);
+      writers.push_back(std::make_unique<BackgroundProcess>(
+          std::vector<std::string>{STORE_WRITER, "write", path.string(), "TM" + std::to_string(i),
+                                   std::to_string(kLines), gate.string()},
+          std::vector<std::string>{}, own));
+    }
+    const std::string go(kWriters, 'g');
+    ASSERT_EQ(write(gateFd, go.data(), go.size()), static_cast<ssize_t>(go.size()));
+    for (int i = 0; i < kWriters; ++i) {
+      const ProcessRun run = writers[i]->Wait();
+      EXPECT_EQ(run.exitCode, 0) << start << ", writer " << i << ": " << run.err;
+      EXPECT_EQ(run.err, "") << start << ", writer " << i;
+      EXPECT_EQ(LineCount(run.out), static_cast<size_t>(kLines)) << start << ", writer " << i;
+    }
+    close(gateFd);
 
-  FleetStore store(path.string());
-  EXPECT_EQ(store.Printers().size(), static_cast<size_t>(kWriters));
-  for (int i = 0; i < kWriters; ++i) {
-    const std::string who = "TM" + std::to_string(i);
-    const std::vector<AppliedLine> lines = store.History(Serial(who));
-    EXPECT_EQ(lines.size(), static_cast<size_t>(kLines)) << who;
-    ExpectNumberedFromOne(lines, who);
+    FleetStore store(path.string());
+    // The fixture's two printers and the writers'.
+    EXPECT_EQ(store.Printers().size(), static_cast<size_t>(kWriters + (*fixture ? 2 : 0))) << start;
+    for (int i = 0; i < kWriters; ++i) {
+      const std::string who = "TM" + std::to_string(i);
+      const std::vector<AppliedLine> lines = store.History(Serial(who));
+      EXPECT_EQ(lines.size(), static_cast<size_t>(kLines)) << start << ", " << who;
+      ExpectNumberedFromOne(lines, start + ", " + who);
+    }
+    EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok") << start;
+    EXPECT_EQ(QueryText(path, "PRAGMA user_version"), std::to_string(FleetStore::kVersion)) << start;
   }
-  EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
 }
 
 // A writer killed at one moment or another of its run, the first before it

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -37,6 +39,14 @@ inline void Execute(const std::filesystem::path& path, const std::string& sql) {
   sqlite3_free(message);
   sqlite3_close(db);
   if (!ok) throw std::runtime_error(path.string() + ": " + sql + ": " + error);
+}
+
+// A store file made from one of tests/store/data's SQL texts (a store as
+// an older version left it).
+inline void LoadFixture(const std::filesystem::path& path, const std::string& name) {
+  std::ifstream in(std::filesystem::path(PRINTSET_SOURCE_DIR) / "tests" / "store" / "data" / name);
+  if (!in) throw std::runtime_error("no fixture " + name);
+  Execute(path, std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 // A store whose printer "FILL" got `lines` lines.
