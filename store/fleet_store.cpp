@@ -15,6 +15,8 @@
 #include <limits>
 #include <thread>
 
+#include "core/bytes.h"
+
 namespace printset {
 
 namespace {
@@ -451,6 +453,9 @@ int64_t FleetStore::PrinterId(const PrinterKey& printer, const std::string& name
 }
 
 void FleetStore::Record(const AppliedLine& line) {
+  if (line.printer.value.empty()) throw std::invalid_argument("a fleet store line without a printer");
+  if (line.digest.size() != 64 || line.digest.find_first_not_of(kHexDigits) != std::string::npos)
+    throw std::invalid_argument("a fleet store line without the digest of its bytes: '" + line.digest + "'");
   std::lock_guard lock(mutex_);
   Write([&](Statements& st) {
     const int64_t id = PrinterId(line.printer, line.name, line.target);

@@ -43,7 +43,8 @@ class EFleetStore : public std::runtime_error {
 std::string DefaultFleetStorePath();
 
 // Who a printer is: the serial it answered, or its target where it gave
-// none. A serial follows the printer from address to address.
+// none. A serial follows the printer from address to address; one that
+// two makers could both have wants the maker and model before it.
 enum class KeyKind { Serial, Target };
 struct PrinterKey {
   KeyKind kind = KeyKind::Target;
@@ -93,7 +94,9 @@ class FleetStore {
   // Opens the store, making it and its missing folders (0700) if need be
   // and bringing an older one up to date. Raises EFleetStore when it is
   // damaged, newer than this program or cannot be written. ":memory:" is a
-  // store of this object's own, for measurements.
+  // store of this object's own, for measurements. The threads of a run
+  // share one store; its calls take turns. A call the disk fails raises
+  // EFleetStore too.
   explicit FleetStore(std::string path);
   ~FleetStore();
   FleetStore(const FleetStore&) = delete;
@@ -102,6 +105,8 @@ class FleetStore {
   const std::string& Path() const { return path_; }
 
   // One transaction per line; when it returns, the line is in the file.
+  // A line without a printer or a digest is a caller's slip
+  // (std::invalid_argument).
   void Record(const AppliedLine& line);
   // The printer's identity was read at `target`: its name and the time go
   // with it, and a serial is what LastSerialAt(target) answers from now.

@@ -492,3 +492,25 @@ TEST(FleetStore, AForgottenPrinterIsNewAgainAndTheOthersStay) {
   store.Record(Line(till, 1, "speed 300"));
   EXPECT_EQ(store.History(till).size(), 1u);
 }
+
+// The digest as Sha256Hex writes it, and a printer: anything else would be
+// a line no lookup ever finds again.
+TEST(FleetStore, ALineWithoutAPrinterOrItsDigestIsRefused) {
+  TempDir dir("fleet-store");
+  FleetStore store((dir.Path() / "fleet.db").string());
+  struct Case {
+    const char* name;
+    std::function<void(AppliedLine&)> spoil;
+  } cases[] = {
+      {"no printer", [](AppliedLine& l) { l.printer.value.clear(); }},
+      {"no digest", [](AppliedLine& l) { l.digest.clear(); }},
+      {"the bytes in place of their digest", [](AppliedLine& l) { l.digest = "\x1D\x45\x02"; }},
+      {"a lower-case digest", [](AppliedLine& l) { l.digest = Sha256Hex("speed 300").substr(0, 63) + "a"; }},
+  };
+  for (const Case& c : cases) {
+    AppliedLine l = Line(Serial("TM0001"), 1, "speed 300");
+    c.spoil(l);
+    EXPECT_THROW(store.Record(l), std::invalid_argument) << c.name;
+  }
+  EXPECT_TRUE(store.Printers().empty());
+}

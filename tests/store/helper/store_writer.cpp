@@ -8,6 +8,7 @@
 // FIFO) it reads one byte from it before it opens the store, so that
 // writers start together.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   try {
     if (mode == "open" && argc == 3) {
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+      // A change of user makes the process undumpable, which the leak
+      // checker of a sanitizer build needs it not to be.
+      prctl(PR_SET_DUMPABLE, 1);
       FleetStore store(argv[2]);
       std::puts("opened");
       return 0;
