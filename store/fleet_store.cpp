@@ -323,6 +323,9 @@ void FleetStore::Open() {
     throw EFleetStore(Fault::Newer, path_,
                       "the fleet store is of a newer printset (store version " + std::to_string(version) +
                           "; this one reads up to " + std::to_string(kVersion) + ")");
+  // Every page is read, about a millisecond a thousand lines
+  // (bench/fleet_store.cpp): damage is found here, before any printer is
+  // sent a line, not by the record after a send.
   std::string check;
   {
     sqlite3_stmt* s = nullptr;
