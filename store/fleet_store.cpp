@@ -1,0 +1,582 @@
+#include "store/fleet_store.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include "core/bytes.h"
+
+namespace printset {
+
+namespace {
+// "PrSt" in the file's header: a SQLite file of another program is never
+// taken for a store and changed.
+constexpr int kApplicationId = 0x50725374;
+
+// How long a write waits for the others before it gives up. A record holds
+// the lock for well under a millisecond, so twenty processes writing at
+// once wait a few milliseconds; this is for a disk that stalls.
+constexpr std::chrono::seconds kBusyLimit{30};
+
+std::string KindWord(KeyKind kind) { return kind == KeyKind::Serial ? "serial" : "target"; }
+KeyKind KindOf(const std::string& word) { return word == "serial" ? KeyKind::Serial : KeyKind::Target; }
+
+const char* OutcomeWord(LineOutcome outcome) {
+  switch (outcome) {
+    case LineOutcome::Confirmed:
+      return "confirmed";
+    case LineOutcome::Sent:
+      return "sent";
+    case LineOutcome::Partial:
+      break;
+  }
+  return "partial";
+}
+LineOutcome OutcomeOf(const std::string& word) {
+  if (word == "confirmed") return LineOutcome::Confirmed;
+  if (word == "sent") return LineOutcome::Sent;
+  return LineOutcome::Partial;
+}
+
+int64_t Millis(StoreClock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+StoreClock::time_point FromMillis(int64_t ms) {
+  return StoreClock::time_point(
+      std::chrono::duration_cast<StoreClock::duration>(std::chrono::milliseconds(ms)));
+}
+
+// Midnight of the local day and of the next, as mktime sees them on this
+// machine (a day of a clock change is 23 or 25 hours long).
+std::pair<int64_t, int64_t> DayBounds(std::chrono::year_month_day day) {
+  const auto midnight = [&](int offset) {
+    std::tm t{};
+    t.tm_year = static_cast<int>(day.year()) - 1900;
+    t.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+    t.tm_mday = static_cast<int>(static_cast<unsigned>(day.day())) + offset;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&t)) * 1000;
+  };
+  return {midnight(0), midnight(1)};
+}
+
+bool IsBusy(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Runs a step that SQLite may answer "busy" without calling its busy
+// handler (a lock taken while another connection recovers the log), again
+// until the busy limit.
+template <class F>
+int Retried(F step) {
+  const auto deadline = std::chrono::steady_clock::now() + kBusyLimit;
+  for (int attempt = 0;; ++attempt) {
+    const int rc = step();
+    if (!IsBusy(rc) || std::chrono::steady_clock::now() >= deadline) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 << std::min(attempt, 6), 50)));
+  }
+}
+
+// Folders made for the store are the user's alone: the store names every
+// printer and where it stands.
+void MakeFolders(const std::string& path) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (auto p = std::filesystem::path(path).parent_path(); !p.empty() && !std::filesystem::exists(p, ec);
+       p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+      throw EFleetStore(EFleetStore::Fault::NotWritable, path,
+                        "the fleet store cannot be written: cannot make the folder " + it->string() + ": " +
+                            std::strerror(errno));
+}
+}  // namespace
+
+EFleetStore::EFleetStore(Fault fault, std::string path, const std::string& why)
+    : std::runtime_error(path + ": " + why), fault_(fault), path_(std::move(path)) {}
+
+std::string DefaultFleetStorePath() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  // A relative XDG_STATE_HOME is invalid and to be ignored.
+  if (state && state[0] == '/') return std::string(state) + "/printset/fleet.db";
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0]) {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  if (home.empty())
+    throw EFleetStore(EFleetStore::Fault::NotWritable, "~/.local/state/printset/fleet.db",
+                      "no home folder for the fleet store; choose a file for it");
+  return home + "/.local/state/printset/fleet.db";
+}
+
+std::chrono::year_month_day LocalDay(StoreClock::time_point at) {
+  const std::time_t t = StoreClock::to_time_t(at);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return std::chrono::year_month_day{std::chrono::year(local.tm_year + 1900),
+                                     std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                     std::chrono::day(static_cast<unsigned>(local.tm_mday))};
+}
+
+// A prepared statement, reset for its next use when a use ends.
+class Statement {
+ public:
+  Statement() = default;
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  sqlite3_stmt** Slot() { return &stmt_; }
+
+  // One use: bindings from 1 on, each row to `row`; the SQLite code of
+  // the end (SQLITE_DONE when all went well).
+  template <class... Args>
+  int Run(const std::function<void(sqlite3_stmt*)>& row, const Args&... args) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    int i = 0;
+    (Bind(++i, args), ...);
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW)
+      if (row) row(stmt_);
+    sqlite3_reset(stmt_);
+    return rc;
+  }
+
+ private:
+  void Bind(int i, const std::string& text) {
+    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void Bind(int i, const std::optional<std::string>& text) {
+    if (text)
+      Bind(i, *text);
+    else
+      sqlite3_bind_null(stmt_, i);
+  }
+  void Bind(int i, int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
+  void Bind(int i, int value) { sqlite3_bind_int64(stmt_, i, value); }
+
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+struct FleetStore::Statements {
+  Statement begin, commit, rollback;
+  Statement upsertPrinter, printerId, insertLine, seen, sighting;
+  Statement forgetLines, forgetSightings, forgetPrinter;
+  Statement lastOfSetting, lastOfBytes, nvWrites, history, printers, lastSerial;
+};
+
+namespace {
+std::string Column(sqlite3_stmt* s, int i) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+// Each step brings the schema from the version before it to its own; a
+// store is brought up step by step, all in one transaction.
+const char* const kMigrations[] = {
+    // 1: printers by key, and every line they got.
+    "CREATE TABLE printers("
+    "  id INTEGER PRIMARY KEY,"
+    "  kind TEXT NOT NULL CHECK (kind IN ('serial', 'target')),"
+    "  key TEXT NOT NULL,"
+    "  name TEXT NOT NULL DEFAULT '',"
+    "  target TEXT NOT NULL DEFAULT '',"
+    "  UNIQUE (kind, key));"
+    "CREATE TABLE lines("
+    "  id INTEGER PRIMARY KEY,"
+    "  printer INTEGER NOT NULL REFERENCES printers(id),"
+    "  at INTEGER NOT NULL,"  // milliseconds since 1970, UTC
+    "  name TEXT NOT NULL,"
+    "  target TEXT NOT NULL,"
+    "  digest TEXT NOT NULL,"
+    "  action TEXT NOT NULL,"
+    "  profile TEXT NOT NULL,"
+    "  line INTEGER NOT NULL,"
+    "  outcome TEXT NOT NULL CHECK (outcome IN ('confirmed', 'sent', 'partial')),"
+    "  nv INTEGER NOT NULL CHECK (nv IN (0, 1)));"
+    "CREATE INDEX lines_by_digest ON lines(printer, digest);"
+    "CREATE INDEX lines_by_time ON lines(printer, at);",
+    // 2: what a line sets, so that a later line of the setting replaces
+    // it (the lines before have none); when each printer's identity was
+    // last read; and which serial answered last at each target.
+    "ALTER TABLE lines ADD COLUMN setting TEXT;"
+    "CREATE INDEX lines_by_setting ON lines(printer, setting);"
+    "ALTER TABLE printers ADD COLUMN seen INTEGER;"
+    "CREATE TABLE sightings("
+    "  target TEXT PRIMARY KEY,"
+    "  printer INTEGER NOT NULL REFERENCES printers(id),"
+    "  at INTEGER NOT NULL);",
+};
+static_assert(std::size(kMigrations) == FleetStore::kVersion);
+}  // namespace
+
+FleetStore::FleetStore(std::string path) : path_(std::move(path)) {
+  try {
+    Open();
+  } catch (...) {
+    statements_.reset();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+FleetStore::~FleetStore() {
+  statements_.reset();
+  sqlite3_close(db_);
+}
+
+void FleetStore::Fail(int code, const std::string& what) const {
+  using Fault = EFleetStore::Fault;
+  std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  if (const int error = db_ ? sqlite3_system_errno(db_) : 0)
+    detail += std::string(": ") + std::strerror(error);
+  switch (code & 0xFF) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      throw EFleetStore(Fault::Damaged, path_, "the fleet store is damaged (" + detail + ")");
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: {
+      // Which of the two it is, where the system can tell.
+      const std::string folder = std::filesystem::path(path_).parent_path().string();
+      if (access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
+        detail = "its folder " + (folder.empty() ? std::string(".") : folder) + " cannot be written";
+      else if (access(path_.c_str(), F_OK) == 0 && access(path_.c_str(), W_OK) != 0)
+        detail = "the file is read-only";
+      throw EFleetStore(Fault::NotWritable, path_, "the fleet store cannot be written (" + detail + ")");
+    }
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw EFleetStore(Fault::Busy, path_,
+                        "the fleet store stayed locked by other processes for " +
+                            std::to_string(kBusyLimit.count()) + " s (" + detail + ")");
+    default:
+      throw EFleetStore(Fault::Failed, path_, "the fleet store failed to " + what + " (" + detail + ")");
+  }
+}
+
+void FleetStore::Open() {
+  using Fault = EFleetStore::Fault;
+  const bool memory = path_ == ":memory:";
+  if (!memory) {
+    MakeFolders(path_);
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw EFleetStore(Fault::Damaged, path_, "not a fleet store: not a regular file");
+  }
+  int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) Fail(rc, "open");
+  sqlite3_extended_result_codes(db_, 1);
+  if (sqlite3_db_readonly(db_, "main") == 1)
+    throw EFleetStore(Fault::NotWritable, path_, "the fleet store cannot be written (the file is read-only)");
+  sqlite3_busy_timeout(db_, static_cast<int>(std::chrono::milliseconds(kBusyLimit).count()));
+
+  // Everything that would refuse the file is read before anything is
+  // written to it, in one statement: one snapshot, which another process
+  // making the store at this moment cannot change halfway.
+  int64_t version = 0, application = 0, tables = 0;
+  {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db_,
+                            "SELECT (SELECT user_version FROM pragma_user_version),"
+                            " (SELECT application_id FROM pragma_application_id),"
+                            " (SELECT count(*) FROM sqlite_master)",
+                            -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = Retried([&] {
+        sqlite3_reset(s);
+        return sqlite3_step(s);
+      });
+      if (rc == SQLITE_ROW) {
+        version = sqlite3_column_int64(s, 0);
+        application = sqlite3_column_int64(s, 1);
+        tables = sqlite3_column_int64(s, 2);
+      }
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW) Fail(rc, "read its header");
+  }
+  if (application != kApplicationId && (application != 0 || version != 0 || tables != 0))
+    throw EFleetStore(Fault::Damaged, path_, "not a fleet store: another program's SQLite database");
+  if (version > kVersion)
+    throw EFleetStore(Fault::Newer, path_,
+                      "the fleet store is of a newer printset (store version " + std::to_string(version) +
+                          "; this one reads up to " + std::to_string(kVersion) + ")");
+  // Every page is read, about a millisecond a thousand lines
+  // (bench/fleet_store.cpp): damage is found here, before any printer is
+  // sent a line, not by the record after a send.
+  std::string check;
+  {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &s, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) check = Column(s, 0);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW) Fail(rc, "check it");
+  }
+  if (check != "ok") throw EFleetStore(Fault::Damaged, path_, "the fleet store is damaged (" + check + ")");
+
+  // Readers never wait for the writer, and a writer's commit appends to
+  // the log without waiting for the disk: a killed process loses nothing it
+  // committed, a power cut at worst the last records (the lines are sent
+  // again), and the file stays whole either way.
+  rc = Retried([&] { return sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
+  if (rc != SQLITE_OK) Fail(rc, "set up its log");
+  rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Fail(rc, "set up its log");
+  Migrate();
+
+  statements_ = std::make_unique<Statements>();
+  const auto prepare = [&](Statement& s, const char* sql) {
+    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, s.Slot(), nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "prepare its queries");
+  };
+  Statements& st = *statements_;
+  prepare(st.begin, "BEGIN IMMEDIATE");
+  prepare(st.commit, "COMMIT");
+  prepare(st.rollback, "ROLLBACK");
+  prepare(st.upsertPrinter,
+          "INSERT INTO printers(kind, key, name, target) VALUES (?1, ?2, ?3, ?4) "
+          "ON CONFLICT (kind, key) DO UPDATE SET name = excluded.name, target = excluded.target");
+  prepare(st.printerId, "SELECT id FROM printers WHERE kind = ?1 AND key = ?2");
+  prepare(st.insertLine,
+          "INSERT INTO lines(printer, at, name, target, digest, action, profile, line, outcome, nv, setting) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  prepare(st.seen, "UPDATE printers SET seen = ?2 WHERE id = ?1");
+  prepare(st.sighting,
+          "INSERT INTO sightings(target, printer, at) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT (target) DO UPDATE SET printer = excluded.printer, at = excluded.at");
+  prepare(st.forgetLines, "DELETE FROM lines WHERE printer = ?1");
+  prepare(st.forgetSightings, "DELETE FROM sightings WHERE printer = ?1");
+  prepare(st.forgetPrinter, "DELETE FROM printers WHERE id = ?1");
+  // The last line in commit order, which is the order of the sends.
+  prepare(st.lastOfSetting,
+          "SELECT digest, outcome FROM lines "
+          "WHERE printer = (SELECT id FROM printers WHERE kind = ?1 AND key = ?2) AND setting = ?3 "
+          "ORDER BY id DESC LIMIT 1");
+  prepare(st.lastOfBytes,
+          "SELECT digest, outcome FROM lines "
+          "WHERE printer = (SELECT id FROM printers WHERE kind = ?1 AND key = ?2) AND digest = ?3 "
+          "AND setting IS NULL ORDER BY id DESC LIMIT 1");
+  prepare(st.nvWrites,
+          "SELECT count(*) FROM lines JOIN printers p ON p.id = lines.printer "
+          "WHERE p.kind = ?1 AND p.key = ?2 AND nv = 1 AND at >= ?3 AND at < ?4");
+  prepare(st.history,
+          "SELECT lines.name, lines.target, digest, action, profile, line, at, outcome, nv, setting "
+          "FROM lines JOIN printers p ON p.id = lines.printer "
+          "WHERE p.kind = ?1 AND p.key = ?2 AND at >= ?3 ORDER BY at, lines.id");
+  prepare(st.printers,
+          "SELECT kind, key, name, target, (SELECT max(at) FROM lines WHERE printer = p.id), seen "
+          "FROM printers p ORDER BY id");
+  prepare(st.lastSerial,
+          "SELECT p.key, p.name, s.at FROM sightings s JOIN printers p ON p.id = s.printer "
+          "WHERE s.target = ?1 AND p.kind = 'serial'");
+}
+
+void FleetStore::Migrate() {
+  const auto exec = [&](const char* sql, const char* what) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, what);
+  };
+  const auto version = [&] {
+    int64_t v = 0;
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &s, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) v = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW) Fail(rc, "read its version");
+    return v;
+  };
+  if (version() == kVersion) return;
+  const int rc = Retried([&] { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); });
+  if (rc != SQLITE_OK) Fail(rc, "begin a write");
+  try {
+    // Another process may have brought it up while this one waited.
+    const int64_t from = version();
+    if (from > kVersion)
+      throw EFleetStore(EFleetStore::Fault::Newer, path_,
+                        "the fleet store is of a newer printset (store version " + std::to_string(from) +
+                            "; this one reads up to " + std::to_string(kVersion) + ")");
+    for (int64_t v = from; v < kVersion; ++v) exec(kMigrations[v], "bring it up to date");
+    const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kVersion);
+    exec(stamp.c_str(), "bring it up to date");
+    exec("COMMIT", "bring it up to date");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+// Runs `body` in a write transaction of its own; rolled back if it raises.
+template <class F>
+void FleetStore::Write(F body) {
+  Statements& st = *statements_;
+  const int rc = Retried([&] { return st.begin.Run(nullptr); });
+  if (rc != SQLITE_DONE) Fail(rc, "begin a write");
+  try {
+    body(st);
+    const int done = st.commit.Run(nullptr);
+    if (done != SQLITE_DONE) Fail(done, "commit a write");
+  } catch (...) {
+    st.rollback.Run(nullptr);
+    throw;
+  }
+}
+
+int64_t FleetStore::PrinterId(const PrinterKey& printer, const std::string& name, const std::string& target) {
+  Statements& st = *statements_;
+  const std::string kind = KindWord(printer.kind);
+  int rc = st.upsertPrinter.Run(nullptr, kind, printer.value, name, target);
+  if (rc != SQLITE_DONE) Fail(rc, "record a printer");
+  int64_t id = 0;
+  rc = st.printerId.Run([&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); }, kind, printer.value);
+  if (rc != SQLITE_DONE) Fail(rc, "record a printer");
+  return id;
+}
+
+void FleetStore::Record(const AppliedLine& line) {
+  if (line.printer.value.empty()) throw std::invalid_argument("a fleet store line without a printer");
+  if (line.digest.size() != 64 || line.digest.find_first_not_of(kHexDigits) != std::string::npos)
+    throw std::invalid_argument("a fleet store line without the digest of its bytes: '" + line.digest + "'");
+  std::lock_guard lock(mutex_);
+  Write([&](Statements& st) {
+    const int64_t id = PrinterId(line.printer, line.name, line.target);
+    const int rc = st.insertLine.Run(
+        nullptr, id, Millis(line.at), line.name, line.target, line.digest, line.action, line.profile,
+        line.line, std::string(OutcomeWord(line.outcome)), int64_t{line.nvWrite ? 1 : 0},
+        line.setting.empty() ? std::nullopt : std::optional<std::string>(line.setting));
+    if (rc != SQLITE_DONE) Fail(rc, "record a line");
+  });
+}
+
+void FleetStore::NoteSeen(const PrinterKey& printer, const std::string& name, const std::string& target,
+                          StoreClock::time_point at) {
+  std::lock_guard lock(mutex_);
+  Write([&](Statements& st) {
+    const int64_t id = PrinterId(printer, name, target);
+    int rc = st.seen.Run(nullptr, id, Millis(at));
+    if (rc != SQLITE_DONE) Fail(rc, "record a reading");
+    // A printer that gave no serial leaves the last one that did: the
+    // next answer is told against it.
+    if (printer.kind != KeyKind::Serial) return;
+    rc = st.sighting.Run(nullptr, target, id, Millis(at));
+    if (rc != SQLITE_DONE) Fail(rc, "record a reading");
+  });
+}
+
+std::optional<int> FleetStore::Forget(const PrinterKey& printer) {
+  std::lock_guard lock(mutex_);
+  std::optional<int> lines;
+  Write([&](Statements& st) {
+    std::optional<int64_t> id;
+    int rc = st.printerId.Run([&](sqlite3_stmt* s) { id = sqlite3_column_int64(s, 0); },
+                              KindWord(printer.kind), printer.value);
+    if (rc != SQLITE_DONE) Fail(rc, "forget a printer");
+    if (!id) return;
+    rc = st.forgetLines.Run(nullptr, *id);
+    if (rc != SQLITE_DONE) Fail(rc, "forget a printer");
+    lines = sqlite3_changes(db_);
+    for (Statement* s : {&st.forgetSightings, &st.forgetPrinter})
+      if ((rc = s->Run(nullptr, *id)) != SQLITE_DONE) Fail(rc, "forget a printer");
+  });
+  return lines;
+}
+
+bool FleetStore::Has(const PrinterKey& printer, const std::string& digest, const std::string& setting) const {
+  std::lock_guard lock(mutex_);
+  std::optional<std::pair<std::string, LineOutcome>> last;
+  const auto row = [&](sqlite3_stmt* s) { last.emplace(Column(s, 0), OutcomeOf(Column(s, 1))); };
+  const std::string kind = KindWord(printer.kind);
+  const int rc = setting.empty() ? statements_->lastOfBytes.Run(row, kind, printer.value, digest)
+                                 : statements_->lastOfSetting.Run(row, kind, printer.value, setting);
+  if (rc != SQLITE_DONE) Fail(rc, "read");
+  // A line cut short after the same one went whole may have left the
+  // printer with neither.
+  return last && last->first == digest && last->second != LineOutcome::Partial;
+}
+
+int FleetStore::NvWritesOn(const PrinterKey& printer, std::chrono::year_month_day day) const {
+  std::lock_guard lock(mutex_);
+  const auto [from, to] = DayBounds(day);
+  int count = 0;
+  const int rc = statements_->nvWrites.Run([&](sqlite3_stmt* s) { count = sqlite3_column_int(s, 0); },
+                                           KindWord(printer.kind), printer.value, from, to);
+  if (rc != SQLITE_DONE) Fail(rc, "read");
+  return count;
+}
+
+std::vector<AppliedLine> FleetStore::History(const PrinterKey& printer,
+                                             std::optional<StoreClock::time_point> since) const {
+  std::lock_guard lock(mutex_);
+  std::vector<AppliedLine> lines;
+  const int rc = statements_->history.Run(
+      [&](sqlite3_stmt* s) {
+        AppliedLine l;
+        l.printer = printer;
+        l.name = Column(s, 0);
+        l.target = Column(s, 1);
+        l.digest = Column(s, 2);
+        l.action = Column(s, 3);
+        l.profile = Column(s, 4);
+        l.line = sqlite3_column_int(s, 5);
+        l.at = FromMillis(sqlite3_column_int64(s, 6));
+        l.outcome = OutcomeOf(Column(s, 7));
+        l.nvWrite = sqlite3_column_int(s, 8) != 0;
+        l.setting = Column(s, 9);
+        lines.push_back(std::move(l));
+      },
+      KindWord(printer.kind), printer.value, since ? Millis(*since) : std::numeric_limits<int64_t>::min());
+  if (rc != SQLITE_DONE) Fail(rc, "read");
+  return lines;
+}
+
+std::vector<StoredPrinter> FleetStore::Printers() const {
+  std::lock_guard lock(mutex_);
+  std::vector<StoredPrinter> printers;
+  const int rc = statements_->printers.Run([&](sqlite3_stmt* s) {
+    StoredPrinter p;
+    p.key = {KindOf(Column(s, 0)), Column(s, 1)};
+    p.name = Column(s, 2);
+    p.target = Column(s, 3);
+    if (sqlite3_column_type(s, 4) != SQLITE_NULL) p.lastApplied = FromMillis(sqlite3_column_int64(s, 4));
+    if (sqlite3_column_type(s, 5) != SQLITE_NULL) p.lastSeen = FromMillis(sqlite3_column_int64(s, 5));
+    printers.push_back(std::move(p));
+  });
+  if (rc != SQLITE_DONE) Fail(rc, "read");
+  return printers;
+}
+
+std::optional<Sighting> FleetStore::LastSerialAt(const std::string& target) const {
+  std::lock_guard lock(mutex_);
+  std::optional<Sighting> sighting;
+  const int rc = statements_->lastSerial.Run(
+      [&](sqlite3_stmt* s) {
+        sighting = Sighting{Column(s, 0), Column(s, 1), FromMillis(sqlite3_column_int64(s, 2))};
+      },
+      target);
+  if (rc != SQLITE_DONE) Fail(rc, "read");
+  return sighting;
+}
+
+}  // namespace printset
