@@ -1,4 +1,3 @@
-#include "tests/support/named.h"
 // The NV logo window's conversions against the plainest loop that gives
 // the same bytes, in the same run: the column scan of the download and the
 // row scan of the test page at three picture sizes, the download through
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +24,7 @@
 #include "core/dialogs.h"
 #include "engine/run.h"
 #include "nvlogo/conversion.h"
+#include "tests/support/named.h"
 #include "widgets/combobox.h"
 
 using namespace printset;
@@ -162,11 +163,12 @@ void BM_WindowDownloadClick(benchmark::State& state) {
       std::fclose(f);
     }
     dialogs.file = path;
-    w.nvf->BitBtn1Click();
+    Named<QPushButton>(*w.nvf, "BitBtn1")->click();
     std::remove(path.c_str());
     if (w.nvf->ImagePicture().width != kWidth) state.SkipWithError("picture did not load");
     Named<TComboBox>(*w.Form1, "dk")->SetItemIndex(-1);
-    for (auto _ : state) w.nvf->Button2Click();
+    QPushButton* download = Named<QPushButton>(*w.nvf, "Button2");
+    for (auto _ : state) download->click();
   }
   SetDialogs(previous);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "bench/peak_memory.h"
 #include "core/dialogs.h"
 #include "nvlogo/bmp.h"
+#include "tests/support/named.h"
 
 using namespace printset;
 
@@ -74,10 +76,11 @@ void BM_WindowOpenClick(benchmark::State& state) {
   int64_t peak = 0;
   {
     Windows w{DeviceMap{}};
-    w.nvf->BitBtn1Click();  // the large picture in place, as after a first open
+    QPushButton* open = Named<QPushButton>(*w.nvf, "BitBtn1");
+    open->click();  // the large picture in place, as after a first open
     for (auto _ : state) {
       const PeakGrowth growth;
-      w.nvf->BitBtn1Click();
+      open->click();
       peak = std::max(peak, growth.Bytes());
     }
     if (w.nvf->ImagePicture().width != kSide || dialogs.messages.empty())

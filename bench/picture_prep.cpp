@@ -117,7 +117,7 @@ void BM_WindowOptionChange(benchmark::State& state) {
   Dialogs* previous = SetDialogs(&dialogs);
   {
     Windows w{DeviceMap{}};
-    w.nvf->BitBtn1Click();
+    Named<QPushButton>(*w.nvf, "BitBtn1")->click();
     std::remove(path.c_str());
     if (w.nvf->ImagePicture().width != kLogoWidth) state.SkipWithError("the logo did not load");
     int next = 2;

@@ -103,8 +103,13 @@ JsonValue Delivery(const PrinterResult& r, bool asked) {
   return r.confirmed ? "confirmed" : "sent";
 }
 
+// The printer as the user wrote it, and the address a host name had.
+std::string Named(const FleetPrinter& p) {
+  return p.name + " " + p.target + (p.host.empty() ? "" : " (" + p.address + ")");
+}
+
 std::string Line(const PrinterResult& r, bool asked) {
-  std::string line = r.printer->name + " " + r.printer->target + ": " + PrinterOutcomeWord(r.outcome);
+  std::string line = Named(*r.printer) + ": " + PrinterOutcomeWord(r.outcome);
   if (r.outcome == PrinterOutcome::Applied && asked && r.confirmed) line += ", confirmed";
   if (r.line && r.outcome != PrinterOutcome::Applied)
     line += " at line " + std::to_string(r.line->number) + " (" + r.line->where + ")";
@@ -153,10 +158,11 @@ PROFILE   action lines as the command line takes them after "printset",
               density dark
               nv-logo-store logo.png --fit 576 --dither atkinson
 FILE      one printer a line: NAME TARGET [--baud N], TARGET an IPv4 address
-          or host name with an optional :TCPPORT (9100), a port name (COM3,
-          LPT1) or a device path (/dev/ttyUSB0); "#" comments.
+          or a host name with an optional :TCPPORT (9100), a port name
+          (COM3, LPT1) or a device path (/dev/ttyUSB0); "#" comments. Host
+          names are looked up once, before anything is sent.
               front-till   10.0.0.21
-              back-office  10.0.0.22:9100
+              back-office  till-2.shop:9100
               kitchen      /dev/ttyUSB0 --baud 9600
 
 Values:
@@ -198,12 +204,12 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
       printers = ReadInventory(c->inventory);
     } else {
       for (const std::string& a : c->addresses) {
-        FleetPrinter p = PrinterAtAddress(a);
-        if (p.address.empty()) return Bad("'" + a + "' is not an IPv4 address[:PORT]", json, out, err);
+        auto p = PrinterAtAddress(a, error);
+        if (!p) return Bad("--ip: " + error, json, out, err);
         for (const FleetPrinter& q : printers)
-          if (q.Key() == p.Key())
+          if (q.Key() == p->Key())
             return Bad("--ip " + a + " is the printer of --ip " + q.target + " too", json, out, err);
-        printers.push_back(std::move(p));
+        printers.push_back(std::move(*p));
       }
     }
   } catch (const EBadFleetInput& e) {
@@ -233,7 +239,7 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
       WriteRecordLine(out, PrinterJson(r, confirming));
     } else {
       if (c->options.dryRun) {
-        out << "# " << r.printer->name << " " << r.printer->target << "\n";
+        out << "# " << Named(*r.printer) << "\n";
         for (const Run& run : r.runs)
           for (const ByteString& w : run.writes) out << HexDump(w) << "\n";
       }

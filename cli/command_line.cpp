@@ -8,7 +8,6 @@
 #include "core/floatconv.h"
 #include "core/numconv.h"
 #include "engine/records.h"
-#include "link/address.h"
 #include "link/ports.h"
 #include "link/targets.h"
 
@@ -59,6 +58,7 @@ bool StartsWindow(const std::vector<std::string>& words) {
 ChannelChoice ChoiceOf(const ActionCommand& c) {
   PrinterTarget target;
   target.port = c.port;
+  target.defaultPort = c.defaultPort;
   target.baud = c.baud;
   target.address = c.ip;
   return target.Choice();
@@ -184,34 +184,12 @@ std::optional<ActionCommand> ParseActionCommand(const Action& action, const std:
     return std::nullopt;
   }
 
-  const PortEntry* entry = PortNamed(port.value_or(ip ? "Ethernet" : kDefaultPort));
-  if (!entry) {
-    error = "'" + *port + "' is not a port; the ports are: " + PortList();
-    return std::nullopt;
-  }
-  c.port = std::string(entry->text);
-  if (ip && entry->channel != Channel::Network) {
-    error = "--ip needs Ethernet, but --port " + c.port + " is a " +
-            (entry->channel == Channel::Serial ? "serial" : "parallel") + " port";
-    return std::nullopt;
-  }
-  if (baud && entry->channel != Channel::Serial) {
-    error = "--baud applies to COM ports only, not " + c.port;
-    return std::nullopt;
-  }
-  if (baud && std::find(kRates.begin(), kRates.end(), *baud) == kRates.end()) {
-    error = "'" + *baud + "' is not a rate; the rates are: " + RateList();
-    return std::nullopt;
-  }
-  c.baud = baud.value_or(kDefaultBaud);
-  // Refused as the network library would refuse it, so that a dry run
-  // refuses it too.
-  if (ip && !IsPrinterAddress(*ip)) {
-    error = "'" + *ip + "' is not an IPv4 address" +
-            (IsIPv4(*ip) ? std::string(" of a printer (no leading zeros, not 0.x.x.x)") : std::string());
-    return std::nullopt;
-  }
-  c.ip = ip.value_or(kFactoryDefaultAddress);
+  const auto target = TargetOfOptions({port, baud, ip}, error);
+  if (!target) return std::nullopt;
+  c.port = target->port;
+  c.defaultPort = target->defaultPort;
+  c.baud = target->baud;
+  c.ip = target->address;
   if ((stall && !ReadOption(stall, ReadStallTimeout, c.stallLimit, error)) ||
       (connect && !ReadOption(connect, ReadConnectTimeout, c.connectTimeout, error)) ||
       (answer && !ReadOption(answer, ReadAnswerTimeout, c.answers, error)))

@@ -20,6 +20,7 @@ struct ActionCommand {
   const Action* action = nullptr;
   Values values;
   std::string port;  // resolved: --port, Ethernet for --ip alone, else the default
+  bool defaultPort = false;
   std::string baud;
   std::string ip;
   std::chrono::milliseconds stallLimit{static_cast<int64_t>(kDefaultStallSeconds * 1000)};

@@ -17,6 +17,7 @@ namespace printset {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+constexpr int kLookupsAtOnce = 16;
 
 std::string ReadText(const std::string& path, const char* what) {
   std::ifstream in(path, std::ios::binary);
@@ -77,7 +78,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
   const auto start = Clock::now();
   LinkStack stack(base);
   stack.Devices().SetNetPort(printer.netPort);
-  if (!printer.device.empty()) stack.Devices().Set(printer.port, printer.device);
+  if (!printer.device.empty()) stack.Devices().SetPath(printer.port, printer.device);
   if (options.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options.connectTimeout);
   PrinterLink& link = stack.Link();
   const ChannelChoice choice = printer.Choice();
@@ -209,7 +210,7 @@ std::string FleetPrinter::DeviceKey() const {
 
 std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path) {
   std::vector<FleetPrinter> printers;
-  std::map<std::string, std::string> names, targets;
+  std::map<std::string, std::string> names;
   ForEachLine(text, [&](int number, const std::string& raw) {
     const std::string where = path + ":" + std::to_string(number);
     std::vector<std::string> words = Words(raw, where);
@@ -234,11 +235,25 @@ std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::str
     p.target = target;
     if (const auto [it, fresh] = names.emplace(p.name, where); !fresh)
       throw EBadFleetInput(where + ": the name " + p.name + " is taken by " + it->second);
-    // Two names for one printer would send it the profile twice at once.
-    if (const auto [it, fresh] = targets.emplace(p.Key(), where); !fresh)
-      throw EBadFleetInput(where + ": " + p.target + " is the printer of " + it->second + " too");
     printers.push_back(std::move(p));
   });
+  // Each host name is looked up once, before anything is sent, many at a
+  // time: a resolver that answers slowly costs its wait once, not once a
+  // line.
+  std::vector<size_t> named;
+  for (size_t i = 0; i < printers.size(); ++i)
+    if (!printers[i].host.empty()) named.push_back(i);
+  std::vector<std::string> errors(printers.size());
+  RunPool(named.size(), kLookupsAtOnce, [&](size_t n) { ResolveHost(printers[named[n]], errors[named[n]]); });
+  std::map<std::string, std::string> targets;
+  for (size_t i = 0; i < printers.size(); ++i) {
+    const FleetPrinter& p = printers[i];
+    if (!errors[i].empty()) throw EBadFleetInput(p.where + ": " + errors[i]);
+    // Two names for one printer would send it the profile twice at once.
+    if (const auto [it, fresh] = targets.emplace(p.Key(), p.where); !fresh)
+      throw EBadFleetInput(p.where + ": " + p.target + (p.host.empty() ? "" : " (" + p.address + ")") +
+                           " is the printer of " + it->second + " too");
+  }
   return printers;
 }
 
@@ -246,11 +261,14 @@ std::vector<FleetPrinter> ReadInventory(const std::string& path) {
   return ParseInventory(ReadText(path, "inventory"), path);
 }
 
-FleetPrinter PrinterAtAddress(const std::string& text) {
+std::optional<FleetPrinter> PrinterAtAddress(const std::string& text, std::string& error) {
+  auto parsed = ParseTarget(text, std::nullopt, error);
+  if (parsed && parsed->port != "Ethernet") {
+    error = "'" + text + "' is not an IPv4 address or host name[:PORT]";
+    return std::nullopt;
+  }
+  if (!parsed || !ResolveHost(*parsed, error)) return std::nullopt;
   FleetPrinter p;
-  std::string error;
-  const auto parsed = ParseTarget(text, std::nullopt, error);
-  if (!parsed || parsed->port != "Ethernet") return p;
   static_cast<PrinterTarget&>(p) = *parsed;
   p.name = text;
   p.target = text;

@@ -50,21 +50,23 @@ Profile ReadProfile(const std::string& path, std::shared_ptr<const PictureSource
 struct FleetPrinter : PrinterTarget {
   std::string name;
   std::string where;   // the inventory's file:line, or "--ip"
-  std::string target;  // as given: "10.0.0.5:9100", "COM3", "/dev/ttyUSB0"
+  std::string target;  // as given: "10.0.0.5:9100", "till-3.shop", "COM3", "/dev/ttyUSB0"
 
   // Printers on one serial or parallel device take their turns.
   std::string DeviceKey() const;
 };
 
-// "NAME TARGET [--baud N]" a line: TARGET an IPv4 address with an optional
-// :TCPPORT, a port name (COM3, LPT1) or a device path. Raises
-// EBadFleetInput for a bad target, a name or target given twice, or a
-// regular file as the target (a printer is never one; the file would be
-// overwritten).
+// "NAME TARGET [--baud N]" a line: TARGET an IPv4 address or a host name
+// with an optional :TCPPORT, a port name (COM3, LPT1) or a device path.
+// Host names are looked up here, once. Raises EBadFleetInput for a bad
+// target, a host name without an address, a name or printer given twice,
+// or a regular file as the target (a printer is never one; the file would
+// be overwritten).
 std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path);
 std::vector<FleetPrinter> ReadInventory(const std::string& path);
-// The printer of "--ip ADDRESS[:PORT]", named after it.
-FleetPrinter PrinterAtAddress(const std::string& address);
+// The printer of "--ip ADDRESS[:PORT]" (a host name looked up now), named
+// after it; none with `error` saying what is wrong.
+std::optional<FleetPrinter> PrinterAtAddress(const std::string& address, std::string& error);
 
 struct FleetOptions {
   int parallel = 16;

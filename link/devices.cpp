@@ -56,12 +56,19 @@ std::string DeviceMap::PathFor(const std::string& name) const {
 
 void DeviceMap::Set(const std::string& portName, const std::string& path) {
   paths_[AsciiUpper(portName)] = path;
+  pathsAlone_.erase(AsciiUpper(portName));
+}
+
+void DeviceMap::SetPath(const std::string& portName, const std::string& path) {
+  paths_[AsciiUpper(portName)] = path;
+  pathsAlone_.insert(AsciiUpper(portName));
 }
 
 bool DeviceMap::IsPortName(const std::string& name) const { return paths_.count(AsciiUpper(name)) != 0; }
 
 std::string DeviceMap::Describe(const std::string& name) const {
   if (!IsPortName(name)) return name;
+  if (pathsAlone_.count(AsciiUpper(name))) return PathFor(name);
   return PathFor(name) + " (" + AsciiUpper(name) + ")";
 }
 

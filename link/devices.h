@@ -1,6 +1,7 @@
 #pragma once
 // Where the port names of the port list live on this machine.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ class DeviceMap {
   // name is an ordinary file name and is returned as it stands.
   std::string PathFor(const std::string& name) const;
   void Set(const std::string& portName, const std::string& path);
+  // A device a target named by its path, in place of the port's: messages
+  // name the path alone, never a port the user did not give.
+  void SetPath(const std::string& portName, const std::string& path);
   // True for the names of the table (LPT1, LPT2, COM1 … COM8).
   bool IsPortName(const std::string& name) const;
-  // A name as messages give it: "/dev/ttyUSB0 (COM3)" for a port, any
-  // other name as it stands.
+  // A name as messages give it: "/dev/ttyUSB0 (COM3)" for a port, the path
+  // alone for one set by SetPath, any other name as it stands.
   std::string Describe(const std::string& name) const;
 
   int NetPort() const { return netPort_; }
@@ -34,6 +38,7 @@ class DeviceMap {
 
  private:
   std::map<std::string, std::string> paths_;  // keyed by upper-case name
+  std::set<std::string> pathsAlone_;          // the names SetPath set
   int netPort_ = kDefaultNetPort;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStyle>
+#include <algorithm>
 #include <cstdint>
 
 #include "actions/picture_files.h"
@@ -37,7 +38,6 @@ constexpr int kPreviewMargin = 14;
 constexpr int kMaxWindowSide = 32767;
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
-void SetNumber(QLineEdit* e, int64_t value) { e->setText(QString::number(value)); }
 
 Picture DefaultPicture() {
   QFile file(QStringLiteral(":/nvlogo/default_logo.bmp"));
@@ -72,6 +72,45 @@ QRadioButton* TRadioGroup::Item(int index) const {
 }
 
 std::optional<std::string> TOpenDialog::Execute() const { return dialogs().OpenFileName(Filter); }
+
+Tnvf::WorkingNumber Tnvf::WorkingNumber::Read(const std::string& text) {
+  WorkingNumber read;
+  if (const auto number = TryStrToInt(text))
+    read.value_ = int64_t{*number};
+  else
+    read.value_ = text;
+  return read;
+}
+
+std::optional<int64_t> Tnvf::WorkingNumber::Number() const {
+  if (const int64_t* number = std::get_if<int64_t>(&value_)) return *number;
+  return std::nullopt;
+}
+
+int Tnvf::WorkingNumber::Int() const {
+  const std::optional<int64_t> number = Number();
+  if (number && *number >= INT32_MIN && *number <= INT32_MAX) return static_cast<int>(*number);
+  // Counted past the largest number, or typed as none: refused as typed.
+  return StrToInt(Text());
+}
+
+std::string Tnvf::WorkingNumber::Text() const {
+  if (const auto number = Number()) return std::to_string(*number);
+  return std::get<std::string>(value_);
+}
+
+void Tnvf::Mirror(QLineEdit* edit, WorkingNumber& value, std::function<void()> typed) {
+  value = WorkingNumber::Read(Text(edit));
+  connect(edit, &QLineEdit::textChanged, this, [&value, typed = std::move(typed)](const QString& text) {
+    value = WorkingNumber::Read(text.toStdString());
+    if (typed) typed();
+  });
+}
+
+void Tnvf::Show(QLineEdit* edit, WorkingNumber& value, int64_t number) {
+  value = number;
+  edit->setText(QString::number(number));
+}
 
 Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
   InitLogoResource();
@@ -135,23 +174,34 @@ Tnvf::Tnvf(LiveLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_
     w->hide();
 
   const char* editTexts[] = {"Edit1", "1", "1", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8"};
-  std::array<QLineEdit**, 8> edits = {&widthEdit_,        &heightEdit_,      &windowWidthEdit_,
-                                      &windowHeightEdit_, &widthHighEdit_,   &heightLowEdit_,
-                                      &heightHighEdit_,   &pictureBytesEdit_};
+  std::array<QLineEdit*, 8> edits;
   for (int i = 0; i < 8; ++i) {
     const std::string name = "Edit" + std::to_string(i + 1);
     const std::string label = "Label" + std::to_string(i + 2);
     const std::string caption = "E" + std::to_string(i + 1);
-    *edits[i] = MakeEdit(this, name.c_str(), editTexts[i], {188, 196 + 22 * i, 76, 20});
-    (*edits[i])->hide();
+    edits[i] = MakeEdit(this, name.c_str(), editTexts[i], {188, 196 + 22 * i, 76, 20});
+    edits[i]->hide();
     editCaptions_[i] = MakeLabel(this, label.c_str(), caption.c_str(), {164, 196 + 22 * i, 22, 20});
     editCaptions_[i]->hide();
   }
+  filledWidthEdit_ = edits[0];
+  zeroRunEdit_ = edits[1];
+  copiesEdit_ = edits[2];
+  std::copy(edits.begin() + 3, edits.end(), pageGeometryEdits_.begin());
+
+  // The working values start as the edits' design texts read them.
+  Mirror(filledWidthEdit_, filledWidth_);
+  Mirror(zeroRunEdit_, zeroRun_);
+  Mirror(copiesEdit_, copies_);
+  for (size_t i = 0; i < pageGeometry_.size(); ++i) Mirror(pageGeometryEdits_[i], pageGeometry_[i]);
+  Mirror(thresholdEdit_, threshold_, [this] { UpdatePreview(); });
+  Mirror(cropEdit_, crop_, [this] { UpdatePreview(); });
+  exportFile_ = Text(exportFileEdit_);
+  connect(exportFileEdit_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { exportFile_ = text.toStdString(); });
 
   SetPicture(DefaultPicture());
   connect(options_, &OptionsPanel::changed, this, [this] { OptionsChanged(); });
-  for (QLineEdit* e : {thresholdEdit_, cropEdit_})
-    connect(e, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
 
   OnClick(openButton_, [this] { BitBtn1Click(); });
   OnClick(closeButton_, [this] { Button1Click(); });
@@ -227,7 +277,7 @@ void Tnvf::OptionsChanged() {
 void Tnvf::UpdatePreview() {
   try {
     options_->Options();
-    preview_->Show(PreviewDots(ImagePicture(), StrToInt(Text(cropEdit_)), StrToInt(Text(thresholdEdit_)),
+    preview_->Show(PreviewDots(ImagePicture(), crop_.Int(), threshold_.Int(),
                                {width(), height(), image_->x(), image_->y()}));
   } catch (const AppError& e) {
     preview_->ShowProblem(e.what());
@@ -242,7 +292,7 @@ ByteString Tnvf::Convert(RasterPath path) const {
 
 void Tnvf::SaveHexCopy(const ByteString& bytes) {
   if (!hexCopyBox_->isChecked()) return;
-  const std::string name = Text(exportFileEdit_);
+  const std::string name = exportFile_;
   link_.Run(this, bytes.size(), {std::nullopt, name},
             [&](PrinterLink& link, Transfer& t) { link.WriteFile(name, bytes, t); });
 }
@@ -258,8 +308,8 @@ void Tnvf::BitBtn1Click() {
 RasterGeometry Tnvf::ShowSize() {
   const Picture& picture = ImagePicture();
   const RasterGeometry g = ComputeGeometry(picture.width, picture.height);
-  SetNumber(widthEdit_, int64_t{g.xBytes} * 8);
-  SetNumber(heightEdit_, int64_t{g.yBytes} * 8);
+  Show(filledWidthEdit_, filledWidth_, int64_t{g.xBytes} * 8);
+  Show(zeroRunEdit_, zeroRun_, int64_t{g.yBytes} * 8);
   // The window grows with the filled picture and with the dots beside it.
   const int64_t ruleWidth = g.xBytes <= kFixedUnits ? kClientWidth : int64_t{g.xBytes} * 8 + 286;
   const int64_t ruleHeight = g.yBytes <= kFixedUnits ? kClientHeight : int64_t{g.yBytes} * 8 + 75;
@@ -269,8 +319,8 @@ RasterGeometry Tnvf::ShowSize() {
   const int64_t h = std::max<int64_t>(ruleHeight, int64_t{kImageTop} + dots.height() + kPreviewMargin);
   resize(static_cast<int>(std::min<int64_t>(w, kMaxWindowSide)),
          static_cast<int>(std::min<int64_t>(h, kMaxWindowSide)));
-  SetNumber(windowWidthEdit_, width());
-  SetNumber(windowHeightEdit_, height());
+  Show(copiesEdit_, copies_, width());
+  Show(pageGeometryEdits_[0], pageGeometry_[0], height());
   sizeLabel_->setText(U(SizeText("： ", g.byteCount).c_str()));
   return g;
 }
@@ -291,14 +341,14 @@ void Tnvf::Button2Click() {
   hooks.prepared = [this](const Plan& plan) {
     SaveHexCopy(plan.bytes);
     if (plan.choice.channel() == Channel::Network)
-      SetNumber(widthEdit_, static_cast<int64_t>(plan.bytes.size()));
+      Show(filledWidthEdit_, filledWidth_, static_cast<int64_t>(plan.bytes.size()));
   };
   Run(
       "nv-logo-store",
       [this] {
         Values v = PictureValues();
-        v.Set("crop", Text(cropEdit_));
-        v.Set("threshold", Text(thresholdEdit_));
+        v.Set("crop", crop_.Text());
+        v.Set("threshold", threshold_.Text());
         return v;
       },
       hooks);
@@ -322,7 +372,7 @@ void Tnvf::Button5Click() { Run("nv-logo-clear"); }
 void Tnvf::Button8Click() {
   RunHooks hooks;
   hooks.prepared = [this](const Plan& plan) {
-    const DownloadSize s = DefinedBitmapSize(ImagePicture(), StrToInt(Text(cropEdit_)));
+    const DownloadSize s = DefinedBitmapSize(ImagePicture(), crop_.Int());
     sizeLabel_->setText(U(SizeText(": ", s.x * s.y).c_str()));
     dialogs().ShowMessage(kDefineDone);
     SaveHexCopy(plan.bytes);
@@ -331,7 +381,7 @@ void Tnvf::Button8Click() {
       "bit-image-define",
       [this] {
         Values v = PictureValues();
-        v.Set("crop", Text(cropEdit_));
+        v.Set("crop", crop_.Text());
         return v;
       },
       hooks);
@@ -341,8 +391,8 @@ void Tnvf::Button9Click() { Run("bit-image-print"); }
 
 void Tnvf::Button10Click() { Run("bit-image-print-named"); }
 
-// Edit2 holds the run of zero bytes and Edit3 the copies; the edits after
-// them show the page's geometry, and Edit2 counts on as each copy has gone
+// The zero run and the copies are read as the click starts; the geometry
+// shows in Edit4 … Edit8, and the zero run counts on as each copy has gone
 // out. The port stays open for all copies; Ethernet, which the page was not
 // written for, gets one connection per copy.
 void Tnvf::Button4Click() {
@@ -350,25 +400,25 @@ void Tnvf::Button4Click() {
   hooks.prepared = [this](const Plan&) {
     const int height = ImagePicture().height;
     const RasterGeometry g = ConversionGeometry(RasterPath::TestPage, ImagePicture().width, height, 0);
-    SetNumber(windowHeightEdit_, g.xL);
-    SetNumber(widthHighEdit_, g.xH);
-    SetNumber(heightLowEdit_, height % 256);
-    SetNumber(heightHighEdit_, height / 256);
-    SetNumber(pictureBytesEdit_, int64_t{g.xL + 256 * g.xH} * (height % 256 + 256 * (height / 256)));
+    const int64_t shown[] = {g.xL, g.xH, height % 256, height / 256,
+                             int64_t{g.xL + 256 * g.xH} * (height % 256 + 256 * (height / 256))};
+    for (size_t i = 0; i < pageGeometry_.size(); ++i) Show(pageGeometryEdits_[i], pageGeometry_[i], shown[i]);
   };
   hooks.afterCopy = [this](int) { LiveLink::OnInterfaceThread([this] { CountCopy(); }); };
   Run(
       "test-page",
       [this] {
         Values v = PictureValues();
-        v.Set("zero-run", Text(heightEdit_));
-        v.Set("copies", Text(windowWidthEdit_));
+        v.Set("zero-run", zeroRun_.Text());
+        v.Set("copies", copies_.Text());
         return v;
       },
       hooks);
 }
 
-void Tnvf::CountCopy() { SetNumber(heightEdit_, int64_t{StrToInt(Text(heightEdit_))} + 1); }
+void Tnvf::CountCopy() {
+  if (const auto run = zeroRun_.Number()) Show(zeroRunEdit_, zeroRun_, *run + 1);
+}
 
 void Tnvf::ListingClick(bool scrambled) {
   const RasterGeometry g =
@@ -385,7 +435,7 @@ void Tnvf::Button6Click() { ListingClick(false); }
 void Tnvf::Button7Click() { ListingClick(true); }
 
 void Tnvf::Button11Click() {
-  Run("send-file", [this] { return Values({{"file", Text(exportFileEdit_)}}); });
+  Run("send-file", [this] { return Values({{"file", exportFile_}}); });
 }
 
 }  // namespace printset

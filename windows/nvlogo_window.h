@@ -9,10 +9,12 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "actions/action.h"
 #include "core/bytes.h"
@@ -59,6 +61,32 @@ class Tnvf : public QWidget {
  public:
   explicit Tnvf(LiveLink& link, QWidget* parent = nullptr);
 
+  // The picture the conversions read: as its file holds it while every
+  // option is off.
+  const Picture& ImagePicture() const { return *ImageShared(); }
+
+  // The file dialog of the open button (BitBtn1).
+  TOpenDialog OpenDialog1;
+
+ private:
+  // A whole number of the window's state that a hidden edit shows and a
+  // script may type: the number, or the typed text that is none, which the
+  // click reading it refuses as the number conversion does.
+  class WorkingNumber {
+   public:
+    WorkingNumber(int64_t number = 0) : value_(number) {}
+    // What was typed: a number where StrToInt reads one, else the text.
+    static WorkingNumber Read(const std::string& text);
+    std::optional<int64_t> Number() const;
+    // The number; raises the conversion error for a text that is none.
+    int Int() const;
+    // As a row reads it: the number in decimal, or the text as typed.
+    std::string Text() const;
+
+   private:
+    std::variant<int64_t, std::string> value_;
+  };
+
   // Handlers, named after their buttons.
   void BitBtn1Click();
   void Button1Click();
@@ -73,22 +101,21 @@ class Tnvf : public QWidget {
   void Button10Click();
   void Button11Click();
 
-  // When hcb is ticked, the bytes go to the export file named in Edit9.
+  // When hcb is ticked, the bytes go to the export file.
   void SaveHexCopy(const ByteString& bytes);
 
-  // The picture the conversions read: as its file holds it while every
-  // option is off.
-  const Picture& ImagePicture() const { return *ImageShared(); }
-  // The same, shared with the rows a click runs: no copy per click.
+  // The same picture, shared with the rows a click runs: no copy per click.
   const std::shared_ptr<const Picture>& ImageShared() const { return prepared_ ? prepared_ : ShownShared(); }
   // The picture Image1 shows: as loaded, fitted when asked.
   const Picture& ShownPicture() const { return *ShownShared(); }
   const std::shared_ptr<const Picture>& ShownShared() const { return fitted_ ? fitted_ : loaded_; }
 
-  // The file dialog of the open button (BitBtn1).
-  TOpenDialog OpenDialog1;
+  // The edit shows `value`, and what is typed there becomes it; `typed`
+  // follows a change.
+  void Mirror(QLineEdit* edit, WorkingNumber& value, std::function<void()> typed = {});
+  // Sets a working value and the edit that shows it.
+  static void Show(QLineEdit* edit, WorkingNumber& value, int64_t number);
 
- private:
   // Applies the options to `loaded` and shows the result; nothing changes
   // when they cannot apply.
   void SetPicture(Picture loaded);
@@ -127,31 +154,40 @@ class Tnvf : public QWidget {
   QPushButton* defineBitmapButton_;      // defines the picture as a downloaded bitmap
   QPushButton* printNamedButton_;        // prints the downloaded bitmap with a name line
   QPushButton* printFourWaysButton_;     // prints the downloaded bitmap in its four modes
-  QPushButton* testPageButton_;          // prints the test page, windowWidthEdit_ copies of it
+  QPushButton* testPageButton_;          // prints the test page, copies_ copies of it
   QPushButton* listingButton_;           // writes the NV logo command as a ".db" listing
   QPushButton* scrambledListingButton_;  // the same listing, scrambled
   QPushButton* sendFileButton_;          // sends the export file to the printer
   QCheckBox* hexCopyBox_;                // when ticked, results also go to the export file
-  QLineEdit* exportFileEdit_;            // name of the export file
-  QLineEdit* thresholdEdit_;             // dot threshold of the NV logo download
-  QLineEdit* cropEdit_;                  // crop offset: columns left out at the picture's left
-  // Working values, hidden: what the loader and the commands leave there,
-  // and the test page's two inputs.
-  QLineEdit* widthEdit_;         // width in dots after the white fill; an Ethernet download's byte count
-  QLineEdit* heightEdit_;        // height after the fill; the test page's run of zero bytes, +1 a copy
-  QLineEdit* windowWidthEdit_;   // window width after loading; copies of the test page
-  QLineEdit* windowHeightEdit_;  // window height after loading; the test page's width units, low byte
-  QLineEdit* widthHighEdit_;     // the test page's width units, high byte
-  QLineEdit* heightLowEdit_;     // the test page's height, low byte
-  QLineEdit* heightHighEdit_;    // the test page's height, high byte
-  QLineEdit* pictureBytesEdit_;  // the test page's picture size in bytes
-  std::array<QLabel*, 8>
-      editCaptions_;  // Label2 … Label9: "E1" … "E8", captions of widthEdit_ … pictureBytesEdit_
+  QLineEdit* exportFileEdit_;            // shows exportFile_
+  QLineEdit* thresholdEdit_;             // shows threshold_
+  QLineEdit* cropEdit_;                  // shows crop_
+  // The edits of the working values, hidden; each shows its value below.
+  QLineEdit* filledWidthEdit_;
+  QLineEdit* zeroRunEdit_;
+  QLineEdit* copiesEdit_;
+  std::array<QLineEdit*, 5> pageGeometryEdits_;  // Edit4 … Edit8
+  std::array<QLabel*, 8> editCaptions_;  // Label2 … Label9: "E1" … "E8", captions of Edit1 … Edit8
 
   OptionsPanel* options_;  // fit, conversion and invert, applied before the conversion
   PreviewPane* preview_;   // the dots the download would send, and their count
 
   LiveLink& link_;
+
+  // The window's working values, which the hidden edits show.
+  // Width in dots after the white fill; a network download's byte count.
+  WorkingNumber filledWidth_;
+  // The test page's zero bytes, one more after each copy; a load sets the
+  // filled height.
+  WorkingNumber zeroRun_;
+  // Copies of the test page; a load sets the window's width.
+  WorkingNumber copies_;
+  // The test page's width units (low, high byte), height (low, high byte)
+  // and picture bytes; a load sets the first to the window's height.
+  std::array<WorkingNumber, 5> pageGeometry_;
+  std::string exportFile_;   // the export file's name
+  WorkingNumber threshold_;  // dot threshold of the NV logo download
+  WorkingNumber crop_;       // columns left out at the picture's left
   // Decoded once, then fitted and converted as the options ask; each step
   // is held only when it changes the picture. Shared, never copied: a
   // click hands the picture to its row as it is.

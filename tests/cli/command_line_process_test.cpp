@@ -15,6 +15,7 @@
 #include "actions/words.h"
 #include "cli/subcommands.h"
 #include "tests/support/files.h"
+#include "tests/support/own_hosts.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tcp_listener.h"
@@ -27,13 +28,14 @@ namespace {
 class CommandLine : public ::testing::Test {
  protected:
   // printset with the words; LPT1 leads to the test's file, every other
-  // port nowhere unless env maps it.
-  ProcessRun Run(std::vector<std::string> words, std::vector<std::string> env = {}) {
+  // port nowhere unless env maps it. With `hosts`, it looks names up there.
+  ProcessRun Run(std::vector<std::string> words, std::vector<std::string> env = {},
+                 const OwnHosts* hosts = nullptr) {
     words.insert(words.begin(), PRINTSET_BINARY);
     env.push_back("PRINTSET_LPT1=" + lpt1_.string());
     for (const char* name : {"LPT2", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"})
       env.push_back(std::string("PRINTSET_") + name + "=/nonexistent/printset-test/" + name);
-    return RunProcess(words, env, temp_.Path());
+    return RunProcess(hosts ? hosts->Wrap(words) : words, env, temp_.Path());
   }
 
   static std::vector<QJsonObject> JsonLines(const std::string& out) {
@@ -112,7 +114,7 @@ TEST_F(CommandLine, ABadCommandLineSaysWhatIsAllowedAndSendsNothing) {
       {{"print-spede"}, "did you mean 'print-speed'?"},
       {{"cut", "--port", "COM9"}, "the ports are: LPT1|LPT2|COM1|"},
       {{"cut", "--port", "COM3", "--baud", "1234"}, "the rates are: 2400|4800|"},
-      {{"cut", "--baud", "9600"}, "--baud applies to COM ports only, not LPT1"},
+      {{"cut", "--baud", "9600"}, "--baud applies to COM ports only; name one with --port"},
       {{"cut", "--ip", "127.0.0.1", "--baud", "9600"}, "--baud applies to COM ports only, not Ethernet"},
       {{"cut", "--port", "COM3", "--ip", "127.0.0.1"},
        "--ip needs Ethernet, but --port COM3 is a serial port"},
@@ -144,6 +146,76 @@ TEST_F(CommandLine, ABadCommandLineSaysWhatIsAllowedAndSendsNothing) {
   }
 }
 
+// A target the run refuses, the dry run refuses in the same words: the
+// reading of targets happens before either, and neither sends a byte.
+TEST_F(CommandLine, ADryRunRefusesTheTargetsARunRefuses) {
+  std::ofstream(temp_.Path() / "p.profile") << "cut\n";
+  const std::string profile = (temp_.Path() / "p.profile").string();
+  const struct {
+    std::vector<std::string> words;
+    const char* err;
+  } cases[] = {
+      {{"cut", "--ip", "127.000.000.010"},
+       "--ip: '127.000.000.010' is no printer's address (no leading zeros, not 0.x.x.x)"},
+      {{"cut", "--ip", "0.0.0.0"}, "--ip: '0.0.0.0' is no printer's address (no leading zeros, not 0.x.x.x)"},
+      {{"cut", "--ip", "127.0.0.1:9100"}, "--ip: '127.0.0.1:9100' is not an IPv4 address or a host name"},
+      {{"cut", "--ip", "127.1"}, "--ip: '127.1' is not an IPv4 address or a host name"},
+      {{"cut", "--baud", "9600"}, "--baud applies to COM ports only; name one with --port"},
+      {{"cut", "--port", "COM3", "--baud", "96000"},
+       "'96000' is not a rate; the rates are: 2400|4800|9600|19200|38400|57600|115200"},
+      {{"apply", profile, "--ip", "127.0.0.1:0"},
+       "--ip: '0' in '127.0.0.1:0' is not a TCP port (1 to 65535)"},
+      {{"apply", profile, "--ip", "127.0.0.1:65536"},
+       "--ip: '65536' in '127.0.0.1:65536' is not a TCP port (1 to 65535)"},
+      {{"apply", profile, "--ip", "127.000.000.010"},
+       "--ip: '127.000.000.010' is no printer's address (no leading zeros, not 0.x.x.x)"},
+      {{"apply", profile, "--ip", "0.0.0.0:9100"},
+       "--ip: '0.0.0.0' is no printer's address (no leading zeros, not 0.x.x.x)"},
+      {{"apply", profile, "--ip", "COM3"}, "--ip: 'COM3' is not an IPv4 address or host name[:PORT]"},
+  };
+  for (const auto& c : cases) {
+    for (const bool dry : {false, true}) {
+      std::vector<std::string> words = c.words;
+      if (dry) words.push_back("--dry-run");
+      SCOPED_TRACE(words[2] + (dry ? " --dry-run" : ""));
+      const ProcessRun run = Run(words);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.err, "printset: " + std::string(c.err) + "\n");
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  EXPECT_TRUE(NothingSent());
+}
+
+// --ip takes a host name, looked up once in the test's own hosts file and
+// never through DNS: the send goes to its address, and a name without one
+// is refused before anything is sent, in a dry run as in a run.
+TEST_F(CommandLine, AHostNameOnIpIsLookedUpOnce) {
+  const OwnHosts hosts(temp_.Path(), "127.0.0.1 till-a.test\n127.0.0.61 till-b.test till-b\n");
+  if (!hosts.Unavailable().empty()) GTEST_SKIP() << hosts.Unavailable();
+  TcpListener listener;
+  const ProcessRun sent = Run({"led-amount", "42.50", "--ip", "till-a.test"},
+                              {"PRINTSET_NET_PORT=" + std::to_string(listener.Port())}, &hosts);
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  ASSERT_TRUE(listener.WaitForClosed(1, 5s));
+  EXPECT_EQ(HexDump(listener.AllReceived()), "1B 51 41 34 32 2E 35 30 0D");
+
+  const auto dry = JsonLines(Run({"cut", "--ip", "till-b", "--dry-run", "--report", "json"}, {}, &hosts).out);
+  ASSERT_EQ(dry.size(), 1u);
+  EXPECT_EQ(dry[0]["target"].toString(), "127.0.0.61:9100");
+
+  for (const bool dryRun : {false, true}) {
+    std::vector<std::string> words = {"cut", "--ip", "nowhere.test"};
+    if (dryRun) words.push_back("--dry-run");
+    const ProcessRun refused = Run(words, {}, &hosts);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err,
+              "printset: --ip: 'nowhere.test' has no IPv4 address (Name or service not known)\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  EXPECT_TRUE(NothingSent());
+}
+
 TEST_F(CommandLine, SendsToAFileAPseudoTerminalAndAListener) {
   const ProcessRun toFile = Run({"density", "dark"});
   EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
@@ -171,7 +243,7 @@ TEST_F(CommandLine, NoticesAndErrorsExitWithOne) {
   const ProcessRun parallel = Run({"serial-baud", "38400"});
   EXPECT_EQ(parallel.exitCode, 1);
   EXPECT_EQ(parallel.out, "");
-  EXPECT_EQ(parallel.err, "printset: serial-baud needs a COM port or Ethernet, not LPT1\n");
+  EXPECT_EQ(parallel.err, "printset: serial-baud needs a COM port or Ethernet, not the default port LPT1\n");
   EXPECT_TRUE(NothingSent());
 
   const ProcessRun refused = Run({"cut", "--port", "Ethernet", "--ip", "127.0.0.1"},
@@ -217,7 +289,8 @@ TEST_F(CommandLine, ReportJsonGivesOneObjectPerLine) {
   const auto notice = JsonLines(noticeRun.out);
   ASSERT_EQ(notice.size(), 1u);
   EXPECT_EQ(notice[0]["outcome"].toString(), "refused");
-  EXPECT_EQ(notice[0]["error"].toString(), "serial-baud needs a COM port or Ethernet, not LPT1");
+  EXPECT_EQ(notice[0]["error"].toString(),
+            "serial-baud needs a COM port or Ethernet, not the default port LPT1");
 }
 
 // The manual lists every action the program knows.

@@ -16,6 +16,7 @@
 #include "tests/printer/printer_process.h"
 #include "tests/support/files.h"
 #include "tests/support/hex.h"
+#include "tests/support/own_hosts.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/tcp_listener.h"
 
@@ -38,6 +39,18 @@ class Fleet : public ::testing::Test {
   };
   Result Printset(std::vector<std::string> words, std::vector<std::string> env = {}) {
     PrinterProcess p(std::move(words), std::move(env), PRINTSET_BINARY);
+    Result r;
+    r.out = p.ReadToEnd();
+    r.exitCode = p.Wait();
+    return r;
+  }
+  // The same, looking host names up in `hosts` alone.
+  Result Printset(const OwnHosts& hosts, std::vector<std::string> words) {
+    words.insert(words.begin(), PRINTSET_BINARY);
+    words = hosts.Wrap(words);
+    const std::string program = words.front();
+    words.erase(words.begin());
+    PrinterProcess p(std::move(words), {}, program);
     Result r;
     r.out = p.ReadToEnd();
     r.exitCode = p.Wait();
@@ -113,7 +126,8 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
       {"status\n", nullptr, "p.profile:1: status asks the printer"},
       {"# nothing\n", nullptr, "the profile has no action line"},
       {"cut\n", "a 127.0.0.1:1\na 127.0.0.1:2\n", "i.txt:2: the name a is taken by "},
-      {"cut\n", "a 10.0.0\n", "i.txt:1: '10.0.0' is not an IPv4 address[:PORT], a port or a device path"},
+      {"cut\n", "a 10.0.0\n",
+       "i.txt:1: '10.0.0' is not an IPv4 address or host name[:PORT], a port or a device path"},
       {"cut\n", "a 127.0.0.1:70000\n", "i.txt:1: "},
       {"cut\n", "a 127.0.0.1 --baud 9600\n", "i.txt:1: --baud applies to serial ports only"},
       // One printer under two names would get the profile twice at once.
@@ -167,6 +181,102 @@ TEST_F(Fleet, ADevicePathWithARateIsASerialPrinter) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(HexDump(line.Read(std::chrono::seconds(20), 8)), "1F 1B 1F 60 04 05 06 77");
   EXPECT_NE(run.out.find("kitchen " + line.SlavePath() + ": applied"), std::string::npos) << run.out;
+}
+
+// A failure names the device path the inventory gave, never the port it
+// stands in for.
+TEST_F(Fleet, AFailureNamesTheDeviceAsWritten) {
+  const std::string serial = Path("gone-tty"), parallel = Path("gone-lp");
+  const struct {
+    const char* profile;
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {"density dark\n", "kitchen " + serial + " --baud 9600\n",
+       "kitchen " + serial + ": failed at line 1 .*: cannot open " + serial + ": No such file or directory"},
+      {"density dark\n", "back " + parallel + "\n",
+       "back " + parallel + ": failed at line 1 .*: cannot open " + parallel + ": No such file or directory"},
+      {"serial-baud 9600\n", "back " + parallel + "\n",
+       "back " + parallel + ": failed at line 1 .*: serial-baud needs a COM port or Ethernet, not " +
+           parallel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Write("p.profile", c.profile);
+    Write("i.txt", c.line);
+    const Result run = Printset({"apply", Path("p.profile"), "--inventory", Path("i.txt")});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(c.says))) << run.out;
+    EXPECT_EQ(run.out.find("COM1"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("LPT1"), std::string::npos) << run.out;
+  }
+}
+
+// An inventory of host names, each looked up once in the test's own hosts
+// file and never through DNS: every printer gets the profile at its
+// address, and the lines name each as written with the address it had. A
+// name without an address, or a second name for one printer, is refused
+// naming its line before anything is sent.
+TEST_F(Fleet, AnInventoryOfHostNamesApplies) {
+  const OwnHosts hosts(temp_.Path(),
+                       "127.0.0.51 till-a.shop.test till-a\n127.0.0.52 till-b.shop.test\n"
+                       "127.0.0.1 spare.shop.test\n");
+  if (!hosts.Unavailable().empty()) GTEST_SKIP() << hosts.Unavailable();
+  PrinterProcess printers({"--headless", "--listen", "127.0.0.51:0", "--listen", "127.0.0.52:0"});
+  const std::string a = printers.ReadUntil(std::regex("\nlistening on 127\\.0\\.0\\.51:(\\d+)\n"))[1].str();
+  const std::string b = printers.ReadUntil(std::regex("\nlistening on 127\\.0\\.0\\.52:(\\d+)\n"))[1].str();
+  ASSERT_FALSE(a.empty() || b.empty()) << printers.Text();
+  Write("names.txt", "front till-a.shop.test:" + a + "\nback  till-b.shop.test:" + b + "\n");
+  const Result run = Printset(hosts, {"apply", Path("shop.profile"), "--inventory", Path("names.txt")});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("front till-a.shop.test:" + a + " (127.0.0.51): applied, confirmed"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("back till-b.shop.test:" + b + " (127.0.0.52): applied, confirmed"),
+            std::string::npos)
+      << run.out;
+  for (const std::string& at : {"127.0.0.51:" + a, "127.0.0.52:" + b})
+    for (const char* logged : {"print speed 300 mm/s", "print density dark"})
+      EXPECT_FALSE(printers
+                       .ReadUntil(std::regex("\\[" + std::regex_replace(at, std::regex("\\."), "\\.") +
+                                             "\\] [^\n]*" + logged))
+                       .empty())
+          << at << " " << logged << "\n"
+          << printers.Text();
+
+  // On the command line too, a short name of the hosts file as well.
+  TcpListener spare(kAnswers);
+  const Result one = Printset(
+      hosts, {"apply", Path("shop.profile"), "--ip", "spare.shop.test:" + std::to_string(spare.Port())});
+  EXPECT_EQ(one.exitCode, 0) << one.out;
+  EXPECT_TRUE(spare.WaitForClosed(3, 20s));
+
+  TcpListener untouched;
+  const std::string u = std::to_string(untouched.Port());
+  const struct {
+    std::string inventory;
+    std::string says;
+  } refused[] = {
+      {"spare spare.shop.test:" + u + "\nlost nowhere.test\n",
+       "i.txt:2: 'nowhere.test' has no IPv4 address (Name or service not known)"},
+      {"spare spare.shop.test:" + u + "\nagain 127.0.0.1:" + u + "\n",
+       "i.txt:2: 127.0.0.1:" + u + " is the printer of " + Path("i.txt") + ":1 too"},
+      {"spare 127.0.0.1:" + u + "\nagain spare.shop.test:" + u + "\n",
+       "i.txt:2: spare.shop.test:" + u + " (127.0.0.1) is the printer of " + Path("i.txt") + ":1 too"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.inventory);
+    Write("i.txt", c.inventory);
+    for (const bool dry : {false, true}) {
+      std::vector<std::string> words = {"apply",       Path("shop.profile"), "--inventory",
+                                        Path("i.txt"), "--report",           "json"};
+      if (dry) words.push_back("--dry-run");
+      const Result bad = Printset(hosts, words);
+      EXPECT_EQ(bad.exitCode, 2) << bad.out;
+      EXPECT_NE(bad.out.find(c.says), std::string::npos) << bad.out;
+    }
+  }
+  EXPECT_FALSE(untouched.WaitForAccepted(1, 100ms));
 }
 
 TEST_F(Fleet, APrinterStopsAtItsFirstFailureAndTheOthersGoOn) {

@@ -106,10 +106,10 @@ class PrinterWindowsTest : public ::testing::Test {
 
 TEST_F(PrinterWindowsTest, NvLogoDownloadAndPrintOverTheSerialPort) {
   UsePty();
-  w.nvf->Button2Click();
+  Named<QPushButton>(*w.nvf, "Button2")->click();
   WaitUntil([](const Model& m) { return m.nvImages().size() == 1; });
   Named<TRadioGroup>(*w.nvf, "RadioGroup1")->SetItemIndex(1);  // double width
-  w.nvf->Button3Click();
+  Named<QPushButton>(*w.nvf, "Button3")->click();
   WaitUntil([](const Model& m) { return m.counters().nvPrints == 1; });
 
   const Bitmap logo = LogoDots(56);
@@ -131,7 +131,7 @@ TEST_F(PrinterWindowsTest, NvLogoDownloadAndPrintOverTheSerialPort) {
 
 TEST_F(PrinterWindowsTest, NvLogoOverTcpAndTheMainWindowsPrintButton) {
   UseTcp();
-  w.nvf->Button2Click();
+  Named<QPushButton>(*w.nvf, "Button2")->click();
   WaitForJobs(0, 1);
   EXPECT_EQ(boxes.messages, std::vector<std::string>{kDownloadDone});
   // The main window's NV logo print goes over the serial port.
@@ -261,7 +261,7 @@ TEST_F(PrinterWindowsTest, BlackMarkOffsetsOverTcp) {
 TEST_F(PrinterWindowsTest, TestPageAndDownloadedImageOverTheSerialPort) {
   UsePty();
   Named<QLineEdit>(*w.nvf, "Edit3")->setText("2");
-  w.nvf->Button4Click();
+  Named<QPushButton>(*w.nvf, "Button4")->click();
   WaitUntil([](const Model& m) { return m.counters().partialCuts == 2; });
   EXPECT_EQ(CountOnPaper(Paper(), LogoDots(49), (576 - 168) / 2), 4);
   // Each copy ends with a cut, and each cut wrote its piece.
@@ -271,8 +271,8 @@ TEST_F(PrinterWindowsTest, TestPageAndDownloadedImageOverTheSerialPort) {
     EXPECT_EQ(CountOnPaper(png, LogoDots(49), (576 - 168) / 2), 2) << page;
   }
 
-  w.nvf->Button8Click();
-  w.nvf->Button10Click();
+  Named<QPushButton>(*w.nvf, "Button8")->click();
+  Named<QPushButton>(*w.nvf, "Button10")->click();
   WaitUntil([](const Model& m) { return m.counters().downloadedPrints == 1; });
   EXPECT_EQ(boxes.messages, std::vector<std::string>{kDefineDone});
   EXPECT_EQ(Read([](const Model& m) { return m.downloaded(); }), LogoDots(56));

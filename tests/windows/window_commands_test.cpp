@@ -122,6 +122,41 @@ TEST_F(NvWindow, TestPageOnTheParallelPort) {
   EXPECT_TRUE(d.errors.empty());
 }
 
+// The zero run and the copies are read as typed, hex too; a text that is
+// none stops the click before anything goes out and stays as typed; the
+// zero run counts on from what was typed.
+TEST_F(NvWindow, TestPageReadsItsInputsAsTyped) {
+  const struct {
+    const char* zeroRun;
+    const char* copies;
+    size_t sent;  // 2864 bytes a copy besides its zero run
+    const char* error;
+    const char* zeroRunAfter;
+  } cases[] = {
+      {"$10", "1", 2864 + 16, nullptr, "17"},
+      {" 2", "$2", 2 * (2864 + 2), nullptr, "4"},
+      {"-3", "1", 2864, nullptr, "-2"},
+      {"abc", "1", 0, "'abc' is not a valid integer value.", "abc"},
+      {"0", "two", 0, "'two' is not a valid integer value.", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zeroRun) + " / " + c.copies);
+    ResetLpt();
+    d.errors.clear();
+    Named<QLineEdit>(nv(), "Edit2")->setText(c.zeroRun);
+    Named<QLineEdit>(nv(), "Edit3")->setText(c.copies);
+    Named<QPushButton>(nv(), "Button4")->click();
+    if (c.error) {
+      EXPECT_EQ(d.errors, std::vector<std::string>{c.error});
+      EXPECT_EQ(Lpt(), kUntouched);
+    } else {
+      EXPECT_TRUE(d.errors.empty());
+      EXPECT_EQ(Lpt().size(), c.sent);
+    }
+    EXPECT_EQ(S(Named<QLineEdit>(nv(), "Edit2")->text()), c.zeroRunAfter);
+  }
+}
+
 TEST_F(NvWindow, TestPageOnASerialPort) {
   PtyPair pty;
   w.devices.Set("COM1", pty.SlavePath());

@@ -26,9 +26,9 @@ options:
   target:
     description:
       - The printer, as an inventory line of C(printset apply) takes it; an
-        IPv4 address with an optional C(:TCPPORT) (9100 by default), a port
-        name such as C(COM3) or C(LPT1), or a device path such as
-        C(/dev/ttyUSB0).
+        IPv4 address or a host name with an optional C(:TCPPORT) (9100 by
+        default), a port name such as C(COM3) or C(LPT1), or a device path
+        such as C(/dev/ttyUSB0).
     type: str
     required: true
   baud:
