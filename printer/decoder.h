@@ -55,6 +55,7 @@ enum class Reach : uint8_t {
 struct Event;
 class Model;
 struct Effect;
+struct SettingRow;
 
 // One command: one row of the table (printer/commands_*.cpp).
 struct CommandEntry {
@@ -67,6 +68,9 @@ struct CommandEntry {
   // What it does to the model; nullptr: nothing.
   void (*apply)(Model&, const Event&, Effect&) = nullptr;
   Reach reach = Reach::InTurn;
+  // A configuration setting's row is made from its data (model.h), which
+  // its words and its effect read.
+  const SettingRow* setting = nullptr;
 };
 
 // The whole table: every row of every kind, in no particular order.
