@@ -108,8 +108,6 @@ class Decoder {
   // End of the job: what is left is reported (runs as they are, a command
   // cut short as Truncated), and offsets start again from 0.
   void Finish(const Sink& sink);
-  // Bytes held back, waiting for the rest of a command.
-  size_t Pending() const { return pending_.size(); }
 
  private:
   // Decodes from the start of buf; returns the count of bytes used.
