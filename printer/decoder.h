@@ -55,6 +55,7 @@ enum class Reach : uint8_t {
 struct Event;
 class Model;
 struct Effect;
+struct SettingRow;
 
 // One command: one row of the table (printer/commands_*.cpp).
 struct CommandEntry {
@@ -67,6 +68,9 @@ struct CommandEntry {
   // What it does to the model; nullptr: nothing.
   void (*apply)(Model&, const Event&, Effect&) = nullptr;
   Reach reach = Reach::InTurn;
+  // A configuration setting's row is made from its data (model.h), which
+  // its words and its effect read.
+  const SettingRow* setting = nullptr;
 };
 
 // The whole table: every row of every kind, in no particular order.
@@ -104,8 +108,6 @@ class Decoder {
   // End of the job: what is left is reported (runs as they are, a command
   // cut short as Truncated), and offsets start again from 0.
   void Finish(const Sink& sink);
-  // Bytes held back, waiting for the rest of a command.
-  size_t Pending() const { return pending_.size(); }
 
  private:
   // Decodes from the start of buf; returns the count of bytes used.

@@ -9,8 +9,6 @@ std::string Units(int units) {
   std::snprintf(mm, sizeof mm, "%+d units (%.2f mm)", units, units * kMotionUnitMm);
   return mm;
 }
-
-std::string Flag(int v) { return v < 0 ? "not set" : v ? "on" : "off"; }
 }  // namespace
 
 Model::Model(int paperWidth, Conditions state, Identity identity)
@@ -51,20 +49,10 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
   const Settings& s = settings_;
   auto add = [&](const char* k, std::string v) { t.emplace_back(k, std::move(v)); };
   add("state", Words(state_));
-  add("print speed", s.speed < 0 ? "not set" : std::to_string(s.speed) + " mm/s");
-  add("print density", s.density < 0       ? "not set"
-                       : s.density == 0x33 ? "light"
-                       : s.density == 0x55 ? "normal"
-                                           : "dark");
-  add("code page t", s.codePage < 0 ? "not set" : std::to_string(s.codePage));
-  add("H parameter T", s.hParameter < 0 ? "not set" : std::to_string(s.hParameter));
-  add("serial baud rate", s.baudRate < 0 ? "not set" : std::to_string(s.baudRate) + " bps");
-  add("emulation", s.emulation < 0 ? "not set" : s.emulation == 0x55 ? "EPSON ESC/POS" : "STAR(Line/T)");
-  add("small font 9×17", Flag(s.smallFont));
-  add("buzzer", Flag(s.buzzer));
-  add("reprint", Flag(s.reprint));
-  add("automatic line feed", Flag(s.autoLineFeed));
-  add("auto disconnect", Flag(s.autoDisconnect));
+  for (const SettingRow& row : SettingRows()) {
+    const int v = s.*row.member;
+    add(row.key, v < 0 ? "not set" : row.Words(v));
+  }
   std::string nv = nv_.empty() ? "empty" : "";
   for (const Bitmap& b : nv_)
     nv += (nv.empty() ? "" : ", ") + std::to_string(b.Width()) + " × " + std::to_string(b.Height()) +

@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,6 +35,42 @@ struct Settings {
   int autoLineFeed = -1;    // 1 on, 0 off
   int autoDisconnect = -1;  // 0 off
 };
+
+// One configuration setting as data (printer/commands_vendor.cpp): its
+// decoder row, its words in the log and its line in Model::Table() are
+// all made from it.
+struct SettingValue {
+  int code;                    // the value bytes as sent (two bytes: high, low)
+  int value;                   // what the setting takes
+  const char* word = nullptr;  // its words; none: the value and the row's unit
+};
+
+// How the bytes after the prefix carry the value, and how it reads.
+enum class SettingForm : uint8_t {
+  Byte,        // one byte; "KEY WORD", "KEY: unknown value 0xNN"
+  ByteThenCr,  // one byte and a CR; "(ends 0xNN, not CR)" when the CR is not there
+  TwoBytes,    // two bytes; "KEY: unknown value 0xNN 0xNN"
+  Code,        // one byte, a code; "KEY WORD (code N)", "KEY: unknown code N"
+  Number,      // one byte, the setting itself; "KEY = N"
+};
+
+struct SettingRow {
+  std::string_view prefix;  // 1F 1B 1F, the function byte and the fixed bytes after it
+  const char* name;         // "1F 1B 1F 96"
+  int Settings::*member;    // what it sets
+  const char* key;          // its name in the table: "print speed"
+  SettingForm form = SettingForm::Byte;
+  std::span<const SettingValue> values = {};  // the values it knows; Number: none
+  const char* unit = "";                      // after a value without words: "mm/s"
+  const char* logKey = nullptr;               // its name in the log when not the key
+
+  uint8_t Params() const { return form == SettingForm::ByteThenCr || form == SettingForm::TwoBytes ? 2 : 1; }
+  // The value's words: "250 mm/s", "light", "on".
+  std::string Words(int value) const;
+};
+
+// Every configuration setting, in the order of Model::Table().
+std::span<const SettingRow> SettingRows();
 
 // The modes ESC @ puts back.
 struct PrintModes {

@@ -1,7 +1,8 @@
 // Every command of the printer's table, with many parameter values and
 // data, through a whole virtual printer: its log lines (the describe text
-// and the notes), its answers, its pages dot for dot and its settings
-// table are pinned by a hash per job in tests/data/printer/commands.golden.
+// and the notes), its answers, its pages dot for dot and the lines of its
+// settings table that the job changed from the printer's start are pinned
+// by a hash per job in tests/data/printer/commands.golden.
 // A job whose hash changed fails; PRINTSET_GOLDEN_DUMP=FILE writes every
 // job's full output to FILE, to compare the outputs before and after a
 // change, and PRINTSET_GOLDEN_UPDATE=1 writes the hashes anew.
@@ -365,12 +366,18 @@ std::vector<Job> StateJobs() {
   };
 }
 
-// One job's whole output: the log, the answers, the pages, the settings.
+// One job's whole output: the log, the answers, the pages, and the lines of
+// the settings table the job changed.
 std::string RunJob(const Job& job) {
   PrinterOptions options;
   options.state = job.state;
   options.recoverAfterMs = 0;
   VirtualPrinter printer(options);
+  std::set<std::pair<std::string, std::string>> start;
+  {
+    std::lock_guard lock(printer.Mutex());
+    for (const auto& line : printer.model().Table()) start.insert(line);
+  }
   std::ostringstream out;
   printer.SetPageSink([&](const Bitmap& b, int number, bool cut) {
     out << "page " << number << (cut ? " cut: " : ": ") << BitmapLine(b) << "\n";
@@ -392,7 +399,10 @@ std::string RunJob(const Job& job) {
   out << "sent " << Hex(sent) << "\n";
   for (const std::string& line : printer.LogFrom(0, nullptr)) out << line << "\n";
   std::lock_guard lock(printer.Mutex());
-  for (const auto& [key, value] : printer.model().Table()) out << key << ": " << value << "\n";
+  // Only what changed, so that a new line of the table changes only the
+  // jobs that set it.
+  for (const auto& [key, value] : printer.model().Table())
+    if (!start.count({key, value})) out << key << ": " << value << "\n";
   out << "roll: " << BitmapLine(printer.model().paper().Roll()) << "\n";
   return out.str();
 }
