@@ -323,9 +323,11 @@ TEST_F(CommandLine, TheHelpNamesEveryCommandAndItsOptions) {
     const ProcessRun help = Run({c.name, "--help"});
     EXPECT_EQ(help.exitCode, 0) << c.name << ": " << help.err;
     EXPECT_NE(help.out.find("Usage: printset " + std::string(c.name)), std::string::npos) << help.out;
-    for (const Parameter& p : c.row().parameters)
-      if (p.optionOnly)
+    for (const Parameter& p : c.row().parameters) {
+      if (p.optionOnly) {
         EXPECT_NE(help.out.find("--" + p.name), std::string::npos) << c.name << " --" << p.name;
+      }
+    }
   }
   for (const Parameter& p : RunParameters())
     EXPECT_NE(top.out.find("--" + p.name), std::string::npos) << p.name;
