@@ -241,7 +241,7 @@ std::string ScriptRunner::Do(const std::string& rest) {
     out_ << "status: " << result.verdict << std::endl;
     return {};
   }
-  const std::string port = windows_.Form1->PortText();
+  const RecordPlace port = PlaceOfLink(windows_.Form1->Link().Link(), windows_.Form1->PortText(), "");
   JsonObject record = result.run.verdict
                           ? StatusCheckJson(action.id, port, *result.run.verdict, result.run.replyDigits)
                           : StatusJson(action.id, port, *result.run.status);

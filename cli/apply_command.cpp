@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <ostream>
 
@@ -120,17 +121,17 @@ std::string Line(const PrinterResult& r, bool asked) {
 }
 
 JsonObject PrinterJson(const PrinterResult& r, bool asked) {
-  return {{"type", "printer"},
-          {"name", r.printer->name},
-          {"target", r.printer->target},
-          {"outcome", PrinterOutcomeWord(r.outcome)},
-          {"delivery", Delivery(r, asked)},
-          {"line", r.line ? JsonValue(r.line->number) : JsonValue()},
-          {"where", r.line ? JsonValue(r.line->where) : JsonValue()},
-          {"bytes", r.bytes},
-          {"seconds", r.seconds},
-          {"reason", r.reason.empty() ? JsonValue() : JsonValue(r.reason)},
-          {"warning", r.warning.empty() ? JsonValue() : JsonValue(r.warning)}};
+  JsonObject record{{"type", "printer"}, {"name", r.printer->name}};
+  SetPlace(record, r.place);
+  record.Set("outcome", PrinterOutcomeWord(r.outcome));
+  record.Set("delivery", Delivery(r, asked));
+  record.Set("line", r.line ? JsonValue(r.line->number) : JsonValue());
+  record.Set("where", r.line ? JsonValue(r.line->where) : JsonValue());
+  record.Set("bytes", r.bytes);
+  record.Set("seconds", r.seconds);
+  record.Set("reason", r.reason.empty() ? JsonValue() : JsonValue(r.reason));
+  record.Set("warning", r.warning.empty() ? JsonValue() : JsonValue(r.warning));
+  return record;
 }
 
 int Bad(const std::string& why, bool json, std::ostream& out, std::ostream& err) {
@@ -253,34 +254,29 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
       ApplyFleet(profile, printers, c->options, DeviceMap::FromEnvironment(), cancel, hooks);
   if (progress) err << "\r\x1b[K" << std::flush;
 
-  int counts[6] = {};
+  std::map<PrinterOutcome, int> counts;
   int confirmed = 0, warned = 0;
   for (const PrinterResult& r : results) {
-    ++counts[static_cast<int>(r.outcome)];
+    ++counts[r.outcome];
     if (r.outcome == PrinterOutcome::Applied && r.confirmed) ++confirmed;
     if (!r.warning.empty()) ++warned;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int applied = counts[0], dryRun = counts[1], failed = counts[2], skipped = counts[3],
-            interrupted = counts[4], notStarted = counts[5];
+  const int applied = counts[PrinterOutcome::Applied], dryRun = counts[PrinterOutcome::DryRun],
+            cancelled = counts[PrinterOutcome::Cancelled], notStarted = counts[PrinterOutcome::NotStarted];
   if (json) {
-    WriteRecordLine(out, JsonObject{{"type", "summary"},
-                                    {"action", "apply"},
-                                    {"applied", applied},
-                                    {"dry-run", dryRun},
-                                    {"failed", failed},
-                                    {"skipped", skipped},
-                                    {"interrupted", interrupted},
-                                    {"not-started", notStarted},
-                                    {"seconds", seconds}});
+    // Each count under its printers' outcome word.
+    JsonObject summary{{"type", "summary"}, {"action", "apply"}};
+    for (PrinterOutcome o : kPrinterOutcomes) summary.Set(PrinterOutcomeWord(o), counts[o]);
+    summary.Set("seconds", seconds);
+    WriteRecordLine(out, summary);
   } else {
     if (c->options.dryRun)
       out << dryRun << " dry run";
     else
       out << applied << " applied";
-    out << ", " << failed << " failed, " << skipped << " skipped";
-    if (interrupted || notStarted)
-      out << ", " << interrupted << " interrupted, " << notStarted << " not started";
+    out << ", " << counts[PrinterOutcome::Failed] << " failed, " << counts[PrinterOutcome::Skipped] << " skipped";
+    if (cancelled || notStarted) out << ", " << cancelled << " cancelled, " << notStarted << " not started";
     out << " in " << Seconds(seconds);
     // What the count of applied printers rests on, after it.
     if (confirming && applied > 0) out << "; " << confirmed << " confirmed";
@@ -288,7 +284,7 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
     out << std::endl;
   }
   if (signals.Signal()) {
-    err << "printset: " << (signals.Signal() == SIGTERM ? "terminated" : "interrupted") << ": " << interrupted
+    err << "printset: " << (signals.Signal() == SIGTERM ? "terminated" : "interrupted") << ": " << cancelled
         << " printers cut short, " << notStarted << " not started; each is named above" << std::endl;
     return signals.ExitCode();
   }

@@ -186,17 +186,17 @@ int RunDiscoverCommand(const std::vector<std::string>& words, std::ostream& out,
   }
   for (const FoundPrinter& p : scan.found) {
     if (json) {
-      WriteRecordLine(out, JsonObject{{"type", "found"},
-                                      {"action", "discover"},
-                                      {"address", AddressText(p.address)},
-                                      {"port", p.tcpPort},
-                                      {"printer", p.answered},
-                                      {"model", p.identity.model},
-                                      {"serial", p.identity.serial},
-                                      {"firmware", p.identity.firmware},
-                                      {"maker", p.identity.maker},
-                                      {"status", p.answered ? JsonValue(StatusWord(p.status)) : JsonValue()},
-                                      {"ready", p.status.Ready()}});
+      JsonObject record{{"type", "found"}, {"action", "discover"}, {"address", AddressText(p.address)}};
+      // The target as a send record names it, port and all.
+      SetPlace(record, {"Ethernet", "network", AddressText(p.address) + ":" + std::to_string(p.tcpPort), 0});
+      record.Set("printer", p.answered);
+      record.Set("model", p.identity.model);
+      record.Set("serial", p.identity.serial);
+      record.Set("firmware", p.identity.firmware);
+      record.Set("maker", p.identity.maker);
+      record.Set("status", p.answered ? JsonValue(StatusWord(p.status)) : JsonValue());
+      record.Set("ready", p.status.Ready());
+      WriteRecordLine(out, record);
     } else if (!p.answered && !c->inventory) {
       out << Target(p) << "  " << NoPrinterAnswerText(p.tcpPort) << '\n';
     }

@@ -160,14 +160,14 @@ int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out
   }
   if (result.verdict) {
     if (c.json)
-      WriteRecordLine(out, StatusCheckJson(id, c.port, *result.verdict, result.replyDigits));
+      WriteRecordLine(out, StatusCheckJson(id, run.record, *result.verdict, result.replyDigits));
     else
       out << id << ": " << VerdictWord(result.verdict->verdict) << std::endl;
     return result.verdict->verdict == Verdict::Online ? 0 : 1;
   }
   if (result.status) {
     if (c.json) {
-      WriteRecordLine(out, StatusJson(id, c.port, *result.status));
+      WriteRecordLine(out, StatusJson(id, run.record, *result.status));
     } else {
       for (const std::string& line : StatusLines(*result.status)) out << line << '\n';
     }
@@ -175,7 +175,7 @@ int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out
   }
   if (result.identity) {
     if (c.json) {
-      WriteRecordLine(out, IdentityJson(id, c.port, *result.identity));
+      WriteRecordLine(out, IdentityJson(id, run.record, *result.identity));
     } else {
       for (const std::string& line : IdentityLines(*result.identity)) out << line << '\n';
     }

@@ -28,7 +28,7 @@ int WatchStatus(const ActionCommand& c, PrinterLink& link, const RunRequest& req
       if (now != last) {
         if (!error.empty()) err << "printset: " << error << std::endl;
         if (c.json)
-          WriteRecordLine(out, StatusJson(c.action->id, c.port, status));
+          WriteRecordLine(out, StatusJson(c.action->id, run.record, status));
         else
           out << StatusSummary(status) << std::endl;
       }

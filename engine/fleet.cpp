@@ -70,15 +70,28 @@ void ForEachLine(const std::string& text, F f) {
   }
 }
 
-PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, const FleetOptions& options,
-                       const DeviceMap& base, Transfer& cancel) {
+// The machine's devices with the printer's own TCP port and device path.
+DeviceMap DevicesOf(const FleetPrinter& printer, const DeviceMap& base) {
+  DeviceMap devices = base;
+  devices.SetNetPort(printer.netPort);
+  if (!printer.device.empty()) devices.SetPath(printer.port, printer.device);
+  return devices;
+}
+
+// A result before its printer is begun: not started, and where it is.
+PrinterResult Unstarted(const FleetPrinter& printer, const DeviceMap& base) {
   PrinterResult result;
   result.printer = &printer;
+  result.place = PlannedPlace(printer.Choice(), DevicesOf(printer, base), printer.port);
+  return result;
+}
+
+PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, const FleetOptions& options,
+                       const DeviceMap& base, Transfer& cancel) {
+  PrinterResult result = Unstarted(printer, base);
   if (cancel.Cancelled()) return result;
   const auto start = Clock::now();
-  LinkStack stack(base);
-  stack.Devices().SetNetPort(printer.netPort);
-  if (!printer.device.empty()) stack.Devices().SetPath(printer.port, printer.device);
+  LinkStack stack(DevicesOf(printer, base));
   if (options.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options.connectTimeout);
   PrinterLink& link = stack.Link();
   const ChannelChoice choice = printer.Choice();
@@ -118,7 +131,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     if (cancel.Cancelled()) {
       result.line = &line;
       result.reason = "interrupted before line " + std::to_string(line.number);
-      return finish(result.runs.empty() ? PrinterOutcome::NotStarted : PrinterOutcome::Interrupted);
+      return finish(result.runs.empty() ? PrinterOutcome::NotStarted : PrinterOutcome::Cancelled);
     }
     RunRequest request;
     request.action = line.action;
@@ -144,7 +157,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     result.line = &line;
     if (outcome == RunOutcome::Cancelled) {
       result.reason = "interrupted: " + SentCountText(record.sent, record.bytes);
-      return finish(PrinterOutcome::Interrupted);
+      return finish(PrinterOutcome::Cancelled);
     }
     result.reason = record.error.empty() ? record.outcome : record.error;
     return finish(PrinterOutcome::Failed);
@@ -290,8 +303,8 @@ const char* PrinterOutcomeWord(PrinterOutcome outcome) {
       return "failed";
     case PrinterOutcome::Skipped:
       return "skipped";
-    case PrinterOutcome::Interrupted:
-      return "interrupted";
+    case PrinterOutcome::Cancelled:
+      return "cancelled";
     case PrinterOutcome::NotStarted:
       break;
   }
@@ -310,7 +323,7 @@ std::vector<PrinterResult> ApplyFleet(const Profile& profile, const std::vector<
     groups[it->second].push_back(i);
   }
   std::vector<PrinterResult> results(printers.size());
-  for (size_t i = 0; i < printers.size(); ++i) results[i].printer = &printers[i];
+  for (size_t i = 0; i < printers.size(); ++i) results[i] = Unstarted(printers[i], devices);
   std::mutex told;
   RunPool(groups.size(), options.parallel, [&](size_t g) {
     for (size_t i : groups[g]) {

@@ -85,11 +85,17 @@ struct FleetOptions {
 // logo, or one of the vendor's settings (1F 1B 1F …).
 bool WritesNvMemory(const ProfileLine& line);
 
-enum class PrinterOutcome { Applied, DryRun, Failed, Skipped, Interrupted, NotStarted };
+enum class PrinterOutcome { Applied, DryRun, Failed, Skipped, Cancelled, NotStarted };
+inline constexpr PrinterOutcome kPrinterOutcomes[] = {PrinterOutcome::Applied,   PrinterOutcome::DryRun,
+                                                      PrinterOutcome::Failed,    PrinterOutcome::Skipped,
+                                                      PrinterOutcome::Cancelled, PrinterOutcome::NotStarted};
+// The word of the printer record and of the summary's count: "applied",
+// "dry run", "failed", "skipped", "cancelled", "not started".
 const char* PrinterOutcomeWord(PrinterOutcome outcome);
 
 struct PrinterResult {
   const FleetPrinter* printer = nullptr;
+  RecordPlace place;  // where its sends go, as their records name it
   PrinterOutcome outcome = PrinterOutcome::NotStarted;
   const ProfileLine* line = nullptr;  // where it failed or was interrupted
   std::string reason;
@@ -109,7 +115,7 @@ struct FleetHooks {
 
 // Applies the profile to every printer; a printer stops at its first line
 // that fails, the others go on. Cancelling `cancel` (a signal) cancels every
-// send in flight: those printers end Interrupted, the ones not begun
+// send in flight: those printers end Cancelled, the ones not begun
 // NotStarted. Results in the inventory's order.
 std::vector<PrinterResult> ApplyFleet(const Profile& profile, const std::vector<FleetPrinter>& printers,
                                       const FleetOptions& options, const DeviceMap& devices, Transfer& cancel,

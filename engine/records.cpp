@@ -17,7 +17,7 @@ std::string RawHex(const PrinterStatus& status) {
 }
 }  // namespace
 
-JsonObject StatusJson(const std::string& action, const std::string& port, const PrinterStatus& status) {
+JsonObject StatusJson(const std::string& action, const RecordPlace& place, const PrinterStatus& status) {
   JsonObject conditions;
   // Only what was answered: a condition of an unanswered query is unknown.
   for (const ConditionBits& bits : kConditionBits)
@@ -26,38 +26,43 @@ JsonObject StatusJson(const std::string& action, const std::string& port, const 
                                   : JsonValue());
   std::vector<JsonValue> replies;
   for (const auto& reply : status.replies) replies.push_back(reply ? JsonValue(int{*reply}) : JsonValue());
-  return {{"type", "status"},         {"action", action},
-          {"port", OrNull(port)},     {"answered", status.Answered()},
-          {"ready", status.Ready()},  {"online", status.Answered() && !status.Has(Condition::Offline)},
-          {"conditions", conditions}, {"replies", JsonValue::Array(replies)},
-          {"raw", RawHex(status)},    {"summary", StatusSummary(status)}};
+  JsonObject record{{"type", "status"}, {"action", action}};
+  SetPlace(record, place);
+  record.Set("answered", status.Answered());
+  record.Set("ready", status.Ready());
+  record.Set("online", status.Answered() && !status.Has(Condition::Offline));
+  record.Set("conditions", conditions);
+  record.Set("replies", JsonValue::Array(replies));
+  record.Set("raw", RawHex(status));
+  record.Set("summary", StatusSummary(status));
+  return record;
 }
 
-JsonObject IdentityJson(const std::string& action, const std::string& port, const PrinterIdentity& id) {
+JsonObject IdentityJson(const std::string& action, const RecordPlace& place, const PrinterIdentity& id) {
   const auto byte = [](const std::optional<uint8_t>& b) { return b ? JsonValue(int{*b}) : JsonValue(); };
-  return {{"type", "identity"},
-          {"action", action},
-          {"port", OrNull(port)},
-          {"answered", AnyAnswer(id)},
-          {"model-id", byte(id.modelId)},
-          {"type-id", byte(id.typeId)},
-          {"firmware-id", byte(id.firmwareId)},
-          {"firmware", id.firmware},
-          {"maker", id.maker},
-          {"model-name", id.model},
-          {"serial", id.serial},
-          {"fonts", id.fonts}};
+  JsonObject record{{"type", "identity"}, {"action", action}};
+  SetPlace(record, place);
+  record.Set("answered", AnyAnswer(id));
+  record.Set("model-id", byte(id.modelId));
+  record.Set("type-id", byte(id.typeId));
+  record.Set("firmware-id", byte(id.firmwareId));
+  record.Set("firmware", id.firmware);
+  record.Set("maker", id.maker);
+  record.Set("model-name", id.model);
+  record.Set("serial", id.serial);
+  record.Set("fonts", id.fonts);
+  return record;
 }
 
-JsonObject StatusCheckJson(const std::string& action, const std::string& port, const StatusVerdict& verdict,
+JsonObject StatusCheckJson(const std::string& action, const RecordPlace& place, const StatusVerdict& verdict,
                            const std::string& replyDigits) {
   std::vector<JsonValue> replies;
   for (char digit : replyDigits) replies.push_back(digit - '0');
-  return {{"type", "status-check"},
-          {"action", action},
-          {"port", OrNull(port)},
-          {"verdict", VerdictWord(verdict.verdict)},
-          {"replies", JsonValue::Array(replies)}};
+  JsonObject record{{"type", "status-check"}, {"action", action}};
+  SetPlace(record, place);
+  record.Set("verdict", VerdictWord(verdict.verdict));
+  record.Set("replies", JsonValue::Array(replies));
+  return record;
 }
 
 JsonObject ErrorJson(const std::string& action, const std::string& kind, const std::string& text, int exit) {

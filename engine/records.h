@@ -9,16 +9,19 @@
 
 namespace printset {
 
-// {"type":"status", "action", "port", "answered", "ready", "online",
+// Each names the printer as a send record does: "port", "channel",
+// "target" and "rate".
+
+// {"type":"status", "action", place, "answered", "ready", "online",
 // "conditions", "replies", "raw", "summary"}.
-JsonObject StatusJson(const std::string& action, const std::string& port, const PrinterStatus& status);
+JsonObject StatusJson(const std::string& action, const RecordPlace& place, const PrinterStatus& status);
 
-// {"type":"identity", "action", "port", "answered", "model-id", …}.
-JsonObject IdentityJson(const std::string& action, const std::string& port, const PrinterIdentity& identity);
+// {"type":"identity", "action", place, "answered", "model-id", …}.
+JsonObject IdentityJson(const std::string& action, const RecordPlace& place, const PrinterIdentity& identity);
 
-// {"type":"status-check", "action", "port", "verdict", "replies"}: the
+// {"type":"status-check", "action", place, "verdict", "replies"}: the
 // verdict as a word, the masked replies as numbers.
-JsonObject StatusCheckJson(const std::string& action, const std::string& port, const StatusVerdict& verdict,
+JsonObject StatusCheckJson(const std::string& action, const RecordPlace& place, const StatusVerdict& verdict,
                            const std::string& replyDigits);
 
 // {"type":"error", "action", "kind", "text", "exit"}: why a command did

@@ -134,18 +134,22 @@ std::string JsonObject::Text() const {
 
 void WriteRecordLine(std::ostream& out, const JsonObject& object) { out << object.Text() << std::endl; }
 
+void SetPlace(JsonObject& record, const RecordPlace& place) {
+  const auto orNull = [](const std::string& s) { return s.empty() ? JsonValue() : JsonValue(s); };
+  record.Set("port", orNull(place.port));
+  record.Set("channel", place.channel.empty() ? JsonValue("none") : JsonValue(place.channel));
+  record.Set("target", orNull(place.target));
+  record.Set("rate", place.rate > 0 ? JsonValue(place.rate) : JsonValue());
+}
+
 JsonObject SendRecordJson(const SendRecord& r) {
   const auto orNull = [](const std::string& s) { return s.empty() ? JsonValue() : JsonValue(s); };
-  JsonObject record{{"type", "send"},
-                    {"action", orNull(r.action)},
-                    {"port", orNull(r.port)},
-                    {"channel", r.channel.empty() ? JsonValue("none") : JsonValue(r.channel)},
-                    {"target", orNull(r.target)},
-                    {"rate", r.rate > 0 ? JsonValue(r.rate) : JsonValue()},
-                    {"bytes", r.bytes},
-                    {"sent", r.sent},
-                    {"outcome", r.outcome},
-                    {"error", orNull(r.error)}};
+  JsonObject record{{"type", "send"}, {"action", orNull(r.action)}};
+  SetPlace(record, r);
+  record.Set("bytes", r.bytes);
+  record.Set("sent", r.sent);
+  record.Set("outcome", r.outcome);
+  record.Set("error", orNull(r.error));
   if (!r.note.empty()) record.Set("note", r.note);
   return record;
 }

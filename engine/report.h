@@ -56,13 +56,20 @@ std::string JsonString(const std::string& text);
 // Writes the object as one line and flushes.
 void WriteRecordLine(std::ostream& out, const JsonObject& object);
 
-// What one piece of link work did.
-struct SendRecord {
-  std::string action;   // the action's id; empty for a click of no action
+// Where a record's printer is, in the same four keys in every kind of
+// record that names one.
+struct RecordPlace {
   std::string port;     // the port's name: "LPT1", "COM3", "Ethernet"; empty for none
   std::string channel;  // "parallel", "serial", "network", "file" or "none"
   std::string target;   // the device path, "address:port" or the file
   int rate = 0;         // serial line rate in bits per second; 0 where none
+};
+// Sets "port", "channel", "target" and "rate", null where one does not apply.
+void SetPlace(JsonObject& record, const RecordPlace& place);
+
+// What one piece of link work did.
+struct SendRecord : RecordPlace {
+  std::string action;   // the action's id; empty for a click of no action
   uint64_t bytes = 0;   // what the work was to send
   uint64_t sent = 0;    // what went out
   std::string outcome;  // "confirmed", "sent", "dry run", "nothing sent", "port check refused",

@@ -177,11 +177,18 @@ void FinishRecord(SendRecord& record, RunOutcome outcome, bool dryRun, const Del
   record.sent = sent;
   record.outcome = OutcomeWord(outcome, dryRun, proof);
   if (outcome == RunOutcome::Sent && proof.state == DeliveryProof::Unconfirmed) record.note = proof.why;
+  const std::string port = record.port;
+  static_cast<RecordPlace&>(record) = PlaceOfLink(link, port, record.channel);
+}
+
+RecordPlace PlaceOfLink(const PrinterLink& link, const std::string& port, const std::string& channel) {
+  RecordPlace place{port, channel, "", 0};
   if (const auto& connection = link.LastConnection()) {
-    record.channel = connection->channel;
-    record.target = connection->target;
-    record.rate = connection->rate;
+    place.channel = connection->channel;
+    place.target = connection->target;
+    place.rate = connection->rate;
   }
+  return place;
 }
 
 const char* VerdictWord(Verdict verdict) {
@@ -196,24 +203,30 @@ const char* VerdictWord(Verdict verdict) {
   return "not detected";
 }
 
+RecordPlace PlannedPlace(const ChannelChoice& choice, const DeviceMap& devices, const std::string& port) {
+  RecordPlace place{port, ChannelWord(choice.channel()), "", 0};
+  switch (choice.channel()) {
+    case Channel::None:
+      break;
+    case Channel::Parallel:
+      place.target = devices.PathFor(choice.portName);
+      break;
+    case Channel::Serial:
+      place.target = devices.PathFor(choice.SerialPortName());
+      place.rate = choice.BaudRate();
+      break;
+    case Channel::Network:
+      place.target = choice.address + ":" + std::to_string(devices.NetPort());
+      break;
+  }
+  return place;
+}
+
 PrinterLink::Connector DryRunConnector(std::vector<ByteString>& writes, const DeviceMap& devices) {
   return [&writes, &devices](const ChannelChoice& choice, const SendOptions&) -> std::unique_ptr<Connection> {
-    ConnectionInfo info{ChannelWord(choice.channel()), "", 0};
-    switch (choice.channel()) {
-      case Channel::None:
-        return nullptr;
-      case Channel::Parallel:
-        info.target = devices.PathFor(choice.portName);
-        break;
-      case Channel::Serial:
-        info.target = devices.PathFor(choice.SerialPortName());
-        info.rate = choice.BaudRate();
-        break;
-      case Channel::Network:
-        info.target = choice.address + ":" + std::to_string(devices.NetPort());
-        break;
-    }
-    return std::make_unique<DryRunConnection>(std::move(info), writes);
+    if (choice.channel() == Channel::None) return nullptr;
+    const RecordPlace place = PlannedPlace(choice, devices, "");
+    return std::make_unique<DryRunConnection>(ConnectionInfo{place.channel, place.target, place.rate}, writes);
   };
 }
 

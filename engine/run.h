@@ -105,6 +105,11 @@ struct Run {
 // work ended and the connection it made.
 void FinishRecord(SendRecord& record, RunOutcome outcome, bool dryRun, const DeliveryProof& proof,
                   uint64_t sent, const PrinterLink& link);
+// Where the link's last connection went, for a record of the port named
+// `port`; the channel as given where the link made none.
+RecordPlace PlaceOfLink(const PrinterLink& link, const std::string& port, const std::string& channel);
+// Where a connection for this choice would go, before any is made.
+RecordPlace PlannedPlace(const ChannelChoice& choice, const DeviceMap& devices, const std::string& port);
 // Why a connection was refused, as every record and notice says it.
 std::string ConnectFailedText(const PrinterLink& link, const ChannelChoice& choice);
 // How link work that raised `error` ended, with the reason in `reason`.

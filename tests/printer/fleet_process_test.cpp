@@ -416,7 +416,7 @@ TEST_F(Fleet, ASignalNamesEveryPrinterItCutShort) {
   const std::string out = apply.ReadToEnd();
   EXPECT_EQ(apply.Wait(), 130) << out;
   EXPECT_TRUE(std::regex_search(
-      out, std::regex("stuck \\S+: interrupted at line 1 \\(\\S+big.profile:1\\), \\d+ bytes "
+      out, std::regex("stuck \\S+: cancelled at line 1 \\(\\S+big.profile:1\\), \\d+ bytes "
                       "in [0-9.]+ s: interrupted: \\d+ of 3000000 bytes sent")))
       << out;
   EXPECT_NE(out.find("fine " + Target(fine) + ": not started"), std::string::npos) << out;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/printer/printer_process.h"
@@ -128,4 +129,57 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
   fromScript.erase("control");
   EXPECT_EQ(fromCli, fromScript);
   EXPECT_EQ(Keys(RecordOf(scripted, "send", "print-speed")), Keys(RecordOf(scripted, "send", "density")));
+}
+
+// Every record that names a printer names it with the same four keys, in
+// the same form: a send, a reading, an apply's printer and a scan's find.
+TEST(ReportSchema, EveryKindNamesThePrinterTheSameWay) {
+  PrinterProcess printer({"--headless", "--listen", "127.0.0.1:0", "--pty"});
+  const std::string tcpPort =
+      printer.ReadUntil(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)\\n"))[1].str();
+  const std::string ptyPath = printer.ReadUntil(std::regex("serial port (/dev/\\S+)\\n"))[1].str();
+  ASSERT_FALSE(tcpPort.empty() || ptyPath.empty()) << printer.Text();
+  TempDir temp("printset-place");
+  const std::string profile = (temp.Path() / "shop.profile").string();
+  std::ofstream(profile) << "density dark\n";
+  const std::string inventory = (temp.Path() / "tills.txt").string();
+  std::ofstream(inventory) << "till " << ptyPath << " --baud 19200\n";
+  const std::vector<std::string> env = {"PRINTSET_NET_PORT=" + tcpPort, "PRINTSET_COM2=" + ptyPath};
+  const std::string network = "127.0.0.1:" + tcpPort;
+
+  struct Case {
+    std::vector<std::string> words;
+    std::string type, port, channel, target;
+    int rate;  // 0: null
+  };
+  std::vector<Case> cases = {
+      {{"density", "dark", "--ip", "127.0.0.1"}, "send", "Ethernet", "network", network, 0},
+      {{"status", "--ip", "127.0.0.1"}, "status", "Ethernet", "network", network, 0},
+      {{"identify", "--ip", "127.0.0.1"}, "identity", "Ethernet", "network", network, 0},
+      {{"status-check", "--port", "COM2", "--baud", "19200"}, "status-check", "COM2", "serial", ptyPath, 19200},
+      {{"apply", profile, "--ip", network}, "printer", "Ethernet", "network", network, 0},
+      {{"apply", profile, "--inventory", inventory}, "printer", "COM1", "serial", ptyPath, 19200},
+      {{"apply", profile, "--inventory", inventory, "--dry-run"}, "printer", "COM1", "serial", ptyPath, 19200},
+  };
+  const char* isolated = std::getenv("PRINTSET_ISOLATED");
+  if (isolated && std::string(isolated) == "1")
+    cases.push_back({{"discover", "--subnet", "127.0.0.1/32", "--tcp-port", tcpPort},
+                     "found", "Ethernet", "network", network, 0});
+  for (Case c : cases) {
+    c.words.insert(c.words.end(), {"--report", "json"});
+    const std::string out = Printset(c.words, env);
+    std::istringstream lines(out);
+    bool seen = false;
+    for (std::string line; std::getline(lines, line);) {
+      const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+      if (o["type"].toString().toStdString() != c.type) continue;
+      seen = true;
+      EXPECT_EQ(o["channel"].toString().toStdString(), c.channel) << line;
+      EXPECT_EQ(o["target"].toString().toStdString(), c.target) << line;
+      EXPECT_EQ(o["rate"].toInt(), c.rate) << line;
+      EXPECT_EQ(o["rate"].isNull(), c.rate == 0) << line;
+      if (c.type != "printer" || c.channel == "network") EXPECT_EQ(o["port"].toString().toStdString(), c.port);
+    }
+    EXPECT_TRUE(seen) << c.words[0] << " wrote no " << c.type << " record:\n" << out;
+  }
 }
