@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 #include "actions/picture_files.h"
@@ -275,7 +275,8 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
       out << dryRun << " dry run";
     else
       out << applied << " applied";
-    out << ", " << counts[PrinterOutcome::Failed] << " failed, " << counts[PrinterOutcome::Skipped] << " skipped";
+    out << ", " << counts[PrinterOutcome::Failed] << " failed, " << counts[PrinterOutcome::Skipped]
+        << " skipped";
     if (cancelled || notStarted) out << ", " << cancelled << " cancelled, " << notStarted << " not started";
     out << " in " << Seconds(seconds);
     // What the count of applied printers rests on, after it.

@@ -226,7 +226,8 @@ PrinterLink::Connector DryRunConnector(std::vector<ByteString>& writes, const De
   return [&writes, &devices](const ChannelChoice& choice, const SendOptions&) -> std::unique_ptr<Connection> {
     if (choice.channel() == Channel::None) return nullptr;
     const RecordPlace place = PlannedPlace(choice, devices, "");
-    return std::make_unique<DryRunConnection>(ConnectionInfo{place.channel, place.target, place.rate}, writes);
+    return std::make_unique<DryRunConnection>(ConnectionInfo{place.channel, place.target, place.rate},
+                                              writes);
   };
 }
 

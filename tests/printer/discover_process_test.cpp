@@ -103,8 +103,10 @@ TEST_F(Discover, ListsThePrintersWithTheirSerialsAndTheSilentPortApart) {
 
   const Result json = Printset({"discover", "--subnet", "127.0.0.8/29", "--report", "json"});
   EXPECT_NE(
-      json.out.find("{\"type\":\"found\",\"action\":\"discover\",\"address\":\"127.0.0.10\",\"port\":\"Ethernet\","
-                    "\"channel\":\"network\",\"target\":\"127.0.0.10:9100\",\"rate\":null,\"printer\":true,\"model\":\"VP 80\",\"serial\":\"VP7F00000A238C\""),
+      json.out.find(
+          "{\"type\":\"found\",\"action\":\"discover\",\"address\":\"127.0.0.10\",\"port\":\"Ethernet\","
+          "\"channel\":\"network\",\"target\":\"127.0.0.10:9100\",\"rate\":null,\"printer\":true,\"model\":"
+          "\"VP 80\",\"serial\":\"VP7F00000A238C\""),
       std::string::npos)
       << json.out;
 }

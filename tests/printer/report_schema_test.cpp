@@ -156,15 +156,29 @@ TEST(ReportSchema, EveryKindNamesThePrinterTheSameWay) {
       {{"density", "dark", "--ip", "127.0.0.1"}, "send", "Ethernet", "network", network, 0},
       {{"status", "--ip", "127.0.0.1"}, "status", "Ethernet", "network", network, 0},
       {{"identify", "--ip", "127.0.0.1"}, "identity", "Ethernet", "network", network, 0},
-      {{"status-check", "--port", "COM2", "--baud", "19200"}, "status-check", "COM2", "serial", ptyPath, 19200},
+      {{"status-check", "--port", "COM2", "--baud", "19200"},
+       "status-check",
+       "COM2",
+       "serial",
+       ptyPath,
+       19200},
       {{"apply", profile, "--ip", network}, "printer", "Ethernet", "network", network, 0},
       {{"apply", profile, "--inventory", inventory}, "printer", "COM1", "serial", ptyPath, 19200},
-      {{"apply", profile, "--inventory", inventory, "--dry-run"}, "printer", "COM1", "serial", ptyPath, 19200},
+      {{"apply", profile, "--inventory", inventory, "--dry-run"},
+       "printer",
+       "COM1",
+       "serial",
+       ptyPath,
+       19200},
   };
   const char* isolated = std::getenv("PRINTSET_ISOLATED");
   if (isolated && std::string(isolated) == "1")
     cases.push_back({{"discover", "--subnet", "127.0.0.1/32", "--tcp-port", tcpPort},
-                     "found", "Ethernet", "network", network, 0});
+                     "found",
+                     "Ethernet",
+                     "network",
+                     network,
+                     0});
   for (Case c : cases) {
     c.words.insert(c.words.end(), {"--report", "json"});
     const std::string out = Printset(c.words, env);
@@ -178,7 +192,8 @@ TEST(ReportSchema, EveryKindNamesThePrinterTheSameWay) {
       EXPECT_EQ(o["target"].toString().toStdString(), c.target) << line;
       EXPECT_EQ(o["rate"].toInt(), c.rate) << line;
       EXPECT_EQ(o["rate"].isNull(), c.rate == 0) << line;
-      if (c.type != "printer" || c.channel == "network") EXPECT_EQ(o["port"].toString().toStdString(), c.port);
+      if (c.type != "printer" || c.channel == "network")
+        EXPECT_EQ(o["port"].toString().toStdString(), c.port);
     }
     EXPECT_TRUE(seen) << c.words[0] << " wrote no " << c.type << " record:\n" << out;
   }
