@@ -415,9 +415,9 @@ TEST_F(Fleet, ASignalNamesEveryPrinterItCutShort) {
   apply.Stop(SIGINT);
   const std::string out = apply.ReadToEnd();
   EXPECT_EQ(apply.Wait(), 130) << out;
-  EXPECT_TRUE(std::regex_search(
-      out, std::regex("stuck \\S+: cancelled at line 1 \\(\\S+big.profile:1\\), \\d+ bytes "
-                      "in [0-9.]+ s: interrupted: \\d+ of 3000000 bytes sent")))
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex("stuck \\S+: cancelled at line 1 \\(\\S+big.profile:1\\), \\d+ bytes "
+                                        "in [0-9.]+ s: interrupted: \\d+ of 3000000 bytes sent")))
       << out;
   EXPECT_NE(out.find("fine " + Target(fine) + ": not started"), std::string::npos) << out;
   EXPECT_FALSE(fine.WaitForAccepted(1, 100ms));
