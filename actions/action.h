@@ -129,6 +129,13 @@ struct Action {
   ChannelRule channel = ChannelRule::Any;
   Delivery delivery = Delivery::Send;
   int sends = 1;
+  // The printer keeps what the command sets through a power cycle, in its
+  // non-volatile memory, which wears out: a fleet counts these writes.
+  bool writesNv = false;
+  // What the command sets in the printer ("density", "nv-logo"): a later
+  // command of the same setting replaces it. Empty for a command that sets
+  // nothing (a cut, a print), which stands for its bytes alone.
+  std::string setting;
   // The bytes of the values; raises the conversion error, or ENotice for a
   // refusal told in an information box ("too long", "too large").
   std::function<ByteString(const Values&)> build;

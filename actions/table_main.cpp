@@ -24,6 +24,12 @@ Parameter IntegerParameter(const char* name, const char* description, int min, i
   return p;
 }
 
+Action& Sets(Action& row, const char* setting, Kept kept) {
+  row.setting = setting;
+  row.writesNv = kept == Kept::Nv;
+  return row;
+}
+
 namespace {
 Parameter Flag(const char* name, const char* description) {
   Parameter p{name, ParamKind::Flag, description};
@@ -49,9 +55,11 @@ std::vector<Action> MainWindowActions() {
   rows.back().build = [a = rows.back()](const Values& v) {
     return PrintSpeedCommand(static_cast<PrintSpeed>(a.Code(v, "speed")));
   };
+  Sets(rows.back(), "print-speed", Kept::Nv);
 
   rows.push_back({"auto-disconnect-off", "Switch the printer's auto-disconnect mode off"});
   rows.back().build = [](const Values&) { return AutoDisconnectOffCommand(); };
+  Sets(rows.back(), "auto-disconnect", Kept::Nv);
 
   rows.push_back({"print-h", "Print the dot-matrix H parameter and feed six lines"});
   rows.back().build = [](const Values&) { return PrintHCommand(); };
@@ -65,11 +73,13 @@ std::vector<Action> MainWindowActions() {
   rows.back().build = [a = rows.back()](const Values& v) {
     return HParameterCommand(static_cast<uint8_t>(a.Code(v, "t")));
   };
+  Sets(rows.back(), "h-parameter", Kept::Nv);
 
   rows.push_back({"code-page",
                   "Set the printer's default code page",
                   {IntegerParameter("number", "code page number", 0, 255, "0")}});
   rows.back().build = [](const Values& v) { return CodePageCommand(static_cast<uint8_t>(v.Int("number"))); };
+  Sets(rows.back(), "code-page", Kept::Nv);
 
   rows.push_back({"print-code-page", "Print the upper half of the current code page, then cut"});
   rows.back().build = [](const Values&) { return CodePagePrintCommand(); };
@@ -85,6 +95,7 @@ std::vector<Action> MainWindowActions() {
   rows.back().build = [a = rows.back()](const Values& v) {
     return SerialBaudCommand(static_cast<uint8_t>(a.Code(v, "rate")));
   };
+  Sets(rows.back(), "serial-baud", Kept::Nv);
 
   Parameter density{"density", ParamKind::Choice, "print density"};
   density.items = {{"light", static_cast<int>(Density::Light)},
@@ -95,6 +106,7 @@ std::vector<Action> MainWindowActions() {
   rows.back().build = [a = rows.back()](const Values& v) {
     return DensityCommand(static_cast<Density>(a.Code(v, "density")));
   };
+  Sets(rows.back(), "density", Kept::Nv);
 
   struct Switched {
     const char* id;
@@ -110,6 +122,7 @@ std::vector<Action> MainWindowActions() {
     rows.back().build = [a = rows.back(), command = s.command](const Values& v) {
       return command(static_cast<Switch>(a.Code(v, "setting")));
     };
+    Sets(rows.back(), s.id, Kept::Nv);
   }
 
   Parameter mode{"mode", ParamKind::Choice, "the command set the printer obeys"};
@@ -119,6 +132,7 @@ std::vector<Action> MainWindowActions() {
   rows.back().build = [a = rows.back()](const Values& v) {
     return EmulationCommand(static_cast<Emulation>(a.Code(v, "mode")));
   };
+  Sets(rows.back(), "emulation", Kept::Nv);
 
   rows.push_back({"small-font",
                   "Switch the 9 x 17 small font on or off",
@@ -126,6 +140,7 @@ std::vector<Action> MainWindowActions() {
   rows.back().build = [a = rows.back()](const Values& v) {
     return SmallFontCommand(static_cast<Switch>(a.Code(v, "setting")));
   };
+  Sets(rows.back(), "small-font", Kept::Nv);
 
   rows.push_back({"beeper",
                   "Let the printer beep",
@@ -156,6 +171,7 @@ std::vector<Action> MainWindowActions() {
   rows.back().build = [a = rows.back()](const Values& v) {
     return PanelButtonsCommand(static_cast<Switch>(a.Code(v, "setting")));
   };
+  Sets(rows.back(), "panel-buttons", Kept::Working);
 
   rows.push_back({"mechanism-test",
                   "Run the dot-matrix mechanism test: one growing bit-image row per number",

@@ -108,6 +108,9 @@ std::vector<Action> ToolWindowActions() {
         Row(m.id, m.description, [m](const Values& v) { return OffsetCommand(v, m.position, m.direction); },
             {Millimetres(m.direction == FeedDirection::Backward ? kMaxBackFeedMm : 1000, m.direction)}));
     rows.back().sends = m.sends;
+    // The offsets are a calibration the printer keeps.
+    Sets(rows.back(), m.position == MarkPosition::PrintStart ? "black-mark-start" : "black-mark-cut",
+         Kept::Nv);
   }
   rows.push_back(Row("black-mark-demo-start", "Print a sample and feed to the next print start",
                      [](const Values&) { return FeedToPrintStartDemo(); }));
@@ -144,6 +147,7 @@ std::vector<Action> ToolWindowActions() {
       },
       PictureParameters({FileParameter(kPictureFile), CropParameter(), ThresholdParameter()})));
   rows.back().delivery = Delivery::NvLogoDownload;
+  Sets(rows.back(), "nv-logo", Kept::Nv);
 
   Parameter size{"size", ParamKind::Choice, "print size"};
   size.items = {{"normal", 0}, {"double-width", 1}, {"double-height", 2}, {"double", 3}};
@@ -156,6 +160,7 @@ std::vector<Action> ToolWindowActions() {
                      {size}));
   rows.push_back(Row("nv-logo-clear", "Replace the stored NV logo with a blank one",
                      [](const Values&) { return NvLogoClear(); }));
+  Sets(rows.back(), "nv-logo", Kept::Nv);
 
   rows.push_back(Row(
       "bit-image-define", "Define a picture as the printer's downloaded bit image",

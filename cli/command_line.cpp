@@ -221,6 +221,7 @@ std::string ActionsText() {
   for (const Action& a : AllActions()) {
     out << "  " << Usage(a).substr(9) << "\n      " << a.description;
     if (a.delivery == Delivery::OpenWindow) out << " (opens a window: printset --service)";
+    if (a.writesNv) out << " (writes NV memory)";
     out << "\n";
     for (const Parameter& p : a.parameters) out << "  " << ParameterLine(p);
   }
@@ -244,6 +245,11 @@ std::string ActionHelp(const Action& action) {
       << "         [--confirm] [--dry-run] [--report json]\n\n"
       << action.description << ".\n"
       << "Sent over " << ChannelText(action) << ".\n";
+  if (action.writesNv)
+    out << "Writes the printer's non-volatile memory, which keeps it through a power cycle\n"
+        << "and wears out: printset apply counts these writes (--nv-limit).\n";
+  else if (!action.setting.empty())
+    out << "Sets the printer's working memory only: a power cycle undoes it.\n";
   if (!action.parameters.empty()) {
     out << "\nValues, in this order or as --NAME VALUE:\n";
     for (const Parameter& p : action.parameters) out << ParameterLine(p);

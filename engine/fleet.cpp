@@ -289,9 +289,7 @@ std::optional<FleetPrinter> PrinterAtAddress(const std::string& text, std::strin
   return p;
 }
 
-bool WritesNvMemory(const ProfileLine& line) {
-  return line.action->delivery == Delivery::NvLogoDownload || line.built.rfind("\x1F\x1B\x1F", 0) == 0;
-}
+bool WritesNvMemory(const ProfileLine& line) { return line.action->writesNv; }
 
 const char* PrinterOutcomeWord(PrinterOutcome outcome) {
   switch (outcome) {

@@ -82,7 +82,7 @@ struct FleetOptions {
 };
 
 // The line changes what the printer keeps through a power cycle: the NV
-// logo, or one of the vendor's settings (1F 1B 1F …).
+// logo, a vendor setting, the black-mark offsets (the row says).
 bool WritesNvMemory(const ProfileLine& line);
 
 enum class PrinterOutcome { Applied, DryRun, Failed, Skipped, Cancelled, NotStarted };

@@ -145,3 +145,34 @@ TEST(ActionTable, RangesAreWrittenInFull) {
   EXPECT_EQ(FindAction("nv-logo-store")->Param("crop")->Allowed(), "0 to 65535 dots");
   EXPECT_EQ(FindAction("black-mark-start-backward")->Param("millimetres")->Allowed(), "0 to 100 mm");
 }
+
+// What a fleet may count as wear, row by row: a vendor command that prints
+// is not a setting, and clearing the NV logo writes it as storing does.
+TEST(ActionTable, RowsSayWhatThePrinterKeeps) {
+  const struct {
+    const char* id;
+    bool writesNv;
+    const char* setting;
+  } cases[] = {
+      {"density", true, "density"},
+      {"print-speed", true, "print-speed"},
+      {"nv-logo-store", true, "nv-logo"},
+      {"nv-logo-clear", true, "nv-logo"},
+      {"black-mark-cut-backward", true, "black-mark-cut"},
+      {"black-mark-cut-forward", true, "black-mark-cut"},
+      {"print-h", false, ""},
+      {"panel-buttons", false, "panel-buttons"},
+      {"cut", false, ""},
+      {"print-test", false, ""},
+  };
+  for (const auto& c : cases) {
+    const Action* a = FindAction(c.id);
+    ASSERT_TRUE(a) << c.id;
+    EXPECT_EQ(a->writesNv, c.writesNv) << c.id;
+    EXPECT_EQ(a->setting, c.setting) << c.id;
+  }
+  // Every row that writes NV memory names what it sets, so that a later
+  // value replaces the earlier one in a fleet's memory.
+  for (const Action& a : AllActions())
+    if (a.writesNv) EXPECT_FALSE(a.setting.empty()) << a.id;
+}
