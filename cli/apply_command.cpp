@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <ostream>
 
 #include "actions/picture_files.h"
@@ -26,6 +28,8 @@ struct ApplyCommand {
   std::string profile, inventory;
   std::vector<std::string> addresses;
   FleetOptions options;
+  std::string state;  // the store's file; empty for the default
+  bool noState = false;
   bool json = false, help = false;
 };
 
@@ -42,6 +46,9 @@ const Action& ApplyRow() {
     ip.repeatable = true;
     Parameter parallel = Range(Option("parallel", ParamKind::Integer, "at once", "printers"), 1, 1024);
     parallel.defaultValue = Number(FleetOptions{}.parallel);
+    Parameter nvLimit = Range(
+        Option("nv-limit", ParamKind::Integer, "NV writes a printer may take a day", "writes"), 0, 100000);
+    nvLimit.defaultValue = Number(FleetOptions{}.nvLimit);
     return Action{
         kApplyCommand,
         "Send every line of a profile to every printer of an inventory",
@@ -51,6 +58,10 @@ const Action& ApplyRow() {
                 "ask each printer's status first; skip one that cannot print"),
          Option("no-confirm", ParamKind::Flag,
                 "do not ask the printer whether it read its last and NV-writing lines"),
+         Option("state", ParamKind::File, "the fleet store (default $XDG_STATE_HOME/printset/fleet.db)",
+                "file"),
+         Option("no-state", ParamKind::Flag, "use no store: send every line and record nothing"),
+         Option("force", ParamKind::Flag, "send every line, unchanged or over the NV budget"), nvLimit,
          RunParameter("stall-timeout"), RunParameter("connect-timeout"), RunParameter("answer-timeout"),
          RunParameter("report"), RunParameter("help")}};
   }();
@@ -76,6 +87,14 @@ std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::st
   c.options.dryRun = v->Flag("dry-run");
   c.options.checkStatus = v->Flag("check-status");
   c.options.confirm = !v->Flag("no-confirm");
+  c.options.force = v->Flag("force");
+  c.options.nvLimit = v->Int("nv-limit");
+  c.state = v->Text("state");
+  c.noState = v->Flag("no-state");
+  if (const auto option = OptionAmong(words, {"--state", "--force", "--nv-limit"}); c.noState && option) {
+    error = "--no-state keeps no store, which " + *option + " needs";
+    return std::nullopt;
+  }
   c.json = v->Has("report");
   // The values are checked: the readers only convert them.
   if ((v->Has("stall-timeout") &&
@@ -109,15 +128,49 @@ std::string Named(const FleetPrinter& p) {
   return p.name + " " + p.target + (p.host.empty() ? "" : " (" + p.address + ")");
 }
 
+// How the store knows the printer: by its serial, or by its target.
+std::string Known(const PrinterResult& r) {
+  if (!r.key) return "";
+  if (r.key->kind == KeyKind::Target) return "; no serial: known by its target";
+  if (!r.formerSerial.empty())
+    return "; a new printer here: serial " + r.key->value + ", was " + r.formerSerial;
+  return "";
+}
+
 std::string Line(const PrinterResult& r, bool asked) {
   std::string line = Named(*r.printer) + ": " + PrinterOutcomeWord(r.outcome);
   if (r.outcome == PrinterOutcome::Applied && asked && r.confirmed) line += ", confirmed";
+  if (const int same = r.Unchanged(); same > 0 && r.outcome != PrinterOutcome::Unchanged)
+    line += ", " + std::to_string(same) + (same == 1 ? " line" : " lines") + " unchanged";
   if (r.line && r.outcome != PrinterOutcome::Applied)
     line += " at line " + std::to_string(r.line->number) + " (" + r.line->where + ")";
   line += ", " + std::to_string(r.bytes) + " bytes in " + Seconds(r.seconds);
   if (!r.reason.empty()) line += ": " + r.reason;
   if (!r.warning.empty()) line += "; warning: " + r.warning;
-  return line;
+  return line + Known(r);
+}
+
+// A line's send record: what went out, or "unchanged" where the printer
+// had its bytes already.
+JsonObject LineJson(const PrinterResult& r, const PrinterResult::Line& l, bool dryRun) {
+  SendRecord sent = l.run.record;
+  if (l.unchanged) {
+    sent = SendRecord{};
+    static_cast<RecordPlace&>(sent) = r.place;
+    sent.action = l.line->action->id;
+    sent.bytes = l.line->built.size() * static_cast<uint64_t>(std::max(1, l.line->action->sends));
+    sent.outcome = "unchanged";
+  }
+  JsonObject record = SendRecordJson(sent);
+  record.Set("name", r.printer->name);
+  record.Set("where", l.line->where);
+  if (dryRun && !l.unchanged) {
+    std::vector<JsonValue> hex;
+    for (const ByteString& w : l.run.writes) hex.push_back(HexDump(w));
+    record.Set("writes", JsonValue::Array(hex));
+  }
+  record.Set("time", RecordTime());
+  return record;
 }
 
 JsonObject PrinterJson(const PrinterResult& r, bool asked) {
@@ -131,6 +184,11 @@ JsonObject PrinterJson(const PrinterResult& r, bool asked) {
   record.Set("seconds", r.seconds);
   record.Set("reason", r.reason.empty() ? JsonValue() : JsonValue(r.reason));
   record.Set("warning", r.warning.empty() ? JsonValue() : JsonValue(r.warning));
+  record.Set("changed", r.Changed());
+  record.Set("unchanged", r.Unchanged());
+  record.Set("serial", r.key && r.key->kind == KeyKind::Serial ? JsonValue(r.key->value) : JsonValue());
+  record.Set("former-serial", r.formerSerial.empty() ? JsonValue() : JsonValue(r.formerSerial));
+  record.Set("time", RecordTime());
   return record;
 }
 
@@ -218,6 +276,21 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
   }
   if (printers.empty()) return Bad(c->inventory + ": the inventory names no printer", json, out, err);
 
+  // The store is opened before anything is sent: one that cannot be used
+  // stops the run here.
+  std::unique_ptr<FleetStore> store;
+  if (!c->noState) {
+    try {
+      store = std::make_unique<FleetStore>(c->state.empty() ? DefaultFleetStorePath() : c->state);
+    } catch (const EFleetStore& e) {
+      if (json) WriteRecordLine(out, ErrorJson(kApplyCommand, "failed", e.what(), 1));
+      err << "printset: " << e.what() << "; nothing sent" << std::endl;
+      return 1;
+    }
+  }
+  ApplyCommand run = *c;
+  run.options.store = store.get();
+
   const auto start = std::chrono::steady_clock::now();
   const bool progress = !json && isatty(STDERR_FILENO);
   size_t done = 0;
@@ -227,22 +300,18 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
     ++done;
     if (progress) err << "\r\x1b[K";
     if (json) {
-      for (const Run& run : r.runs) {
-        JsonObject record = SendRecordJson(run.record);
-        record.Set("name", r.printer->name);
-        if (c->options.dryRun) {
-          std::vector<JsonValue> hex;
-          for (const ByteString& w : run.writes) hex.push_back(HexDump(w));
-          record.Set("writes", JsonValue::Array(hex));
-        }
-        WriteRecordLine(out, record);
-      }
+      for (const PrinterResult::Line& l : r.lines) WriteRecordLine(out, LineJson(r, l, c->options.dryRun));
       WriteRecordLine(out, PrinterJson(r, confirming));
     } else {
       if (c->options.dryRun) {
         out << "# " << Named(*r.printer) << "\n";
-        for (const Run& run : r.runs)
-          for (const ByteString& w : run.writes) out << HexDump(w) << "\n";
+        for (const PrinterResult::Line& l : r.lines) {
+          // Which lines the printer has, where a store could tell.
+          if (r.key)
+            out << "# " << l.line->where << " " << l.line->action->id
+                << (l.unchanged ? ": unchanged" : ": to send") << "\n";
+          for (const ByteString& w : l.run.writes) out << HexDump(w) << "\n";
+        }
       }
       out << Line(r, confirming) << std::endl;
     }
@@ -251,7 +320,7 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
   Transfer cancel;
   SignalCancel signals(cancel);
   const std::vector<PrinterResult> results =
-      ApplyFleet(profile, printers, c->options, DeviceMap::FromEnvironment(), cancel, hooks);
+      ApplyFleet(profile, printers, run.options, DeviceMap::FromEnvironment(), cancel, hooks);
   if (progress) err << "\r\x1b[K" << std::flush;
 
   std::map<PrinterOutcome, int> counts;
@@ -269,12 +338,14 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
     JsonObject summary{{"type", "summary"}, {"action", "apply"}};
     for (PrinterOutcome o : kPrinterOutcomes) summary.Set(PrinterOutcomeWord(o), counts[o]);
     summary.Set("seconds", seconds);
+    summary.Set("time", RecordTime());
     WriteRecordLine(out, summary);
   } else {
     if (c->options.dryRun)
       out << dryRun << " dry run";
     else
       out << applied << " applied";
+    if (const int same = counts[PrinterOutcome::Unchanged]; same > 0) out << ", " << same << " unchanged";
     out << ", " << counts[PrinterOutcome::Failed] << " failed, " << counts[PrinterOutcome::Skipped]
         << " skipped";
     if (cancelled || notStarted) out << ", " << cancelled << " cancelled, " << notStarted << " not started";
@@ -289,7 +360,7 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
         << " printers cut short, " << notStarted << " not started; each is named above" << std::endl;
     return signals.ExitCode();
   }
-  return applied + dryRun == static_cast<int>(results.size()) ? 0 : 1;
+  return applied + dryRun + counts[PrinterOutcome::Unchanged] == static_cast<int>(results.size()) ? 0 : 1;
 }
 
 }  // namespace printset

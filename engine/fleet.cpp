@@ -16,7 +16,6 @@
 namespace printset {
 
 namespace {
-using Clock = std::chrono::steady_clock;
 constexpr int kLookupsAtOnce = 16;
 
 std::string ReadText(const std::string& path, const char* what) {
@@ -70,100 +69,6 @@ void ForEachLine(const std::string& text, F f) {
   }
 }
 
-// The machine's devices with the printer's own TCP port and device path.
-DeviceMap DevicesOf(const FleetPrinter& printer, const DeviceMap& base) {
-  DeviceMap devices = base;
-  devices.SetNetPort(printer.netPort);
-  if (!printer.device.empty()) devices.SetPath(printer.port, printer.device);
-  return devices;
-}
-
-// A result before its printer is begun: not started, and where it is.
-PrinterResult Unstarted(const FleetPrinter& printer, const DeviceMap& base) {
-  PrinterResult result;
-  result.printer = &printer;
-  result.place = PlannedPlace(printer.Choice(), DevicesOf(printer, base), printer.port);
-  return result;
-}
-
-PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, const FleetOptions& options,
-                       const DeviceMap& base, Transfer& cancel) {
-  PrinterResult result = Unstarted(printer, base);
-  if (cancel.Cancelled()) return result;
-  const auto start = Clock::now();
-  LinkStack stack(DevicesOf(printer, base));
-  if (options.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options.connectTimeout);
-  PrinterLink& link = stack.Link();
-  const ChannelChoice choice = printer.Choice();
-  const auto run = [&](RunRequest request) {
-    Transfer transfer;
-    transfer.SetStallLimit(options.stallLimit);
-    // A signal on the command line's transfer reaches this send at once.
-    Transfer::Follow follow(cancel, transfer);
-    request.answers = options.answers;
-    return RunAction(link, request, transfer);
-  };
-  const auto finish = [&](PrinterOutcome outcome) {
-    result.outcome = outcome;
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return result;
-  };
-
-  if (options.checkStatus && !options.dryRun) {
-    RunRequest ask;
-    ask.action = FindAction("status");
-    ask.choice = choice;
-    ask.port = printer.port;
-    const Run status = run(ask);
-    if (status.outcome == RunOutcome::Cancelled) return finish(PrinterOutcome::NotStarted);
-    // A printer that cannot be reached has failed, whether asked first or not.
-    if (!status.result.status) {
-      result.reason = status.record.error.empty() ? "no answer to the status query" : status.record.error;
-      return finish(PrinterOutcome::Failed);
-    }
-    if (!status.result.status->CanPrint()) {
-      result.reason = StatusSummary(*status.result.status);
-      return finish(PrinterOutcome::Skipped);
-    }
-    if (status.result.status->Has(Condition::PaperNearEnd)) result.warning = "paper near its end";
-  }
-  for (const ProfileLine& line : profile.lines) {
-    if (cancel.Cancelled()) {
-      result.line = &line;
-      result.reason = "interrupted before line " + std::to_string(line.number);
-      return finish(result.runs.empty() ? PrinterOutcome::NotStarted : PrinterOutcome::Cancelled);
-    }
-    RunRequest request;
-    request.action = line.action;
-    request.values = line.values;
-    request.choice = choice;
-    request.port = printer.port;
-    request.dryRun = options.dryRun;
-    request.built = &line.built;
-    request.confirm = options.confirm && (&line == &profile.lines.back() || WritesNvMemory(line));
-    Run r = run(request);
-    result.bytes += r.record.sent;
-    const RunOutcome outcome = r.outcome;
-    const SendRecord record = r.record;
-    const DeliveryProof proof = r.result.proof;
-    result.runs.push_back(std::move(r));
-    if (outcome == RunOutcome::Sent) {
-      if (&line == &profile.lines.back()) {
-        result.confirmed = proof.state == DeliveryProof::Confirmed;
-        if (proof.state == DeliveryProof::Unconfirmed) result.reason = "not confirmed: " + proof.why;
-      }
-      continue;
-    }
-    result.line = &line;
-    if (outcome == RunOutcome::Cancelled) {
-      result.reason = "interrupted: " + SentCountText(record.sent, record.bytes);
-      return finish(PrinterOutcome::Cancelled);
-    }
-    result.reason = record.error.empty() ? record.outcome : record.error;
-    return finish(PrinterOutcome::Failed);
-  }
-  return finish(options.dryRun ? PrinterOutcome::DryRun : PrinterOutcome::Applied);
-}
 }  // namespace
 
 Profile ParseProfile(const std::string& text, const std::string& path,
@@ -287,51 +192,6 @@ std::optional<FleetPrinter> PrinterAtAddress(const std::string& text, std::strin
   p.target = text;
   p.where = "--ip";
   return p;
-}
-
-bool WritesNvMemory(const ProfileLine& line) { return line.action->writesNv; }
-
-const char* PrinterOutcomeWord(PrinterOutcome outcome) {
-  switch (outcome) {
-    case PrinterOutcome::Applied:
-      return "applied";
-    case PrinterOutcome::DryRun:
-      return "dry run";
-    case PrinterOutcome::Failed:
-      return "failed";
-    case PrinterOutcome::Skipped:
-      return "skipped";
-    case PrinterOutcome::Cancelled:
-      return "cancelled";
-    case PrinterOutcome::NotStarted:
-      break;
-  }
-  return "not started";
-}
-
-std::vector<PrinterResult> ApplyFleet(const Profile& profile, const std::vector<FleetPrinter>& printers,
-                                      const FleetOptions& options, const DeviceMap& devices, Transfer& cancel,
-                                      const FleetHooks& hooks) {
-  // Printers that share a serial or parallel device take their turns on it.
-  std::vector<std::vector<size_t>> groups;
-  std::map<std::string, size_t> groupOf;
-  for (size_t i = 0; i < printers.size(); ++i) {
-    const auto [it, fresh] = groupOf.emplace(printers[i].DeviceKey(), groups.size());
-    if (fresh) groups.emplace_back();
-    groups[it->second].push_back(i);
-  }
-  std::vector<PrinterResult> results(printers.size());
-  for (size_t i = 0; i < printers.size(); ++i) results[i] = Unstarted(printers[i], devices);
-  std::mutex told;
-  RunPool(groups.size(), options.parallel, [&](size_t g) {
-    for (size_t i : groups[g]) {
-      PrinterResult r = ApplyOne(profile, printers[i], options, devices, cancel);
-      std::lock_guard lock(told);
-      results[i] = std::move(r);
-      if (hooks.finished) hooks.finished(results[i]);
-    }
-  });
-  return results;
 }
 
 }  // namespace printset

@@ -14,6 +14,7 @@
 #include "engine/run.h"
 #include "link/devices.h"
 #include "link/targets.h"
+#include "store/fleet_store.h"
 
 namespace printset {
 
@@ -79,18 +80,24 @@ struct FleetOptions {
   // 0: the network library's own.
   std::chrono::milliseconds connectTimeout{0};
   AnswerWindows answers;
+  // What each printer already has. With one, each printer is asked who it
+  // is first, gets only the lines it does not have, every line is
+  // confirmed and recorded as it goes, and its NV writes are counted.
+  FleetStore* store = nullptr;
+  bool force = false;  // every line, over the NV budget too
+  int nvLimit = 10;    // NV writes a printer may take in a day
 };
 
 // The line changes what the printer keeps through a power cycle: the NV
 // logo, a vendor setting, the black-mark offsets (the row says).
 bool WritesNvMemory(const ProfileLine& line);
 
-enum class PrinterOutcome { Applied, DryRun, Failed, Skipped, Cancelled, NotStarted };
-inline constexpr PrinterOutcome kPrinterOutcomes[] = {PrinterOutcome::Applied,   PrinterOutcome::DryRun,
-                                                      PrinterOutcome::Failed,    PrinterOutcome::Skipped,
-                                                      PrinterOutcome::Cancelled, PrinterOutcome::NotStarted};
+enum class PrinterOutcome { Applied, Unchanged, DryRun, Failed, Skipped, Cancelled, NotStarted };
+inline constexpr PrinterOutcome kPrinterOutcomes[] = {
+    PrinterOutcome::Applied, PrinterOutcome::Unchanged, PrinterOutcome::DryRun,    PrinterOutcome::Failed,
+    PrinterOutcome::Skipped, PrinterOutcome::Cancelled, PrinterOutcome::NotStarted};
 // The word of the printer record and of the summary's count: "applied",
-// "dry run", "failed", "skipped", "cancelled", "not started".
+// "unchanged", "dry run", "failed", "skipped", "cancelled", "not started".
 const char* PrinterOutcomeWord(PrinterOutcome outcome);
 
 struct PrinterResult {
@@ -105,7 +112,20 @@ struct PrinterResult {
   std::string warning;
   uint64_t bytes = 0;  // what went out to this printer
   double seconds = 0;
-  std::vector<Run> runs;  // each line's run, in order
+  // With a store: who the printer is (its serial, or its target where it
+  // gave none), and the serial that answered at its target before, where
+  // another did.
+  std::optional<PrinterKey> key;
+  std::string formerSerial;
+  struct Line {
+    const ProfileLine* line = nullptr;
+    bool unchanged = false;  // the printer has these bytes: not sent
+    Run run;                 // the send, where there was one
+  };
+  std::vector<Line> lines;  // the lines it came to, in order
+  int Unchanged() const;
+  // Bytes went out to it (a line cut short too), or in a dry run would.
+  bool Changed() const;
 };
 
 struct FleetHooks {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <ostream>
 
 namespace printset {
@@ -130,6 +131,19 @@ std::string JsonObject::Text() const {
   for (size_t i = 0; i < fields_.size(); ++i)
     text += (i ? "," : "") + JsonString(fields_[i].first) + ":" + fields_[i].second.Text();
   return text + "}";
+}
+
+std::string RecordTime(std::chrono::system_clock::time_point at) {
+  using namespace std::chrono;
+  const time_t seconds =
+      system_clock::to_time_t(time_point_cast<system_clock::duration>(floor<std::chrono::seconds>(at)));
+  const auto millis = duration_cast<milliseconds>(at.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  return text;
 }
 
 void WriteRecordLine(std::ostream& out, const JsonObject& object) { out << object.Text() << std::endl; }

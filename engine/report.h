@@ -4,6 +4,7 @@
 // previews and errors have records of their own. The shapes are written
 // down in reports.schema.json beside this file, which the tests check every
 // record against.
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -52,6 +53,9 @@ class JsonObject {
 
 // A JSON text in double quotes; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
+
+// "2026-12-13T21:40:12.345Z": a record's time, in UTC to the millisecond.
+std::string RecordTime(std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 
 // Writes the object as one line and flushes.
 void WriteRecordLine(std::ostream& out, const JsonObject& object);

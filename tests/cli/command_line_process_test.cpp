@@ -372,10 +372,11 @@ TEST_F(CommandLine, AReaderThatStopsEarlyEndsTheCommandQuietly) {
   const fs::path big = temp_.Path() / "big.bin";
   std::ofstream(big, std::ios::binary) << std::string(200000, 'H');
   std::ofstream(temp_.Path() / "big.profile") << "send-file big.bin\n";
-  const ProcessRun run = RunProcess(
-      {"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -1 >/dev/null", PRINTSET_BINARY, "apply",
-       (temp_.Path() / "big.profile").string(), "--ip", "127.0.0.1:1", "--ip", "127.0.0.1:2", "--dry-run"},
-      {}, temp_.Path());
+  const ProcessRun run =
+      RunProcess({"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -1 >/dev/null", PRINTSET_BINARY,
+                  "apply", "--no-state", (temp_.Path() / "big.profile").string(), "--ip", "127.0.0.1:1",
+                  "--ip", "127.0.0.1:2", "--dry-run"},
+                 {}, temp_.Path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }

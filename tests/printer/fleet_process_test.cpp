@@ -81,7 +81,8 @@ TEST_F(Fleet, EveryPrinterGetsWhatTheSameCommandLinesSend) {
   TcpListener a(kAnswers), b(kAnswers), c(kAnswers);
   Write("shops.txt",
         "front " + Target(a) + "\nback  " + Target(b) + "  # the office\n\nkitchen " + Target(c) + "\n");
-  const Result run = Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt")});
+  const Result run =
+      Printset({"apply", "--no-state", Path("shop.profile"), "--inventory", Path("shops.txt")});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   // The settings write the printer's NV memory and the beeper is the last
   // line: all three are confirmed.
@@ -103,7 +104,8 @@ TEST_F(Fleet, EveryPrinterGetsWhatTheSameCommandLinesSend) {
 
   // Without confirmation, the lines' bytes alone.
   TcpListener plain;
-  const Result unasked = Printset({"apply", Path("shop.profile"), "--ip", Target(plain), "--no-confirm"});
+  const Result unasked =
+      Printset({"apply", "--no-state", Path("shop.profile"), "--ip", Target(plain), "--no-confirm"});
   EXPECT_EQ(unasked.exitCode, 0) << unasked.out;
   ASSERT_TRUE(plain.WaitForClosed(3, 20s));
   EXPECT_EQ(HexDump(plain.AllReceived()),
@@ -142,7 +144,8 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
       Write("i.txt", c.inventory);
       inventory = Path("i.txt");
     }
-    const Result run = Printset({"apply", Path("p.profile"), "--inventory", inventory, "--report", "json"});
+    const Result run =
+        Printset({"apply", "--no-state", Path("p.profile"), "--inventory", inventory, "--report", "json"});
     EXPECT_EQ(run.exitCode, 2) << run.out;
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
   }
@@ -154,8 +157,8 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
 TEST_F(Fleet, ARegularFileAsATargetIsRefusedAndLeftWhole) {
   Write("notes.txt", "the shop's notes\n");
   Write("i.txt", "till " + Target(TcpListener()) + "\noops " + Path("notes.txt") + "\n");
-  const Result run =
-      Printset({"apply", Path("shop.profile"), "--inventory", Path("i.txt"), "--report", "json"});
+  const Result run = Printset(
+      {"apply", "--no-state", Path("shop.profile"), "--inventory", Path("i.txt"), "--report", "json"});
   EXPECT_EQ(run.exitCode, 2) << run.out;
   EXPECT_NE(run.out.find("i.txt:2: " + Path("notes.txt") +
                          " is a regular file, not a printer; printset apply "
@@ -166,7 +169,8 @@ TEST_F(Fleet, ARegularFileAsATargetIsRefusedAndLeftWhole) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "the shop's notes\n");
 
   TcpListener once;
-  const Result twice = Printset({"apply", Path("shop.profile"), "--ip", Target(once), "--ip", Target(once)});
+  const Result twice =
+      Printset({"apply", "--no-state", Path("shop.profile"), "--ip", Target(once), "--ip", Target(once)});
   EXPECT_EQ(twice.exitCode, 2);
   EXPECT_FALSE(once.WaitForAccepted(1, 100ms));
 }
@@ -177,7 +181,8 @@ TEST_F(Fleet, ADevicePathWithARateIsASerialPrinter) {
   PtyPair line;
   Write("i.txt", "kitchen " + line.SlavePath() + " --baud 9600\n");
   Write("one.profile", "density dark\n");
-  const Result run = Printset({"apply", Path("one.profile"), "--inventory", Path("i.txt"), "--no-confirm"});
+  const Result run =
+      Printset({"apply", "--no-state", Path("one.profile"), "--inventory", Path("i.txt"), "--no-confirm"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(HexDump(line.Read(std::chrono::seconds(20), 8)), "1F 1B 1F 60 04 05 06 77");
   EXPECT_NE(run.out.find("kitchen " + line.SlavePath() + ": applied"), std::string::npos) << run.out;
@@ -204,7 +209,7 @@ TEST_F(Fleet, AFailureNamesTheDeviceAsWritten) {
     SCOPED_TRACE(c.line);
     Write("p.profile", c.profile);
     Write("i.txt", c.line);
-    const Result run = Printset({"apply", Path("p.profile"), "--inventory", Path("i.txt")});
+    const Result run = Printset({"apply", "--no-state", Path("p.profile"), "--inventory", Path("i.txt")});
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_TRUE(std::regex_search(run.out, std::regex(c.says))) << run.out;
     EXPECT_EQ(run.out.find("COM1"), std::string::npos) << run.out;
@@ -227,7 +232,8 @@ TEST_F(Fleet, AnInventoryOfHostNamesApplies) {
   const std::string b = printers.ReadUntil(std::regex("\nlistening on 127\\.0\\.0\\.52:(\\d+)\n"))[1].str();
   ASSERT_FALSE(a.empty() || b.empty()) << printers.Text();
   Write("names.txt", "front till-a.shop.test:" + a + "\nback  till-b.shop.test:" + b + "\n");
-  const Result run = Printset(hosts, {"apply", Path("shop.profile"), "--inventory", Path("names.txt")});
+  const Result run =
+      Printset(hosts, {"apply", "--no-state", Path("shop.profile"), "--inventory", Path("names.txt")});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find("front till-a.shop.test:" + a + " (127.0.0.51): applied, confirmed"),
             std::string::npos)
@@ -246,8 +252,8 @@ TEST_F(Fleet, AnInventoryOfHostNamesApplies) {
 
   // On the command line too, a short name of the hosts file as well.
   TcpListener spare(kAnswers);
-  const Result one = Printset(
-      hosts, {"apply", Path("shop.profile"), "--ip", "spare.shop.test:" + std::to_string(spare.Port())});
+  const Result one = Printset(hosts, {"apply", "--no-state", Path("shop.profile"), "--ip",
+                                      "spare.shop.test:" + std::to_string(spare.Port())});
   EXPECT_EQ(one.exitCode, 0) << one.out;
   EXPECT_TRUE(spare.WaitForClosed(3, 20s));
 
@@ -268,8 +274,8 @@ TEST_F(Fleet, AnInventoryOfHostNamesApplies) {
     SCOPED_TRACE(c.inventory);
     Write("i.txt", c.inventory);
     for (const bool dry : {false, true}) {
-      std::vector<std::string> words = {"apply",       Path("shop.profile"), "--inventory",
-                                        Path("i.txt"), "--report",           "json"};
+      std::vector<std::string> words = {
+          "apply", "--no-state", Path("shop.profile"), "--inventory", Path("i.txt"), "--report", "json"};
       if (dry) words.push_back("--dry-run");
       const Result bad = Printset(hosts, words);
       EXPECT_EQ(bad.exitCode, 2) << bad.out;
@@ -283,7 +289,8 @@ TEST_F(Fleet, APrinterStopsAtItsFirstFailureAndTheOthersGoOn) {
   TcpListener good(kAnswers);
   Write("shops.txt",
         "gone 127.0.0.1:" + std::to_string(TcpListener::RefusedPort()) + "\ngood " + Target(good) + "\n");
-  const Result run = Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt")});
+  const Result run =
+      Printset({"apply", "--no-state", Path("shop.profile"), "--inventory", Path("shops.txt")});
   EXPECT_EQ(run.exitCode, 1) << run.out;
   EXPECT_NE(run.out.find("gone 127.0.0.1:"), std::string::npos);
   EXPECT_TRUE(std::regex_search(run.out,
@@ -304,8 +311,8 @@ TEST_F(Fleet, CheckStatusSkipsAPrinterThatIsNotReadyAndDryRunSendsNothing) {
   ASSERT_FALSE(r.empty() || e.empty() || n.empty());
   const std::string gone = "127.0.0.1:" + std::to_string(TcpListener::RefusedPort());
   Write("shops.txt", "ready " + r + "\nempty " + e + "\nlow " + n + "\ngone " + gone + "\n");
-  const Result run =
-      Printset({"apply", Path("shop.profile"), "--inventory", Path("shops.txt"), "--check-status"});
+  const Result run = Printset(
+      {"apply", "--no-state", Path("shop.profile"), "--inventory", Path("shops.txt"), "--check-status"});
   EXPECT_EQ(run.exitCode, 1) << run.out;
   EXPECT_NE(run.out.find("ready " + r + ": applied"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("empty " + e + ": skipped, 0 bytes in "), std::string::npos) << run.out;
@@ -321,7 +328,8 @@ TEST_F(Fleet, CheckStatusSkipsAPrinterThatIsNotReadyAndDryRunSendsNothing) {
   EXPECT_NE(run.out.find("; 1 warning"), std::string::npos) << run.out;
 
   TcpListener untouched;
-  const Result dry = Printset({"apply", Path("shop.profile"), "--ip", Target(untouched), "--dry-run"});
+  const Result dry =
+      Printset({"apply", "--no-state", Path("shop.profile"), "--ip", Target(untouched), "--dry-run"});
   EXPECT_EQ(dry.exitCode, 0) << dry.out;
   // Nothing was applied, so nothing says so.
   EXPECT_EQ(dry.out.find("applied"), std::string::npos) << dry.out;
@@ -365,8 +373,8 @@ TEST_F(Fleet, PrintersThatResetAreFailedAndTheHealthyOnesConfirmed) {
   inventory += "mid-logo " + Target(midLogo) + "\nmid-line " + Target(midLine) + "\nevery-five " +
                Target(everyFive) + "\n";
   Write("shops.txt", inventory);
-  const Result run =
-      Printset({"apply", Path("logo.profile"), "--inventory", Path("shops.txt"), "--parallel", "8"});
+  const Result run = Printset(
+      {"apply", "--no-state", Path("logo.profile"), "--inventory", Path("shops.txt"), "--parallel", "8"});
   EXPECT_EQ(run.exitCode, 1) << run.out;
   for (const auto& [name, line, size] :
        {std::tuple{"mid-logo", 3, "\\d{5}"}, {"mid-line", 1, "8"}, {"every-five", 1, "8"}})
@@ -395,8 +403,8 @@ TEST_F(Fleet, PrintersThatResetAreFailedAndTheHealthyOnesConfirmed) {
 TEST_F(Fleet, APrinterThatNeverReadsIsNeverConfirmed) {
   TcpListener deaf({.paused = true});
   Write("one.profile", "density dark\n");
-  const Result run = Printset(
-      {"apply", Path("one.profile"), "--ip", Target(deaf), "--stall-timeout", "1", "--report", "json"});
+  const Result run = Printset({"apply", "--no-state", Path("one.profile"), "--ip", Target(deaf),
+                               "--stall-timeout", "1", "--report", "json"});
   EXPECT_EQ(run.out.find("\"confirmed\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"delivery\":\"sent\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("answers no status query"), std::string::npos) << run.out;
@@ -408,8 +416,8 @@ TEST_F(Fleet, ASignalNamesEveryPrinterItCutShort) {
   std::ofstream(big, std::ios::binary) << std::string(3'000'000, 'H');
   Write("big.profile", "send-file big.bin\n");
   Write("shops.txt", "stuck " + Target(stuck) + "\nfine " + Target(fine) + "\n");
-  PrinterProcess apply({"apply", Path("big.profile"), "--inventory", Path("shops.txt"), "--stall-timeout",
-                        "0", "--parallel", "1"},
+  PrinterProcess apply({"apply", "--no-state", Path("big.profile"), "--inventory", Path("shops.txt"),
+                        "--stall-timeout", "0", "--parallel", "1"},
                        {}, PRINTSET_BINARY);
   ASSERT_TRUE(stuck.WaitForAccepted(1, 30s));
   apply.Stop(SIGINT);
