@@ -116,6 +116,7 @@ std::vector<Action> MainWindowActions() {
       {"line-feed", "Switch the dot-matrix automatic line feed on or off", AutoLineFeedCommand},
       {"buzzer", "Switch the dot-matrix buzzer on or off", BuzzerCommand},
       {"reprint", "Switch reprinting on or off", ReprintCommand},
+      {"near-end-stop", "Switch the stop at the paper near-end sensor on or off", NearEndStopCommand},
   };
   for (const Switched& s : switched) {
     rows.push_back({s.id, s.description, {OnOffParameter("setting", "on or off", "on")}});

@@ -87,6 +87,7 @@ TEST(ActionTable, EachChoiceItemBuildsItsColumn) {
        "setting",
        {"1F 1B 1F F4 11 22 33 55", "1F 1B 1F F4 11 22 33 33"},
        "1F 1B 1F F4 11 22 33 33"},
+      {"near-end-stop", "setting", {"1B 63 34 03", "1B 63 34 00"}, "1B 63 34 00"},
       {"emulation",
        "mode",
        {"1F 1B 1F DC 10 11 12 15 16 17 55", "1F 1B 1F DC 10 11 12 15 16 17 33"},
