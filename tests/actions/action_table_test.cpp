@@ -174,6 +174,9 @@ TEST(ActionTable, RowsSayWhatThePrinterKeeps) {
   }
   // Every row that writes NV memory names what it sets, so that a later
   // value replaces the earlier one in a fleet's memory.
-  for (const Action& a : AllActions())
-    if (a.writesNv) EXPECT_FALSE(a.setting.empty()) << a.id;
+  for (const Action& a : AllActions()) {
+    if (a.writesNv) {
+      EXPECT_FALSE(a.setting.empty()) << a.id;
+    }
+  }
 }
