@@ -116,7 +116,6 @@ std::vector<Action> MainWindowActions() {
       {"line-feed", "Switch the dot-matrix automatic line feed on or off", AutoLineFeedCommand},
       {"buzzer", "Switch the dot-matrix buzzer on or off", BuzzerCommand},
       {"reprint", "Switch reprinting on or off", ReprintCommand},
-      {"near-end-stop", "Switch the stop at the paper near-end sensor on or off", NearEndStopCommand},
   };
   for (const Switched& s : switched) {
     rows.push_back({s.id, s.description, {OnOffParameter("setting", "on or off", "on")}});
@@ -142,6 +141,15 @@ std::vector<Action> MainWindowActions() {
     return SmallFontCommand(static_cast<Switch>(a.Code(v, "setting")));
   };
   Sets(rows.back(), "small-font", Kept::Nv);
+
+  // ESC c 4: the printer keeps it until it is switched off.
+  rows.push_back({"near-end-stop",
+                  "Switch the stop at the paper near-end sensor on or off",
+                  {OnOffParameter("setting", "on or off", "on")}});
+  rows.back().build = [a = rows.back()](const Values& v) {
+    return NearEndStopCommand(static_cast<Switch>(a.Code(v, "setting")));
+  };
+  Sets(rows.back(), "near-end-stop", Kept::Working);
 
   rows.push_back({"beeper",
                   "Let the printer beep",

@@ -163,6 +163,7 @@ TEST(ActionTable, RowsSayWhatThePrinterKeeps) {
       {"black-mark-cut-forward", true, "black-mark-cut"},
       {"print-h", false, ""},
       {"panel-buttons", false, "panel-buttons"},
+      {"near-end-stop", false, "near-end-stop"},
       {"cut", false, ""},
       {"print-test", false, ""},
   };
