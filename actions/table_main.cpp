@@ -142,6 +142,15 @@ std::vector<Action> MainWindowActions() {
   };
   Sets(rows.back(), "small-font", Kept::Nv);
 
+  // ESC c 4: the printer keeps it until it is switched off.
+  rows.push_back({"near-end-stop",
+                  "Switch the stop at the paper near-end sensor on or off",
+                  {OnOffParameter("setting", "on or off", "on")}});
+  rows.back().build = [a = rows.back()](const Values& v) {
+    return NearEndStopCommand(static_cast<Switch>(a.Code(v, "setting")));
+  };
+  Sets(rows.back(), "near-end-stop", Kept::Working);
+
   rows.push_back({"beeper",
                   "Let the printer beep",
                   {IntegerParameter("count", "number of beeps", 0, 10, "3"),

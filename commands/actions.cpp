@@ -58,6 +58,10 @@ ByteString PanelButtonsCommand(Switch setting) {
   return Bytes({ctl::ESC, 0x63, 0x35, setting == Switch::On ? 0x00 : 0x01});
 }
 
+ByteString NearEndStopCommand(Switch setting) {
+  return Bytes({ctl::ESC, 0x63, 0x34, setting == Switch::On ? 0x03 : 0x00});
+}
+
 ByteString MechanismTestCommand(const MechanismTestOptions& o) {
   ByteString out = Bytes({ctl::ESC, 0x40, ctl::ESC, 0x7B, o.upsideDown ? 0x01 : 0x00});
   out += Bytes({ctl::ESC, 0x55, o.unidirectional ? 0x01 : 0x00});

@@ -1,6 +1,6 @@
 #pragma once
-// Test and device actions: print test, drawer, cutter, mechanism test,
-// beeper prompt, NV logo print.
+// Test and device actions: print test, drawer, cutter, panel buttons,
+// near-end stop, mechanism test, beeper prompt, NV logo print.
 #include <cstdint>
 #include <string>
 
@@ -26,6 +26,10 @@ ByteString CashDrawerCommand();
 ByteString CutCommand();
 // ESC c 5 n: the panel's feed button works (on, n = 0) or is locked (off, n = 1).
 ByteString PanelButtonsCommand(Switch setting);
+// ESC c 4 n: printing stops when the paper near-end sensor trips (on, n = 3)
+// or goes on until the paper ends (off, n = 0). Either of bits 0 and 1
+// selects the sensor; both are set for printers that read only one.
+ByteString NearEndStopCommand(Switch setting);
 
 // The options of the dot-matrix mechanism test, as the window holds them.
 // The texts are converted only where the test uses them: first and last

@@ -71,7 +71,12 @@ std::span<const CommandEntry> CommandRows::DeviceRows() {
       {"\x1B"
        "c4"sv,
        Layout::Fixed, 1, "ESC c 4",
-       [](const Event& e) { return "paper sensors that stop printing: " + std::to_string(e.Param(0)); }},
+       [](const Event& e) {
+         return std::string("paper sensors that stop printing: ") + (e.Param(0) & 3 ? "near end" : "none") +
+                " (" + std::to_string(e.Param(0)) + ")";
+       },
+       // Bit 0 or bit 1 selects the near-end sensor; the paper end always stops.
+       [](Model& m, const Event& e, Effect&) { m.counters_.nearEndStop = (e.Param(0) & 3) != 0; }},
       {"\x1B"
        "c3"sv,
        Layout::Fixed, 1, "ESC c 3",

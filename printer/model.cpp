@@ -79,6 +79,7 @@ std::vector<std::pair<std::string, std::string>> Model::Table() const {
   add("character size", std::to_string(std_.widthMul) + " × " + std::to_string(std_.heightMul));
   add("page mode", std_.page.on ? "on" : "off");
   add("panel buttons", counters_.panelButtonsOff ? "off" : "on");
+  add("stop at paper near end", counters_.nearEndStop ? "on" : "off");
   add("barcodes and 2-D codes", std::to_string(counters_.barcodes));
   add("not drawn", std::to_string(counters_.notDrawn));
   add("characters printed as boxes", std::to_string(counters_.boxes));

@@ -117,6 +117,7 @@ struct Counters {
   int nvPrints = 0;
   int downloadedPrints = 0;
   int panelButtonsOff = 0;  // 1 while ESC c 5 has the panel buttons off
+  int nearEndStop = 0;      // 1 while ESC c 4 has the near-end sensor stop printing
   int barcodes = 0;         // barcodes and 2-D codes printed
   int notDrawn = 0;         // commands decoded but not drawn
   int boxes = 0;            // characters printed as boxes

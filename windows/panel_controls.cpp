@@ -177,6 +177,8 @@ std::vector<Panel> Table() {
                   {"EPSON ESC/POS", "STAR(Line/T)"}, 0, 1, "emulation mode"),
       ChoicePanel("CheckBox6", "TZR2小字体是否有效", "small-font", "setting", "fontb", "小字体功能", "fontc",
                   {"启用小字体(9*17)", "禁用小字体(9*17)"}, 0, 1, "small font"),
+      ChoicePanel("CheckBox8", "纸将尽停止打印设置", "near-end-stop", "setting", "nesb", "纸将尽停打功能",
+                  "nesc", {"启用", "禁用"}, 0, 1, "near-end stop"),
       // Serial status check.
       {Section::ToolWindows,
        {{PanelBox("CheckBox7", "TZ串行接口状态检测"),

@@ -87,6 +87,7 @@ TEST(ActionTable, EachChoiceItemBuildsItsColumn) {
        "setting",
        {"1F 1B 1F F4 11 22 33 55", "1F 1B 1F F4 11 22 33 33"},
        "1F 1B 1F F4 11 22 33 33"},
+      {"near-end-stop", "setting", {"1B 63 34 03", "1B 63 34 00"}, "1B 63 34 00"},
       {"emulation",
        "mode",
        {"1F 1B 1F DC 10 11 12 15 16 17 55", "1F 1B 1F DC 10 11 12 15 16 17 33"},
@@ -162,6 +163,7 @@ TEST(ActionTable, RowsSayWhatThePrinterKeeps) {
       {"black-mark-cut-forward", true, "black-mark-cut"},
       {"print-h", false, ""},
       {"panel-buttons", false, "panel-buttons"},
+      {"near-end-stop", false, "near-end-stop"},
       {"cut", false, ""},
       {"print-test", false, ""},
   };
@@ -173,6 +175,9 @@ TEST(ActionTable, RowsSayWhatThePrinterKeeps) {
   }
   // Every row that writes NV memory names what it sets, so that a later
   // value replaces the earlier one in a fleet's memory.
-  for (const Action& a : AllActions())
-    if (a.writesNv) EXPECT_FALSE(a.setting.empty()) << a.id;
+  for (const Action& a : AllActions()) {
+    if (a.writesNv) {
+      EXPECT_FALSE(a.setting.empty()) << a.id;
+    }
+  }
 }

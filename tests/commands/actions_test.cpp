@@ -80,6 +80,8 @@ TEST(DeviceCommands, DrawerCutterBeeperAndNvLogoPrint) {
   EXPECT_EQ(HexDump(CutCommand()), "1D 56 42 18");
   EXPECT_EQ(HexDump(PanelButtonsCommand(Switch::On)), "1B 63 35 00");
   EXPECT_EQ(HexDump(PanelButtonsCommand(Switch::Off)), "1B 63 35 01");
+  EXPECT_EQ(HexDump(NearEndStopCommand(Switch::On)), "1B 63 34 03");
+  EXPECT_EQ(HexDump(NearEndStopCommand(Switch::Off)), "1B 63 34 00");
   EXPECT_EQ(HexDump(BeeperPromptCommand(3, 2)), "10 15 03 02");
   EXPECT_EQ(HexDump(BeeperPromptCommand(10, 10)), "10 15 0A 0A");
   EXPECT_EQ(HexDump(BeeperPromptCommand(0, 256 + 7)), "10 15 00 07");

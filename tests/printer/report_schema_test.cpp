@@ -192,8 +192,9 @@ TEST(ReportSchema, EveryKindNamesThePrinterTheSameWay) {
       EXPECT_EQ(o["target"].toString().toStdString(), c.target) << line;
       EXPECT_EQ(o["rate"].toInt(), c.rate) << line;
       EXPECT_EQ(o["rate"].isNull(), c.rate == 0) << line;
-      if (c.type != "printer" || c.channel == "network")
+      if (c.type != "printer" || c.channel == "network") {
         EXPECT_EQ(o["port"].toString().toStdString(), c.port);
+      }
     }
     EXPECT_TRUE(seen) << c.words[0] << " wrote no " << c.type << " record:\n" << out;
   }
