@@ -17,16 +17,17 @@ Prepared Stop(RunOutcome outcome, std::string window, std::string shell) {
   return p;
 }
 
-uint64_t Total(const Action& action, const Values& values, const ByteString& bytes) {
-  switch (action.delivery) {
+uint64_t Total(const Plan& plan) {
+  const uint64_t size = plan.bytes.size();
+  switch (plan.action->delivery) {
     case Delivery::Copies:
-      return TestPageCopiesSize(values.Int("copies"), bytes.size());
+      return TestPageCopiesSize(plan.copies, size);
     case Delivery::StatusExchange:
-      return bytes.size() * timeouts::kStatusCycles;
+      return size * timeouts::kStatusCycles;
     case Delivery::Send:
-      return bytes.size() * static_cast<uint64_t>(action.sends);
+      return size * static_cast<uint64_t>(plan.action->sends);
     default:
-      return bytes.size();
+      return size;
   }
 }
 
@@ -242,12 +243,22 @@ Prepared PrepareWith(const Action& action, const Values& values, const ChannelCh
   } catch (const ENotice& refused) {
     return Stop(RunOutcome::Refused, refused.what(), refused.ShellText());
   }
-  if (action.delivery == Delivery::NvLogoDownload)
-    plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
   plan.action = &action;
-  plan.values = values;
   plan.choice = choice;
-  plan.total = Total(action, values, plan.bytes);
+  switch (action.delivery) {
+    case Delivery::NvLogoDownload:
+      plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
+      break;
+    case Delivery::Copies:
+      plan.copies = values.Int("copies");
+      break;
+    case Delivery::StatusExchange:
+      plan.family = StatusFamilyOfIndex(action.Code(values, "model"));
+      break;
+    default:
+      break;
+  }
+  plan.total = Total(plan);
   Prepared prepared;
   prepared.plan = std::move(plan);
   prepared.outcome = RunOutcome::Sent;
@@ -291,9 +302,8 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
       break;
     }
     case Delivery::Copies: {
-      const int copies = plan.values.Int("copies");
       const SendOutcome sent = link.SendCopies(
-          choice, copies, [&](int i) { return TestPageCopy(i, plan.bytes); },
+          choice, plan.copies, [&](int i) { return TestPageCopy(i, plan.bytes); },
           [&](int i) {
             if (hooks.afterCopy) hooks.afterCopy(i);
           },
@@ -302,10 +312,9 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
       break;
     }
     case Delivery::StatusExchange: {
-      const StatusFamily family = StatusFamilyOfIndex(action.Code(plan.values, "model"));
       const ByteString replies = link.ExchangeStatus(choice, plan.bytes, transfer);
-      result.replyDigits = ReplyDigits(replies, family.mask);
-      result.verdict = JudgeReply(result.replyDigits, family.offlinePattern);
+      result.replyDigits = ReplyDigits(replies, plan.family.mask);
+      result.verdict = JudgeReply(result.replyDigits, plan.family.offlinePattern);
       break;
     }
     case Delivery::ReadStatus:
