@@ -54,6 +54,14 @@ void Tell(SendOutcome outcome, const PrinterLink& link, const ChannelChoice& cho
   }
 }
 
+// A reading's answer where the printer was asked; its outcome told as a send's.
+template <class A>
+void TellReading(const Reading<A>& reading, const PrinterLink& link, const ChannelChoice& choice,
+                 RunResult& result, std::optional<A>& answer) {
+  Tell(reading.outcome, link, choice, result);
+  if (result.outcome == RunOutcome::Sent) answer = reading.answer;
+}
+
 // A connection that keeps what is written and answers nothing.
 class DryRunConnection : public Connection {
  public:
@@ -318,12 +326,10 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
       break;
     }
     case Delivery::ReadStatus:
-      if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
-      result.status = link.ReadStatus(choice, transfer, answers);
+      TellReading(link.ReadStatus(choice, transfer, answers), link, choice, result, result.status);
       break;
     case Delivery::ReadIdentity:
-      if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
-      result.identity = link.ReadIdentity(choice, transfer, answers);
+      TellReading(link.ReadIdentity(choice, transfer, answers), link, choice, result, result.identity);
       break;
   }
   return result;
@@ -362,11 +368,7 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
     if (run.notice && run.outcome != RunOutcome::Sent) run.record.error = run.notice->shell;
   } catch (...) {
     run.outcome = OutcomeOfError(std::current_exception(), run.record.error);
-    // A reading refused its connection: told as a send's refusal is.
-    if (run.outcome == RunOutcome::ConnectFailed)
-      run.notice = Notice{kConnectError, run.record.error};
-    else
-      run.error = std::current_exception();
+    run.error = std::current_exception();
   }
   FinishRecord(run.record, run.outcome, request.dryRun, run.result.proof, transfer.Sent(), link);
   return run;
