@@ -253,6 +253,8 @@ Prepared PrepareWith(const Action& action, const Values& values, const ChannelCh
   }
   plan.action = &action;
   plan.choice = choice;
+  // A choice made by hand names its serial rate as text: read it here, once.
+  if (choice.channel() == Channel::Serial) plan.choice.rate = choice.BaudRate();
   switch (action.delivery) {
     case Delivery::NvLogoDownload:
       plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
