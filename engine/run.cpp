@@ -17,16 +17,17 @@ Prepared Stop(RunOutcome outcome, std::string window, std::string shell) {
   return p;
 }
 
-uint64_t Total(const Action& action, const Values& values, const ByteString& bytes) {
-  switch (action.delivery) {
+uint64_t Total(const Plan& plan) {
+  const uint64_t size = plan.bytes.size();
+  switch (plan.action->delivery) {
     case Delivery::Copies:
-      return TestPageCopiesSize(values.Int("copies"), bytes.size());
+      return TestPageCopiesSize(plan.copies, size);
     case Delivery::StatusExchange:
-      return bytes.size() * timeouts::kStatusCycles;
+      return size * timeouts::kStatusCycles;
     case Delivery::Send:
-      return bytes.size() * static_cast<uint64_t>(action.sends);
+      return size * static_cast<uint64_t>(plan.action->sends);
     default:
-      return bytes.size();
+      return size;
   }
 }
 
@@ -51,6 +52,14 @@ void Tell(SendOutcome outcome, const PrinterLink& link, const ChannelChoice& cho
     default:
       break;
   }
+}
+
+// A reading's answer where the printer was asked; its outcome told as a send's.
+template <class A>
+void TellReading(const Reading<A>& reading, const PrinterLink& link, const ChannelChoice& choice,
+                 RunResult& result, std::optional<A>& answer) {
+  Tell(reading.outcome, link, choice, result);
+  if (result.outcome == RunOutcome::Sent) answer = reading.answer;
 }
 
 // A connection that keeps what is written and answers nothing.
@@ -256,12 +265,24 @@ Prepared PrepareWith(const Action& action, const Values& values, const ChannelCh
   } catch (const ENotice& refused) {
     return Stop(RunOutcome::Refused, refused.what(), refused.ShellText());
   }
-  if (action.delivery == Delivery::NvLogoDownload)
-    plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
   plan.action = &action;
-  plan.values = values;
   plan.choice = choice;
-  plan.total = Total(action, values, plan.bytes);
+  // A choice made by hand names its serial rate as text: read it here, once.
+  if (choice.channel() == Channel::Serial) plan.choice.rate = choice.BaudRate();
+  switch (action.delivery) {
+    case Delivery::NvLogoDownload:
+      plan.options.afterSendWait = timeouts::kNvDownloadAfterSend;
+      break;
+    case Delivery::Copies:
+      plan.copies = values.Int("copies");
+      break;
+    case Delivery::StatusExchange:
+      plan.family = StatusFamilyOfIndex(action.Code(values, "model"));
+      break;
+    default:
+      break;
+  }
+  plan.total = Total(plan);
   Prepared prepared;
   prepared.plan = std::move(plan);
   prepared.outcome = RunOutcome::Sent;
@@ -305,9 +326,8 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
       break;
     }
     case Delivery::Copies: {
-      const int copies = plan.values.Int("copies");
       const SendOutcome sent = link.SendCopies(
-          choice, copies, [&](int i) { return TestPageCopy(i, plan.bytes); },
+          choice, plan.copies, [&](int i) { return TestPageCopy(i, plan.bytes); },
           [&](int i) {
             if (hooks.afterCopy) hooks.afterCopy(i);
           },
@@ -316,19 +336,16 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
       break;
     }
     case Delivery::StatusExchange: {
-      const StatusFamily family = StatusFamilyOfIndex(action.Code(plan.values, "model"));
       const ByteString replies = link.ExchangeStatus(choice, plan.bytes, transfer);
-      result.replyDigits = ReplyDigits(replies, family.mask);
-      result.verdict = JudgeReply(result.replyDigits, family.offlinePattern);
+      result.replyDigits = ReplyDigits(replies, plan.family.mask);
+      result.verdict = JudgeReply(result.replyDigits, plan.family.offlinePattern);
       break;
     }
     case Delivery::ReadStatus:
-      if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
-      result.status = link.ReadStatus(choice, transfer, answers);
+      TellReading(link.ReadStatus(choice, transfer, answers), link, choice, result, result.status);
       break;
     case Delivery::ReadIdentity:
-      if (choice.channel() == Channel::None) result.outcome = RunOutcome::NothingSent;
-      result.identity = link.ReadIdentity(choice, transfer, answers);
+      TellReading(link.ReadIdentity(choice, transfer, answers), link, choice, result, result.identity);
       break;
   }
   return result;
@@ -367,11 +384,7 @@ Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) 
     if (run.notice && run.outcome != RunOutcome::Sent) run.record.error = run.notice->shell;
   } catch (...) {
     run.outcome = OutcomeOfError(std::current_exception(), run.record.error);
-    // A reading refused its connection: told as a send's refusal is.
-    if (run.outcome == RunOutcome::ConnectFailed)
-      run.notice = Notice{kConnectError, run.record.error};
-    else
-      run.error = std::current_exception();
+    run.error = std::current_exception();
   }
   FinishRecord(run.record, run.outcome, request.dryRun, run.result.proof, transfer.Sent(), link);
   return run;

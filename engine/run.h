@@ -35,14 +35,17 @@ enum class RunOutcome {
   Failed,            // the channel's error
 };
 
-// A run that passed its checks: the bytes and how they go.
+// A run that passed its checks: the bytes and how they go. Everything the
+// delivery needs of the values is read here, once, when the plan is made.
 struct Plan {
   const Action* action = nullptr;
-  Values values;
   ChannelChoice choice;
   ByteString bytes;  // one send, one copy, or one query
   SendOptions options;
   uint64_t total = 0;  // every byte the delivery writes
+  int copies = 0;      // Delivery::Copies: numbered copies of `bytes`
+  // Delivery::StatusExchange: how the model family's replies read.
+  StatusFamily family{};
 };
 
 // The refusal of the row's channel rule for this channel, if it refuses.

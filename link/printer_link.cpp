@@ -76,9 +76,16 @@ DeliveryProof PrinterLink::AfterNoAnswer(const ChannelChoice& choice, Transfer& 
   // had its chance and did not read the job; one that answers none cannot
   // say either way.
   const uint64_t before = transfer.Sent();
-  const PrinterStatus status = ReadStatus(choice, transfer);
+  const Reading<PrinterStatus> status = ReadStatus(choice, transfer);
   transfer.Uncount(transfer.Sent() - before);
-  if (status.replies[0]) throw ENotRead(where, ConfirmLimit(transfer));
+  // The job went out whole: a refused question does not make it a refused send.
+  if (status.outcome == SendOutcome::ConnectFailed) {
+    lastConnectError_.clear();
+    return {DeliveryProof::Unconfirmed,
+            "the printer refused a connection for a status query, so it cannot "
+            "confirm the job"};
+  }
+  if (status.answer.replies[0]) throw ENotRead(where, ConfirmLimit(transfer));
   return {DeliveryProof::Unconfirmed, "the printer answers no status query, so it cannot confirm the job"};
 }
 
@@ -162,30 +169,35 @@ ByteString PrinterLink::ExchangeStatus(const ChannelChoice& choice, const ByteSt
   return reply;
 }
 
-namespace {
-// Queries on the choice's connection, opened for reading back.
 template <typename Ask>
-auto AskOnConnection(PrinterLink& link, const ChannelChoice& choice, Transfer& transfer, Ask ask) {
-  decltype(ask(std::declval<Connection&>())) answer{};
-  if (choice.channel() == Channel::None) return answer;
-  LinkSession session(link, choice, transfer, {.readBack = true, .queriesOnly = true});
-  answer = ask(session.Connected());
-  session.Close();
-  return answer;
+auto PrinterLink::AskOnConnection(const ChannelChoice& choice, Transfer& transfer, Ask ask) {
+  lastConnectError_.clear();
+  Reading<decltype(ask(std::declval<Connection&>()))> reading;
+  if (choice.channel() == Channel::None) return reading;
+  try {
+    LinkSession session(*this, choice, transfer, {.readBack = true, .queriesOnly = true});
+    reading.answer = ask(session.Connected());
+    session.Close();
+  } catch (const EConnectFailed& e) {
+    lastConnectError_ = e.ShellText();
+    reading.outcome = SendOutcome::ConnectFailed;
+    return reading;
+  }
+  reading.outcome = Sent(choice.channel());
+  return reading;
 }
-}  // namespace
 
-PrinterStatus PrinterLink::ReadStatus(const ChannelChoice& choice, Transfer& transfer,
-                                      const AnswerWindows& windows) {
-  return AskOnConnection(*this, choice, transfer, [&](Connection& c) {
+Reading<PrinterStatus> PrinterLink::ReadStatus(const ChannelChoice& choice, Transfer& transfer,
+                                               const AnswerWindows& windows) {
+  return AskOnConnection(choice, transfer, [&](Connection& c) {
     AnswerClock clock(windows);
     return QueryStatus(c, transfer, clock);
   });
 }
 
-PrinterIdentity PrinterLink::ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
-                                          const AnswerWindows& windows) {
-  return AskOnConnection(*this, choice, transfer, [&](Connection& c) {
+Reading<PrinterIdentity> PrinterLink::ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
+                                                   const AnswerWindows& windows) {
+  return AskOnConnection(choice, transfer, [&](Connection& c) {
     AnswerClock clock(windows);
     return QueryIdentity(c, transfer, clock);
   });

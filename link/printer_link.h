@@ -91,6 +91,14 @@ class ENotRead : public AppError {
   ENotRead(const std::string& where, std::chrono::milliseconds limit);
 };
 
+// What a reading came to: the printer's answer, and how its connection went
+// (ConnectFailed: refused, as a send's is; NothingSent: no port selected).
+template <class Answer>
+struct Reading {
+  SendOutcome outcome = SendOutcome::NothingSent;
+  Answer answer{};
+};
+
 inline constexpr const char* kNoticeText = "NOTICE:Please select the correct communication port!";
 
 class PrinterLink {
@@ -127,11 +135,12 @@ class PrinterLink {
   // The real-time status (DLE EOT 1 … 4) and the identity (GS I) on the
   // chosen channel, on one connection: a query left unanswered within the
   // time-outs is "no answer". No port selected: nothing is asked. Raises
-  // the channel's errors; a refused connection is EConnectFailed.
-  PrinterStatus ReadStatus(const ChannelChoice& choice, Transfer& transfer,
-                           const AnswerWindows& windows = {});
-  PrinterIdentity ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
-                               const AnswerWindows& windows = {});
+  // the channel's errors; a refused connection is the outcome
+  // ConnectFailed, as a send's is.
+  Reading<PrinterStatus> ReadStatus(const ChannelChoice& choice, Transfer& transfer,
+                                    const AnswerWindows& windows = {});
+  Reading<PrinterIdentity> ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
+                                        const AnswerWindows& windows = {});
 
   // An export: the bytes to a file (or a port's device), created or emptied.
   void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);
@@ -145,9 +154,9 @@ class PrinterLink {
   const std::optional<ConnectionInfo>& LastConnection() const { return lastConnection_; }
   void ForgetLastConnection() { lastConnection_.reset(); }
 
-  // Why the last SendToPrinter or SendCopies returned ConnectFailed, as the
-  // command line says it ("cannot connect to 127.0.0.1:9100: Connection
-  // refused"); empty after any other outcome.
+  // Why the last send or reading came to ConnectFailed, as the command line
+  // says it ("cannot connect to 127.0.0.1:9100: Connection refused"); empty
+  // after any other outcome.
   const std::string& LastConnectError() const { return lastConnectError_; }
 
   // What the last SendToPrinter knows of its delivery.
@@ -159,6 +168,9 @@ class PrinterLink {
 
  private:
   DeliveryProof AfterNoAnswer(const ChannelChoice& choice, Transfer& transfer, const std::string& where);
+  // Queries on the choice's connection, opened for reading back.
+  template <typename Ask>
+  auto AskOnConnection(const ChannelChoice& choice, Transfer& transfer, Ask ask);
 
   const DeviceMap& devices_;
   NetLibrary& net_;

@@ -343,7 +343,7 @@ void Tnvf::Button2Click() {
     if (plan.choice.channel() == Channel::Network)
       Show(filledWidthEdit_, filledWidth_, static_cast<int64_t>(plan.bytes.size()));
   };
-  Run(
+  Invoke(
       "nv-logo-store",
       [this] {
         Values v = PictureValues();
@@ -354,20 +354,22 @@ void Tnvf::Button2Click() {
       hooks);
 }
 
-void Tnvf::Run(const char* action, const std::function<Values()>& read) { Run(action, read, RunHooks()); }
+void Tnvf::Invoke(const char* action, const std::function<Values()>& read) {
+  Invoke(action, read, RunHooks());
+}
 
-void Tnvf::Run(const char* action, const std::function<Values()>& read, const RunHooks& hooks) {
+void Tnvf::Invoke(const char* action, const std::function<Values()>& read, const RunHooks& hooks) {
   InvokeAction(
       link_, this, {action}, read ? read : [] { return Values(); }, hooks);
 }
 
 void Tnvf::Button3Click() {
-  Run("nv-logo-print", [this] {
+  Invoke("nv-logo-print", [this] {
     return Values({{"size", ChoiceValue("nv-logo-print", "size", printSizeGroup_->ItemIndex())}});
   });
 }
 
-void Tnvf::Button5Click() { Run("nv-logo-clear"); }
+void Tnvf::Button5Click() { Invoke("nv-logo-clear"); }
 
 void Tnvf::Button8Click() {
   RunHooks hooks;
@@ -377,7 +379,7 @@ void Tnvf::Button8Click() {
     dialogs().ShowMessage(kDefineDone);
     SaveHexCopy(plan.bytes);
   };
-  Run(
+  Invoke(
       "bit-image-define",
       [this] {
         Values v = PictureValues();
@@ -387,9 +389,9 @@ void Tnvf::Button8Click() {
       hooks);
 }
 
-void Tnvf::Button9Click() { Run("bit-image-print"); }
+void Tnvf::Button9Click() { Invoke("bit-image-print"); }
 
-void Tnvf::Button10Click() { Run("bit-image-print-named"); }
+void Tnvf::Button10Click() { Invoke("bit-image-print-named"); }
 
 // The zero run and the copies are read as the click starts; the geometry
 // shows in Edit4 … Edit8, and the zero run counts on as each copy has gone
@@ -405,7 +407,7 @@ void Tnvf::Button4Click() {
     for (size_t i = 0; i < pageGeometry_.size(); ++i) Show(pageGeometryEdits_[i], pageGeometry_[i], shown[i]);
   };
   hooks.afterCopy = [this](int) { LiveLink::OnInterfaceThread([this] { CountCopy(); }); };
-  Run(
+  Invoke(
       "test-page",
       [this] {
         Values v = PictureValues();
@@ -435,7 +437,7 @@ void Tnvf::Button6Click() { ListingClick(false); }
 void Tnvf::Button7Click() { ListingClick(true); }
 
 void Tnvf::Button11Click() {
-  Run("send-file", [this] { return Values({{"file", exportFile_}}); });
+  Invoke("send-file", [this] { return Values({{"file", exportFile_}}); });
 }
 
 }  // namespace printset

@@ -131,9 +131,10 @@ class Tnvf : public QWidget {
   void ListingClick(bool scrambled);
   // The values of the picture rows: the picture as the window shows it.
   Values PictureValues() const;
-  // Runs the action row of a button with what read() gives.
-  void Run(const char* action, const std::function<Values()>& read = {});
-  void Run(const char* action, const std::function<Values()>& read, const RunHooks& hooks);
+  // Invokes the action row of a button with what read() gives (InvokeAction),
+  // unlike link_.Run, which is any other work of the link.
+  void Invoke(const char* action, const std::function<Values()>& read = {});
+  void Invoke(const char* action, const std::function<Values()>& read, const RunHooks& hooks);
   void CountCopy();
 
   // Each control's objectName is its design name (BitBtn1, Button1 …

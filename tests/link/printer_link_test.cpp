@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "link/comport.h"
@@ -67,26 +69,38 @@ TEST_F(PrinterLinkTest, CopiesGoOutOnOneOpenPortEachCountedAfterItsBytes) {
   EXPECT_FALSE(cp_.Connected());
 }
 
-// A refused connection is an outcome, not an error, so the link keeps the
-// shell's line for it until the next send.
+// A refused connection is an outcome, not an error, for a send and a
+// reading alike, so the link keeps the shell's line for it until the next
+// piece of work.
 TEST_F(PrinterLinkTest, ARefusedConnectionLeavesItsReasonForTheShell) {
   const int port = TcpListener::RefusedPort();
   devices_.SetNetPort(port);
   ChannelChoice choice;
   choice.portIndex = PortPosition("Ethernet");
   choice.address = "127.0.0.1";
-  Transfer transfer;
-  EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), choice, {}, transfer), SendOutcome::ConnectFailed);
-  EXPECT_EQ(link_.LastConnectError(),
-            "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
-  EXPECT_EQ(link_.SendCopies(
-                choice, 2, [](int) { return ByteString("x"); }, [](int) {}, transfer),
-            SendOutcome::ConnectFailed);
-  EXPECT_EQ(link_.LastConnectError(),
-            "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+  const std::string reason = "cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused";
+  const std::pair<const char*, std::function<SendOutcome(Transfer&)>> work[] = {
+      {"send", [&](Transfer& t) { return link_.SendToPrinter(Bytes({0x41}), choice, {}, t); }},
+      {"copies",
+       [&](Transfer& t) {
+         return link_.SendCopies(
+             choice, 2, [](int) { return ByteString("x"); }, [](int) {}, t);
+       }},
+      {"status", [&](Transfer& t) { return link_.ReadStatus(choice, t).outcome; }},
+      {"identity", [&](Transfer& t) { return link_.ReadIdentity(choice, t).outcome; }},
+  };
+  for (const auto& [name, run] : work) {
+    SCOPED_TRACE(name);
+    Transfer transfer;
+    EXPECT_EQ(run(transfer), SendOutcome::ConnectFailed);
+    EXPECT_EQ(link_.LastConnectError(), reason);
+    EXPECT_EQ(transfer.Sent(), 0u);
+  }
   choice.portIndex = -1;
+  Transfer transfer;
   EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), choice, {}, transfer), SendOutcome::NothingSent);
   EXPECT_EQ(link_.LastConnectError(), "");
+  EXPECT_EQ(link_.ReadStatus(choice, transfer).outcome, SendOutcome::NothingSent);
 }
 
 TEST_F(PrinterLinkTest, AnExportThatCannotBeWrittenNamesTheFileForTheShell) {
@@ -155,6 +169,31 @@ TEST_F(RecordedLinkTest, ARefusedConnectionWritesNothingAndClosesNothing) {
   EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), ChoiceOf("Ethernet"), {}, transfer),
             SendOutcome::ConnectFailed);
   EXPECT_EQ(log_.calls, Calls{"open Ethernet"});
+}
+
+// The job went out whole, no answer came after it, and the connection for
+// the question on its own was refused: unconfirmed, not a refused send.
+TEST_F(RecordedLinkTest, ARefusedQuestionAfterTheJobLeavesItUnconfirmed) {
+  struct NoAnswerAfterTheJob : RecordingConnection {
+    NoAnswerAfterTheJob(ConnectionLog& l, const ChannelChoice& choice)
+        : RecordingConnection(l, choice), log(l) {}
+    Confirmation Confirm(Transfer&) override {
+      log.refuseOpens = 1;
+      return Confirmation::NoAnswer;
+    }
+    ConnectionLog& log;
+  };
+  link_.SetConnector([this](const ChannelChoice& choice, const SendOptions&) {
+    return std::make_unique<NoAnswerAfterTheJob>(log_, choice);
+  });
+  Transfer transfer;
+  EXPECT_EQ(link_.SendToPrinter(Bytes({0x41}), ChoiceOf("Ethernet"), {.confirm = true}, transfer),
+            SendOutcome::SentNetwork);
+  EXPECT_EQ(log_.calls, (Calls{"open Ethernet", "write 1", "drop", "open Ethernet"}));
+  EXPECT_EQ(link_.LastProof().state, DeliveryProof::Unconfirmed);
+  EXPECT_NE(link_.LastProof().why.find("refused a connection"), std::string::npos) << link_.LastProof().why;
+  EXPECT_EQ(link_.LastConnectError(), "");
+  EXPECT_EQ(transfer.Sent(), 1u);
 }
 
 // A cancel drops what is still queued; an error closes as after any send.

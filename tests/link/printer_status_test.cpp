@@ -225,7 +225,7 @@ TEST_F(StatusLinkTest, ASerialPrinterAnswersEveryQuery) {
   replies[Dle(2)] = "\x16";  // cover open
   PlayedPrinter printer(pty.Master(), replies);
   Transfer transfer;
-  const PrinterStatus status = link_.ReadStatus(Choose("COM2"), transfer, quick_);
+  const PrinterStatus status = link_.ReadStatus(Choose("COM2"), transfer, quick_).answer;
   EXPECT_TRUE(status.Answered());
   EXPECT_EQ(status.Conditions(), (std::vector<Condition>{Condition::DrawerPinHigh, Condition::CoverOpen}));
   EXPECT_FALSE(status.Ready());
@@ -243,7 +243,7 @@ TEST_F(StatusLinkTest, ADeviceFileThatCanBeReadAnswersLikeAPort) {
   devices_.Set("LPT2", device.SlavePath());
   PlayedPrinter printer(device.Master(), kOnline);
   Transfer transfer;
-  const PrinterStatus status = link_.ReadStatus(Choose("LPT2"), transfer, quick_);
+  const PrinterStatus status = link_.ReadStatus(Choose("LPT2"), transfer, quick_).answer;
   EXPECT_TRUE(status.Answered());
   EXPECT_TRUE(status.Ready());
   EXPECT_EQ(printer.Queries(), 4);
@@ -253,7 +253,7 @@ TEST_F(StatusLinkTest, ANetworkPrinterAnswersOnTheSameConnection) {
   PlayedNetworkPrinter printer(kOnline);
   devices_.SetNetPort(printer.Port());
   Transfer transfer;
-  const PrinterStatus status = link_.ReadStatus(Choose("Ethernet"), transfer, quick_);
+  const PrinterStatus status = link_.ReadStatus(Choose("Ethernet"), transfer, quick_).answer;
   EXPECT_TRUE(status.Answered());
   EXPECT_TRUE(status.Ready());
 }
@@ -267,7 +267,7 @@ TEST_F(StatusLinkTest, IdentityGivesTheIdsAndTheTextsAnsweredAndMarksTheRest) {
                                 {GsI(68), TextReply("SN0042")}});
   devices_.SetNetPort(printer.Port());
   Transfer transfer;
-  const PrinterIdentity id = link_.ReadIdentity(Choose("Ethernet"), transfer, quick_);
+  const PrinterIdentity id = link_.ReadIdentity(Choose("Ethernet"), transfer, quick_).answer;
   EXPECT_EQ(id.modelId, 0x20);
   EXPECT_EQ(id.typeId, 0x03);
   EXPECT_EQ(id.TwoByteCharacters(), true);
@@ -298,7 +298,7 @@ TEST_F(StatusLinkTest, NoAnswerComesWithinTheTimeOuts) {
   for (const char* port : {"COM1", "LPT1", "Ethernet", "COM4"}) {
     Transfer transfer;
     const auto start = Clock::now();
-    const PrinterStatus status = link_.ReadStatus(Choose(port), transfer, quick_);
+    const PrinterStatus status = link_.ReadStatus(Choose(port), transfer, quick_).answer;
     EXPECT_LT(Clock::now() - start, quick_.first * 2 + 1s) << port;
     EXPECT_FALSE(status.Answered()) << port;
     EXPECT_FALSE(status.Ready()) << port;

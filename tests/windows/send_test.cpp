@@ -23,6 +23,7 @@
 #include "tests/support/tcp_listener.h"
 #include "widgets/combobox.h"
 #include "widgets/ipedit.h"
+#include "windows/feature_panels.h"
 
 using namespace printset;
 
@@ -139,6 +140,21 @@ TEST_F(SendTest, RefusedConnectionShowsConnectErrorAndTheNextClickTriesAgain) {
   ASSERT_TRUE(printer.WaitForClosed(1, 3000ms));
   EXPECT_EQ(HexDump(printer.AllReceived()), kSpeed250);
   EXPECT_EQ(boxes.messages.size(), 1u);
+}
+
+// The readings of the service view meet a refused connection as a send
+// does: the information box, not the error box.
+TEST_F(SendTest, ARefusedReadingShowsConnectErrorAsASendDoes) {
+  TForm1& f = *w.Form1;
+  f.Panels->ShowServiceView();
+  UseListener(TcpListener::RefusedPort());
+  for (const char* button : {"Button6", "StatusButton", "IdentifyButton"}) {
+    SCOPED_TRACE(button);
+    boxes.messages.clear();
+    Named<QPushButton>(f, button)->click();
+    EXPECT_EQ(boxes.messages, std::vector<std::string>{"Connect error"});
+    EXPECT_TRUE(boxes.errors.empty());
+  }
 }
 
 TEST(SendOrder, RefusedConnectionWritesNothingAndClosesNothing) {
