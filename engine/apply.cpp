@@ -112,7 +112,8 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     }
   }
 
-  if (options.checkStatus && !options.dryRun) {
+  // A reading: the dry run asks too, as the run would.
+  if (options.checkStatus) {
     RunRequest ask;
     ask.action = FindAction("status");
     ask.choice = choice;
