@@ -21,12 +21,17 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-// A socket bound to 127.0.0.1 on a port the kernel picks.
+// A socket bound to 127.0.0.1 on `port`, or on a port the kernel picks
+// where it is 0.
 FileDescriptor BindLoopback(int& port) {
   FileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) Fail("socket");
+  const int on = 1;
+  // A printer mended at its old port: the old one's connections may linger.
+  if (port != 0) setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
   if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
@@ -45,7 +50,7 @@ void Reset(int fd) {
 
 TcpListener::TcpListener() : TcpListener(Options{}) {}
 
-TcpListener::TcpListener(Options options) : options_(options), paused_(options.paused) {
+TcpListener::TcpListener(Options options) : options_(options), port_(options.port), paused_(options.paused) {
   FileDescriptor listener = BindLoopback(port_);
   if (listen(listener.Get(), 8) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) Fail("listen");
   listener_ = listener.Release();

@@ -24,6 +24,8 @@ class TcpListener {
     // Answer each real-time status query read (DLE EOT n) with this byte,
     // as a printer does once it has read everything before it; -1 never.
     int statusReply = -1;
+    // The port on 127.0.0.1, one the test had before; 0 lets the kernel pick.
+    int port = 0;
   };
 
   // Raises std::runtime_error when it cannot listen.

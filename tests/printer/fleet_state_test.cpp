@@ -1,0 +1,235 @@
+// printset apply with its fleet store: a second run sends nothing a printer
+// already has, a new line goes alone, a new printer at an old address gets
+// everything, a run cut short resumes at its line, and a printer's NV
+// memory is spared past the day's limit. Printers are printset-printer and
+// listeners on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "tests/printer/printer_process.h"
+#include "tests/support/files.h"
+#include "tests/support/tcp_listener.h"
+
+using vptest::PrinterProcess;
+using namespace std::chrono_literals;
+
+namespace {
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Several printers in one printset-printer, each on a port of its own.
+class Printers {
+ public:
+  explicit Printers(int count, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--headless"};
+    for (int i = 0; i < count; ++i) args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+    args.insert(args.end(), more.begin(), more.end());
+    process_ = std::make_unique<PrinterProcess>(args);
+    const std::regex listening("(?:^|\\n)listening on 127\\.0\\.0\\.1:(\\d+)\\n");
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (static_cast<int>(Count(process_->Text(), "\nlistening on ")) < count &&
+           std::chrono::steady_clock::now() < end)
+      process_->ReadUntil(std::regex("(?!)"), 200ms);
+    const std::string& text = process_->Text();
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), listening); m != std::sregex_iterator(); ++m)
+      ports_.push_back((*m)[1].str());
+  }
+  const std::vector<std::string>& Ports() const { return ports_; }
+  std::string Target(size_t i) const { return "127.0.0.1:" + ports_[i]; }
+
+  // The log until it tells of `jobs` ended jobs in all.
+  const std::string& Log(size_t jobs) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Count(process_->Text(), "== end of job") < jobs && std::chrono::steady_clock::now() < end)
+      process_->ReadUntil(std::regex("(?!)"), 200ms);
+    return process_->Text();
+  }
+  size_t Jobs() { return Count(process_->Text(), "== end of job"); }
+
+ private:
+  std::unique_ptr<PrinterProcess> process_;
+  std::vector<std::string> ports_;
+};
+
+// The printer's lines of a log, from `from` on; every line for a log of
+// one printer (no target), whose lines carry no tag.
+std::vector<std::string> LinesOf(const std::string& log, const std::string& target, size_t from = 0) {
+  std::vector<std::string> lines;
+  std::istringstream in(log.substr(from));
+  const std::string tag = target.empty() ? "" : "[" + target + "] ";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(tag, 0) == 0) lines.push_back(line.substr(tag.size()));
+  return lines;
+}
+
+// What the printer did besides answering who it is and whether it is ready.
+std::vector<std::string> CommandsOf(const std::string& log, const std::string& target, size_t from = 0) {
+  std::vector<std::string> commands;
+  for (const std::string& line : LinesOf(log, target, from))
+    // "00000000  1F 1B 1F 60 04 05 06 77     print density dark": the offset,
+    // the bytes, then the words from column 64.
+    if (line.size() > 64 && std::isxdigit(static_cast<unsigned char>(line[0])) && line[8] == ' ' &&
+        line.find("identity query") == std::string::npos && line.find("status query") == std::string::npos)
+      commands.push_back(line.substr(line.find_first_not_of(" ", 60)));
+  return commands;
+}
+
+class FleetState : public ::testing::Test {
+ protected:
+  void Write(const std::string& name, const std::string& text) { std::ofstream(temp_.Path() / name) << text; }
+  std::string Path(const std::string& name) const { return (temp_.Path() / name).string(); }
+
+  struct Result {
+    std::string out;
+    int exitCode = -1;
+  };
+  Result Apply(std::vector<std::string> more) {
+    std::vector<std::string> words = {"apply", "--state", store_};
+    words.insert(words.end(), more.begin(), more.end());
+    PrinterProcess p(std::move(words), {}, PRINTSET_BINARY);
+    Result r;
+    r.out = p.ReadToEnd();
+    r.exitCode = p.Wait();
+    return r;
+  }
+
+  TempDir temp_{"printset-state"};
+  std::string store_ = (temp_.Path() / "fleet.db").string();
+};
+}  // namespace
+
+TEST_F(FleetState, ASecondRunSendsNothingAndANewLineGoesAlone) {
+  constexpr int kPrinters = 20;
+  Printers printers(kPrinters);
+  std::string inventory;
+  for (int i = 0; i < kPrinters; ++i)
+    inventory += "till-" + std::to_string(i) + " " + printers.Target(i) + "\n";
+  Write("tills.txt", inventory);
+  Write("shop.profile", "print-speed 300\ndensity dark\n");
+
+  const Result first = Apply({Path("shop.profile"), "--inventory", Path("tills.txt")});
+  EXPECT_EQ(first.exitCode, 0) << first.out;
+  EXPECT_NE(first.out.find("20 applied, 0 failed, 0 skipped"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("; 20 confirmed"), std::string::npos) << first.out;
+  // Who it is, then each line confirmed on its own.
+  const size_t afterFirst = printers.Log(kPrinters * 3).size();
+
+  const Result second = Apply({Path("shop.profile"), "--inventory", Path("tills.txt")});
+  EXPECT_EQ(second.exitCode, 0) << second.out;
+  EXPECT_NE(second.out.find("0 applied, 20 unchanged, 0 failed, 0 skipped"), std::string::npos) << second.out;
+  const std::string& log = printers.Log(kPrinters * 4);
+  const size_t afterSecond = log.size();
+  for (int i = 0; i < kPrinters; ++i) {
+    EXPECT_EQ(CommandsOf(log, printers.Target(i), afterFirst), std::vector<std::string>{})
+        << printers.Target(i);
+    EXPECT_EQ(Count(log.substr(afterFirst), "[" + printers.Target(i) + "] == end of job"), 1u);
+  }
+
+  Write("shop.profile", "print-speed 300\ndensity dark\nbuzzer off\n");
+  const Result third = Apply({Path("shop.profile"), "--inventory", Path("tills.txt"), "--report", "json"});
+  EXPECT_EQ(third.exitCode, 0) << third.out;
+  EXPECT_EQ(Count(third.out, "\"outcome\":\"unchanged\",\"error\""), 2u * kPrinters) << third.out;
+  EXPECT_EQ(Count(third.out, "\"changed\":true"), static_cast<size_t>(kPrinters)) << third.out;
+  const std::string& after = printers.Log(kPrinters * 6);
+  for (int i = 0; i < kPrinters; ++i)
+    EXPECT_EQ(CommandsOf(after, printers.Target(i), afterSecond), std::vector<std::string>{"buzzer off"})
+        << printers.Target(i);
+}
+
+TEST_F(FleetState, ANewPrinterAtAnOldAddressGetsTheWholeProfile) {
+  Printers stays(1);
+  auto swapped = std::make_unique<Printers>(1, std::vector<std::string>{"--serial", "OLD-1"});
+  const std::string port = swapped->Ports()[0];
+  const std::string target = swapped->Target(0);
+  Write("tills.txt", "front " + target + "\nback " + stays.Target(0) + "\n");
+  Write("shop.profile", "print-speed 300\ndensity dark\n");
+  ASSERT_EQ(Apply({Path("shop.profile"), "--inventory", Path("tills.txt")}).exitCode, 0);
+  stays.Log(3);
+
+  swapped.reset();
+  PrinterProcess other({"--headless", "--listen", target, "--serial", "NEW-2"});
+  other.ReadUntil(std::regex("listening on " + std::regex_replace(target, std::regex("\\."), "\\.")));
+  const Result run = Apply({Path("shop.profile"), "--inventory", Path("tills.txt")});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("front " + target + ": applied, confirmed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("a new printer here: serial NEW-2, was OLD-1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("back " + stays.Target(0) + ": unchanged"), std::string::npos) << run.out;
+  other.ReadUntil(std::regex("print density dark"));
+  EXPECT_EQ(CommandsOf(other.Text(), ""),
+            (std::vector<std::string>{"print speed 300 mm/s", "print density dark"}));
+}
+
+// A printer that resets in the middle of line 4 has lines 1 to 3; mended,
+// it gets lines 4 and 5 and nothing else.
+TEST_F(FleetState, ARunCutShortResumesAtItsLine) {
+  std::ofstream(Path("big.bin"), std::ios::binary) << std::string(20000, 'H');
+  Write("shop.profile", "print-speed 300\ndensity dark\nbuzzer off\nsend-file big.bin\ncut\n");
+  auto failing = std::make_unique<TcpListener>(TcpListener::Options{.resetAfter = 5000, .statusReply = 0x12});
+  const int port = failing->Port();
+  const std::string target = "127.0.0.1:" + std::to_string(port);
+  const Result cut = Apply({Path("shop.profile"), "--ip", target});
+  EXPECT_EQ(cut.exitCode, 1) << cut.out;
+  EXPECT_NE(cut.out.find("failed at line 4"), std::string::npos) << cut.out;
+  EXPECT_NE(cut.out.find("no serial: known by its target"), std::string::npos) << cut.out;
+  failing.reset();
+
+  TcpListener mended(TcpListener::Options{.statusReply = 0x12, .port = port});
+  const Result resumed = Apply({Path("shop.profile"), "--ip", target});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  EXPECT_NE(resumed.out.find("applied, confirmed, 3 lines unchanged"), std::string::npos) << resumed.out;
+  std::string got;
+  for (const std::string& connection : mended.Received())
+    if (connection.rfind("\x1D\x49", 0) != 0) got += connection;  // not the identity question
+  // The file, then the cut, each followed by its status query.
+  const std::string status = "\x10\x04\x01";
+  EXPECT_EQ(got.size(), 20000u + status.size() + 4u + status.size());
+  EXPECT_EQ(got.substr(0, 20000), std::string(20000, 'H'));
+  EXPECT_EQ(got.find("\x1F\x1B\x1F"), std::string::npos) << "a setting was sent again";
+}
+
+// A printer's NV memory takes 10 writes a day across runs; the 11th waits
+// for tomorrow or --force.
+TEST_F(FleetState, TheEleventhNvWriteOfTheDayIsSkippedUnlessForced) {
+  Printers printer(1);
+  Write("dark.profile", "density dark\n");
+  Write("light.profile", "density light\n");
+  for (int run = 0; run < 10; ++run) {
+    const Result r = Apply({Path(run % 2 ? "light.profile" : "dark.profile"), "--ip", printer.Target(0)});
+    ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.out;
+    ASSERT_NE(r.out.find(": applied"), std::string::npos) << r.out;
+  }
+  const Result eleventh = Apply({Path("dark.profile"), "--ip", printer.Target(0)});
+  EXPECT_EQ(eleventh.exitCode, 1) << eleventh.out;
+  EXPECT_NE(eleventh.out.find(": skipped, 0 bytes"), std::string::npos) << eleventh.out;
+  EXPECT_NE(eleventh.out.find("NV memory: 10 writes today and 1 more would pass the limit of 10 a day"),
+            std::string::npos)
+      << eleventh.out;
+  const std::string& log = printer.Log(10 * 2 + 1);
+  EXPECT_EQ(Count(log, "print density dark"), 5u);
+
+  const Result forced = Apply({Path("dark.profile"), "--ip", printer.Target(0), "--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.out;
+  EXPECT_EQ(Count(printer.Log(10 * 2 + 1 + 2), "print density dark"), 6u);
+}
+
+// A store it cannot use stops apply before anything is sent.
+TEST_F(FleetState, AStoreItCannotUseSendsNothing) {
+  TcpListener printer;
+  Write("shop.profile", "density dark\n");
+  Write("damaged.db", std::string(4096, 'x'));
+  const std::string target = "127.0.0.1:" + std::to_string(printer.Port());
+  PrinterProcess p({"apply", Path("shop.profile"), "--ip", target, "--state", Path("damaged.db")}, {},
+                   PRINTSET_BINARY);
+  const std::string out = p.ReadToEnd();
+  EXPECT_EQ(p.Wait(), 1) << out;
+  EXPECT_FALSE(printer.WaitForAccepted(1, 100ms));
+}
