@@ -13,76 +13,17 @@
 #include <sstream>
 
 #include "tests/printer/printer_process.h"
+#include "tests/printer/virtual_fleet.h"
 #include "tests/support/files.h"
 #include "tests/support/tcp_listener.h"
 
+using vptest::CommandsOf;
+using vptest::Count;
 using vptest::PrinterProcess;
+using vptest::Printers;
 using namespace std::chrono_literals;
 
 namespace {
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
-// Several printers in one printset-printer, each on a port of its own.
-class Printers {
- public:
-  explicit Printers(int count, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--headless"};
-    for (int i = 0; i < count; ++i) args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-    args.insert(args.end(), more.begin(), more.end());
-    process_ = std::make_unique<PrinterProcess>(args);
-    const std::regex listening("(?:^|\\n)listening on 127\\.0\\.0\\.1:(\\d+)\\n");
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (static_cast<int>(Count(process_->Text(), "\nlistening on ")) < count &&
-           std::chrono::steady_clock::now() < end)
-      process_->ReadUntil(std::regex("(?!)"), 200ms);
-    const std::string& text = process_->Text();
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), listening); m != std::sregex_iterator(); ++m)
-      ports_.push_back((*m)[1].str());
-  }
-  const std::vector<std::string>& Ports() const { return ports_; }
-  std::string Target(size_t i) const { return "127.0.0.1:" + ports_[i]; }
-
-  // The log until it tells of `jobs` ended jobs in all.
-  const std::string& Log(size_t jobs) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (Count(process_->Text(), "== end of job") < jobs && std::chrono::steady_clock::now() < end)
-      process_->ReadUntil(std::regex("(?!)"), 200ms);
-    return process_->Text();
-  }
-  size_t Jobs() { return Count(process_->Text(), "== end of job"); }
-
- private:
-  std::unique_ptr<PrinterProcess> process_;
-  std::vector<std::string> ports_;
-};
-
-// The printer's lines of a log, from `from` on; every line for a log of
-// one printer (no target), whose lines carry no tag.
-std::vector<std::string> LinesOf(const std::string& log, const std::string& target, size_t from = 0) {
-  std::vector<std::string> lines;
-  std::istringstream in(log.substr(from));
-  const std::string tag = target.empty() ? "" : "[" + target + "] ";
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(tag, 0) == 0) lines.push_back(line.substr(tag.size()));
-  return lines;
-}
-
-// What the printer did besides answering who it is and whether it is ready.
-std::vector<std::string> CommandsOf(const std::string& log, const std::string& target, size_t from = 0) {
-  std::vector<std::string> commands;
-  for (const std::string& line : LinesOf(log, target, from))
-    // "00000000  1F 1B 1F 60 04 05 06 77     print density dark": the offset,
-    // the bytes, then the words from column 64.
-    if (line.size() > 64 && std::isxdigit(static_cast<unsigned char>(line[0])) && line[8] == ' ' &&
-        line.find("identity query") == std::string::npos && line.find("status query") == std::string::npos)
-      commands.push_back(line.substr(line.find_first_not_of(" ", 60)));
-  return commands;
-}
-
 class FleetState : public ::testing::Test {
  protected:
   void Write(const std::string& name, const std::string& text) { std::ofstream(temp_.Path() / name) << text; }
@@ -92,9 +33,14 @@ class FleetState : public ::testing::Test {
     std::string out;
     int exitCode = -1;
   };
-  Result Apply(std::vector<std::string> more) {
+  // Printers whose log is read meanwhile, where it is long.
+  Result Apply(std::vector<std::string> more, Printers* beside = nullptr) {
     std::vector<std::string> words = {"apply", "--state", store_};
     words.insert(words.end(), more.begin(), more.end());
+    if (beside) {
+      auto [out, exitCode] = beside->RunBeside(words, PRINTSET_BINARY);
+      return {out, exitCode};
+    }
     PrinterProcess p(std::move(words), {}, PRINTSET_BINARY);
     Result r;
     r.out = p.ReadToEnd();
@@ -116,14 +62,14 @@ TEST_F(FleetState, ASecondRunSendsNothingAndANewLineGoesAlone) {
   Write("tills.txt", inventory);
   Write("shop.profile", "print-speed 300\ndensity dark\n");
 
-  const Result first = Apply({Path("shop.profile"), "--inventory", Path("tills.txt")});
+  const Result first = Apply({Path("shop.profile"), "--inventory", Path("tills.txt")}, &printers);
   EXPECT_EQ(first.exitCode, 0) << first.out;
   EXPECT_NE(first.out.find("20 applied, 0 failed, 0 skipped"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("; 20 confirmed"), std::string::npos) << first.out;
   // Who it is, then each line confirmed on its own.
   const size_t afterFirst = printers.Log(kPrinters * 3).size();
 
-  const Result second = Apply({Path("shop.profile"), "--inventory", Path("tills.txt")});
+  const Result second = Apply({Path("shop.profile"), "--inventory", Path("tills.txt")}, &printers);
   EXPECT_EQ(second.exitCode, 0) << second.out;
   EXPECT_NE(second.out.find("0 applied, 20 unchanged, 0 failed, 0 skipped"), std::string::npos) << second.out;
   const std::string& log = printers.Log(kPrinters * 4);
@@ -135,7 +81,8 @@ TEST_F(FleetState, ASecondRunSendsNothingAndANewLineGoesAlone) {
   }
 
   Write("shop.profile", "print-speed 300\ndensity dark\nbuzzer off\n");
-  const Result third = Apply({Path("shop.profile"), "--inventory", Path("tills.txt"), "--report", "json"});
+  const Result third =
+      Apply({Path("shop.profile"), "--inventory", Path("tills.txt"), "--report", "json"}, &printers);
   EXPECT_EQ(third.exitCode, 0) << third.out;
   EXPECT_EQ(Count(third.out, "\"outcome\":\"unchanged\",\"error\""), 2u * kPrinters) << third.out;
   EXPECT_EQ(Count(third.out, "\"changed\":true"), static_cast<size_t>(kPrinters)) << third.out;
