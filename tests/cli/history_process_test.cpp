@@ -263,7 +263,7 @@ TEST_F(History, CompletionOffersBothCommands) {
   ASSERT_EQ(bash.exitCode, 0);
   const auto options = [&](const std::string& command) {
     const size_t at = bash.out.find("    " + command + ")\n      options='");
-    return at == std::string::npos ? std::string() : bash.out.substr(at, bash.out.find('\n', at + 10) - at);
+    return at == std::string::npos ? std::string() : bash.out.substr(at, bash.out.find("'\n", at) + 1 - at);
   };
   EXPECT_NE(options("history").find(" --state --since --report --help'"), std::string::npos)
       << options("history");
