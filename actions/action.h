@@ -48,6 +48,9 @@ struct Parameter {
   // Given only as --name VALUE, never by position; without a default it may
   // be left out, and the values then hold nothing for it.
   bool optionOnly = false;
+  // Given by position but may be left out ("history [PRINTER]"): the
+  // values then hold nothing for it.
+  bool mayBeLeftOut = false;
   // Given only beside this value of another parameter ("dither",
   // "brightness"); anywhere else it would be quietly ignored.
   std::string onlyWithName, onlyWithValue;

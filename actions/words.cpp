@@ -82,7 +82,7 @@ std::string Usage(const Action& action) {
       usage += " [--" + p.name + "]";
     else if (p.optionOnly)
       usage += " [--" + p.name + " " + Placeholder(p) + "]" + (p.repeatable ? "..." : "");
-    else if (p.defaultValue.empty())
+    else if (p.defaultValue.empty() && !p.mayBeLeftOut)
       usage += " " + Placeholder(p);  // needed: no brackets
     else
       usage += " [" + Placeholder(p) + "]";
@@ -131,7 +131,7 @@ std::optional<Values> ParseValues(const Action& action, const std::vector<std::s
       given = positional[next++];
     }
     if (!given) {
-      if (p.defaultValue.empty() && p.optionOnly) continue;
+      if (p.defaultValue.empty() && (p.optionOnly || p.mayBeLeftOut)) continue;
       if (p.defaultValue.empty()) {
         error = action.id + " needs " + Placeholder(p) + " (" + p.Allowed() + ")";
         return std::nullopt;

@@ -7,6 +7,8 @@
 #include "cli/command_line.h"
 #include "cli/completion.h"
 #include "cli/discover_command.h"
+#include "cli/forget_command.h"
+#include "cli/history_command.h"
 #include "cli/preview_command.h"
 
 namespace printset {
@@ -91,6 +93,15 @@ const std::vector<Subcommand>& Subcommands() {
        "status of each; --inventory prints lines for apply. Scan only networks you look after; printset "
        "discover --help says more.",
        &DiscoverRow, &DiscoverHelp, &RunDiscoverCommand},
+      {"history",
+       "List what the fleet store says each printer got: when, from which profile line, whether the "
+       "printer confirmed it and wrote its NV memory; one printer by its name, serial or target, lines "
+       "--since a day or time.",
+       &HistoryRow, &HistoryHelp, &RunHistoryCommand},
+      {"forget",
+       "Drop all the fleet store holds of a printer (after a factory reset), so that the next apply sends "
+       "it every line.",
+       &ForgetRow, &ForgetHelp, &RunForgetCommand},
       {"actions", "List every action with its values and what it does.", &ActionsRow, &ActionsHelp,
        &RunActions},
       {"preview",

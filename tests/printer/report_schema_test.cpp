@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/sha256.h"
+#include "store/fleet_store.h"
 #include "tests/printer/printer_process.h"
 #include "tests/support/files.h"
 
@@ -79,6 +81,30 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
       {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--ip", "127.0.0.1:1", "--check-status"},
       {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--dry-run"},
   };
+  // A fleet store with a printer known by its serial and one by its target.
+  const std::string state = (temp.Path() / "fleet.db").string();
+  {
+    printset::FleetStore store(state);
+    for (const printset::PrinterKey& key :
+         {printset::PrinterKey{printset::KeyKind::Serial, "S-1"},
+          printset::PrinterKey{printset::KeyKind::Target, "127.0.0.1:9100"}}) {
+      printset::AppliedLine line;
+      line.printer = key;
+      line.name = "till " + key.value;
+      line.target = "127.0.0.1";
+      line.digest = printset::Sha256Hex(key.value);
+      line.setting = key.kind == printset::KeyKind::Serial ? "density" : "";
+      line.action = "density";
+      line.profile = profile;
+      line.line = 1;
+      line.outcome = printset::LineOutcome::Partial;
+      line.nvWrite = true;
+      store.Record(line);
+    }
+  }
+  commands.push_back({"history", "--state", state});
+  commands.push_back({"history", "nobody", "--state", state});
+  commands.push_back({"forget", "S-1", "--state", state});
   // A scan, of the printer's own loopback port alone, inside the private
   // namespace only.
   const char* isolated = std::getenv("PRINTSET_ISOLATED");
@@ -117,7 +143,8 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
        {"\"type\":\"send\"", "\"type\":\"status\"", "\"type\":\"identity\"", "\"type\":\"status-check\"",
         "\"type\":\"preview\"", "\"type\":\"error\"", "\"type\":\"box\"", "\"type\":\"bad line\"",
         "\"type\":\"print\"", "\"type\":\"window\"", "\"type\":\"control\"", "\"type\":\"printer\"",
-        "\"type\":\"summary\""})
+        "\"type\":\"summary\"", "\"type\":\"stored-printer\"", "\"type\":\"applied\"",
+        "\"type\":\"forgotten\""})
     EXPECT_NE(all.find(type), std::string::npos) << type;
 
   // The same send from the command line and from a script's do line has the
