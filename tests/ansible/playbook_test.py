@@ -503,6 +503,15 @@ class Playbook(unittest.TestCase):
         self.assertEqual(result["sends"], [])
         self.assertRegex(result["msg"], r"^skipped: not ready: .*paper end")
 
+    def test_documentation_reads(self):
+        # A colon in a plain line of the YAML leaves ansible-doc with nothing.
+        out = subprocess.run(["ansible-doc", "-M", os.path.join(SOURCE, "contrib/ansible/library"), "printset_apply"],
+                             env=self.env, capture_output=True, text=True, timeout=LIMIT)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertRegex(out.stdout, r"(?s)ATTRIBUTES:.*check_mode:.*support: full.*diff_mode:.*support: full")
+        for option in ("state_file", "force", "nv_limit", "printers"):
+            self.assertIn("- " + option + "\n", out.stdout)
+
     def test_many_printers_in_one_run(self):
         fleet = VirtualPrinter(count=4)
         out_of_paper = VirtualPrinter("--state", "paper-end")

@@ -21,7 +21,7 @@ description:
     connection, or delegate it to localhost, when the printers are reached
     from the control machine.
   - In check mode the profile is applied as a dry run, C(printset apply
-    --dry-run): each printer is still asked who it is (and its status with
+    --dry-run). Each printer is still asked who it is (and its status with
     C(check_status)), nothing is set, and C(changed) says whether the run
     would send. A printer that cannot be reached fails as in the run.
 options:
@@ -52,7 +52,7 @@ options:
     description:
       - Many printers in one printset run, instead of C(target), C(name) and
         C(baud); printset applies to them in parallel (C(parallel)). Meant
-        for a large group: one task with C(run_once) on the control machine
+        for a large group, one task with C(run_once) on the control machine
         rather than a printset run for each host.
       - The result has C(printers), each printer's outcome by its name, and
         the task fails when any printer failed or was skipped.
@@ -79,7 +79,7 @@ options:
     description:
       - Ask the printer's status first and fail without sending when it
         cannot print (paper end, cover open, offline, an error), naming its
-        conditions. Near the end of its paper a printer still prints: the
+        conditions. Near the end of its paper a printer still prints, so the
         profile is applied and the task warns. An unreachable printer fails.
         Asked in check mode too.
     type: bool
@@ -133,7 +133,7 @@ attributes:
         and C(after) those it has once the run is done; the lines to send
         show as added.
 notes:
-  - The store knows what printset sent, not what the printer holds: a
+  - The store knows what printset sent, not what the printer holds; a
     setting changed at the printer's panel or by another program is not
     seen. C(force) sends everything again.
 requirements:
@@ -154,13 +154,15 @@ EXAMPLES = r"""
     baud: 9600
     check_status: true
 
-- name: Every printer of the group in one printset run
+- name: Every printer of the play in one printset run (playbook-many.yml)
   printset_apply:
     profile: "{{ playbook_dir }}/shop.profile"
-    printers: "{{ ansible_play_hosts_all | map('extract', hostvars)
-                  | map(attribute='printer') | list }}"
+    printers: >-
+      {% set out = [] %}{% for h in ansible_play_hosts_all %}{% set _ = out.append({
+      'name': h, 'target': hostvars[h]['printer_target']}) %}{% endfor %}{{ out }}
   run_once: true
   delegate_to: localhost
+  register: fleet
 """
 
 RETURN = r"""
