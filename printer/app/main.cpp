@@ -34,8 +34,9 @@ const std::string kUsage =
     "                       endpoint is given; port 0 takes a free port); given\n"
     "                       several times (with --headless), each is a printer of\n"
     "                       its own: log lines start [ADDR:PORT], --out has a\n"
-    "                       folder ADDR_PORT for it, and GS I 68 answers VP and\n"
-    "                       the address and port in hex unless --serial is given\n"
+    "                       folder ADDR_PORT for it; each listener's GS I 68\n"
+    "                       answers VP and its address and port in hex unless\n"
+    "                       --serial is given\n"
     "  --pty                create a pseudo-terminal to use as a serial port (the\n"
     "                       first listener's printer, as --decode)\n"
     "  --pace               on the pty, take bytes at the line's speed (XON/XOFF)\n"
@@ -295,9 +296,11 @@ int main(int argc, char** argv) {
       options.logLines = 64;
       options.keepCutPaper = false;
     }
+    // Each listener's printer answers a serial of its own, so that printers
+    // started one by one are told apart as real ones are.
+    if (!args.serial && i < listeners.size()) options.identity.serial = ListenerSerial(listeners[i]);
     if (several) {
       p.name = listeners[i].Name();
-      if (!args.serial) options.identity.serial = ListenerSerial(listeners[i]);
       // Half a metre of uncut paper each; a longer piece goes out in parts.
       options.rollRows = std::min(options.rollRows, 4000);
     } else if (!listeners.empty()) {

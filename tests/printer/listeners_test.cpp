@@ -176,7 +176,7 @@ TEST(PrinterListeners, SerialNumbersByListenersAndOption) {
     std::vector<std::string> args;
     const char* serial;  // every listener's; nullptr: each its own
   } cases[] = {
-      {{"--listen", "127.0.0.1:0"}, "VP00000001"},
+      {{"--listen", "127.0.0.1:0"}, nullptr},
       {{"--listen", "127.0.0.1:0", "--serial", "S-9"}, "S-9"},
       {{"--listen", "127.0.0.10:0", "--listen", "127.0.0.11:0", "--serial", "S-9"}, "S-9"},
       {{"--listen", "127.0.0.10:0", "--listen", "127.0.0.10:0"}, nullptr},
