@@ -7,7 +7,9 @@
 // measured is what printset adds to them. Targets: apply takes at most 1.5
 // times the plain sender, and apply's confirmation (a status query after
 // each printer's last line and its NV-writing lines, and the wait for the
-// printer to close) at most 1.2 times apply without it.
+// printer to close) at most 1.2 times apply without it. The fleet store
+// (each printer asked who it is, every line confirmed and recorded) costs
+// a full apply at most 10 % against --no-state.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -39,6 +41,7 @@ extern char** environ;
 namespace {
 constexpr double kTargetRatio = 1.5;
 constexpr double kConfirmRatio = 1.2;
+constexpr double kStoreRatio = 1.1;
 constexpr int kPrinters = 200;
 constexpr int kAtOnce = 16;
 constexpr int kRounds = 3;
@@ -130,14 +133,23 @@ void BM_PlainSender(benchmark::State& state) {
 void BM_Apply(benchmark::State& state) {
   for (auto _ : state)
     if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
-             std::to_string(kAtOnce)}) != 0)
+             std::to_string(kAtOnce), "--no-state"}) != 0)
       state.SkipWithError("printset apply failed");
+}
+
+// A new store each round, so that every line goes and is recorded.
+void BM_ApplyWithStore(benchmark::State& state) {
+  static int round = 0;
+  for (auto _ : state)
+    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+             std::to_string(kAtOnce), "--state", g_dir + "/fleet-" + std::to_string(round++) + ".db"}) != 0)
+      state.SkipWithError("printset apply with a store failed");
 }
 
 void BM_ApplyUnconfirmed(benchmark::State& state) {
   for (auto _ : state)
     if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
-             std::to_string(kAtOnce), "--no-confirm"}) != 0)
+             std::to_string(kAtOnce), "--no-confirm", "--no-state"}) != 0)
       state.SkipWithError("printset apply --no-confirm failed");
 }
 
@@ -147,6 +159,7 @@ void Setup(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PlainSender)->Name("PlainSender")->Apply(Setup);
 BENCHMARK(BM_Apply)->Name("Apply")->Apply(Setup);
 BENCHMARK(BM_ApplyUnconfirmed)->Name("ApplyUnconfirmed")->Apply(Setup);
+BENCHMARK(BM_ApplyWithStore)->Name("ApplyWithStore")->Apply(Setup);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,8 +244,8 @@ int main(int argc, char** argv) {
   // One apply first: every printer gets each line's bytes, in order (no
   // query after them, so that the jobs are the lines' sizes).
   int rightJobs = 0;
-  if (listening >= kPrinters &&
-      Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--no-confirm"}) == 0) {
+  if (listening >= kPrinters && Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory,
+                                     "--no-confirm", "--no-state"}) == 0) {
     for (int waited = 0; waited < 200; ++waited) {
       rightJobs = 0;
       {
@@ -259,6 +272,7 @@ int main(int argc, char** argv) {
   const double plain = reporter.RealSeconds("PlainSender");
   const double apply = reporter.RealSeconds("Apply");
   const double unconfirmed = reporter.RealSeconds("ApplyUnconfirmed");
+  const double stored = reporter.RealSeconds("ApplyWithStore");
   reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening.load(), kPrinters);
   reporter.Check(rightJobs == kPrinters,
                  "%d of %d printers got the profile's %zu lines, each whole and in order", rightJobs,
@@ -269,5 +283,8 @@ int main(int argc, char** argv) {
   reporter.Check(apply <= kConfirmRatio * unconfirmed,
                  "apply with confirmation %.2f s against without %.2f s: %.2f x, target at most %.1f x",
                  apply, unconfirmed, apply / unconfirmed, kConfirmRatio);
+  reporter.Check(stored <= kStoreRatio * apply,
+                 "apply with the fleet store %.2f s against --no-state %.2f s: %.2f x, target at most %.1f x",
+                 stored, apply, stored / apply, kStoreRatio);
   return reporter.Failed() ? 1 : 0;
 }

@@ -1,0 +1,180 @@
+// A fleet that has everything already: "printset apply" with its store,
+// where every printer only answers who it is, against a plain parallel GS I
+// query of the same 1000 virtual printers, 16 at a time, with the pause a
+// printer's port asks for after connecting. Target: the no-op apply takes
+// at most 1.5 times the plain query.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/best_round.h"
+#include "link/timeouts.h"
+
+extern char** environ;
+
+namespace {
+constexpr double kTargetRatio = 1.5;
+constexpr int kPrinters = 1000;
+constexpr int kAtOnce = 16;
+constexpr int kRounds = 3;
+// What identify asks, one at a time: the three numbers, then the texts.
+const unsigned char kQueries[] = {1, 2, 3, 65, 66, 67, 68, 69};
+
+std::string g_dir, g_profile, g_inventory, g_store;
+
+std::string Address(int i) { return "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250); }
+
+int Run(const std::vector<std::string>& words) {
+  std::vector<std::string> args = words;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// GS I n and its answer: one byte, or "_" and a text up to its NUL.
+bool Ask(int fd, unsigned char n) {
+  const char query[] = {0x1D, 'I', static_cast<char>(n)};
+  if (write(fd, query, sizeof query) != static_cast<ssize_t>(sizeof query)) return false;
+  char c = 0;
+  if (read(fd, &c, 1) != 1) return false;
+  if (n < 65) return true;
+  while (c != '\0')
+    if (read(fd, &c, 1) != 1) return false;
+  return true;
+}
+
+bool Identify(const std::string& address) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9100);
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  std::this_thread::sleep_for(printset::timeouts::kNetAfterConnect);
+  for (unsigned char n : kQueries) ok = ok && Ask(fd, n);
+  close(fd);
+  return ok;
+}
+
+void BM_PlainIdentity(benchmark::State& state) {
+  for (auto _ : state) {
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kAtOnce; ++t)
+      pool.emplace_back([&] {
+        for (int i; (i = next++) < kPrinters;)
+          if (!Identify(Address(i))) failed = true;
+      });
+    for (std::thread& t : pool) t.join();
+    if (failed) state.SkipWithError("a printer did not answer");
+  }
+}
+
+void BM_ApplyUnchanged(benchmark::State& state) {
+  for (auto _ : state)
+    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+             std::to_string(kAtOnce), "--state", g_store}) != 0)
+      state.SkipWithError("printset apply failed");
+}
+
+void Setup(benchmark::internal::Benchmark* b) {
+  Rounds(b, kRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+BENCHMARK(BM_PlainIdentity)->Name("PlainIdentity")->Apply(Setup);
+BENCHMARK(BM_ApplyUnchanged)->Name("ApplyUnchanged")->Apply(Setup);
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A thousand listeners and their connections: more descriptors than the
+  // usual soft limit, for the printers' process and this one.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  char dir[] = "/tmp/printset-bench-noop-XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  g_dir = dir;
+  g_profile = g_dir + "/shop.profile";
+  g_inventory = g_dir + "/tills.txt";
+  g_store = g_dir + "/fleet.db";
+  std::ofstream(g_profile) << "print-speed 300\ndensity dark\nbuzzer off\n";
+  {
+    std::ofstream inventory(g_inventory);
+    for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
+  }
+
+  std::vector<std::string> args = {PRINTSET_PRINTER_BINARY, "--headless"};
+  for (int i = 0; i < kPrinters; ++i) args.insert(args.end(), {"--listen", Address(i) + ":9100"});
+  std::vector<char*> printerArgv;
+  for (auto& a : args) printerArgv.push_back(a.data());
+  printerArgv.push_back(nullptr);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return 1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t printer;
+  if (posix_spawn(&printer, printerArgv[0], &actions, nullptr, printerArgv.data(), environ) != 0) return 1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  // The log is read on, so that the printers never wait on it.
+  std::atomic<int> listening{0};
+  std::thread log([&] {
+    std::string pending;
+    char buffer[65536];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<size_t>(n));
+      for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1))
+        if (pending.compare(0, 13, "listening on ") == 0) ++listening;
+    }
+  });
+  for (int waited = 0; listening < kPrinters && waited < 1200; ++waited) usleep(50'000);
+
+  // The first apply gives every printer the profile; from then on each has it.
+  const bool applied = listening >= kPrinters && Run({PRINTSET_BINARY, "apply", g_profile, "--inventory",
+                                                      g_inventory, "--state", g_store}) == 0;
+  BestRoundReporter reporter;
+  if (applied) RunBenchmarks(&argc, argv, reporter);
+  kill(printer, SIGTERM);
+  waitpid(printer, nullptr, 0);
+  log.join();
+  close(pipeFds[0]);
+  Run({"/bin/rm", "-rf", g_dir});
+
+  const double plain = reporter.RealSeconds("PlainIdentity");
+  const double noop = reporter.RealSeconds("ApplyUnchanged");
+  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening.load(), kPrinters);
+  reporter.Check(applied, "the first apply gave every printer the profile");
+  reporter.Check(
+      noop <= kTargetRatio * plain,
+      "apply with nothing to send to %d printers %.2f s against a plain GS I query %.2f s: %.2f x, "
+      "target at most %.1f x",
+      kPrinters, noop, plain, noop / plain, kTargetRatio);
+  return reporter.Failed() ? 1 : 0;
+}
