@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "actions/picture_files.h"
 #include "actions/words.h"
@@ -296,25 +298,33 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
   size_t done = 0;
   const bool confirming = c->options.confirm && !c->options.dryRun;
   FleetHooks hooks;
+  // Each printer's text is made as it ends and written in inventory order,
+  // so that two runs compare line by line.
+  std::vector<std::optional<std::string>> told(printers.size());
+  size_t written = 0;
   hooks.finished = [&](const PrinterResult& r) {
     ++done;
-    if (progress) err << "\r\x1b[K";
+    std::ostringstream text;
     if (json) {
-      for (const PrinterResult::Line& l : r.lines) WriteRecordLine(out, LineJson(r, l, c->options.dryRun));
-      WriteRecordLine(out, PrinterJson(r, confirming));
+      for (const PrinterResult::Line& l : r.lines) text << LineJson(r, l, c->options.dryRun).Text() << "\n";
+      text << PrinterJson(r, confirming).Text() << "\n";
     } else {
       if (c->options.dryRun) {
-        out << "# " << Named(*r.printer) << "\n";
+        text << "# " << Named(*r.printer) << "\n";
         for (const PrinterResult::Line& l : r.lines) {
           // Which lines the printer has, where a store could tell.
           if (r.key)
-            out << "# " << l.line->where << " " << l.line->action->id
-                << (l.unchanged ? ": unchanged" : ": to send") << "\n";
-          for (const ByteString& w : l.run.writes) out << HexDump(w) << "\n";
+            text << "# " << l.line->where << " " << l.line->action->id
+                 << (l.unchanged ? ": unchanged" : ": to send") << "\n";
+          for (const ByteString& w : l.run.writes) text << HexDump(w) << "\n";
         }
       }
-      out << Line(r, confirming) << std::endl;
+      text << Line(r, confirming) << "\n";
     }
+    told[static_cast<size_t>(r.printer - printers.data())] = text.str();
+    if (progress) err << "\r\x1b[K";
+    for (; written < told.size() && told[written]; ++written) out << *told[written];
+    out.flush();
     if (progress) err << done << " of " << printers.size() << " printers done" << std::flush;
   };
   Transfer cancel;

@@ -66,6 +66,13 @@ TEST_F(FleetState, ASecondRunSendsNothingAndANewLineGoesAlone) {
   EXPECT_EQ(first.exitCode, 0) << first.out;
   EXPECT_NE(first.out.find("20 applied, 0 failed, 0 skipped"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("; 20 confirmed"), std::string::npos) << first.out;
+  // In inventory order, however the printers finished.
+  size_t at = 0;
+  for (int i = 0; i < kPrinters; ++i) {
+    const size_t found = first.out.find("till-" + std::to_string(i) + " " + printers.Target(i), at);
+    ASSERT_NE(found, std::string::npos) << "till-" << i << " out of order:\n" << first.out;
+    at = found;
+  }
   // Who it is, then each line confirmed on its own.
   const size_t afterFirst = printers.Log(kPrinters * 3).size();
 
