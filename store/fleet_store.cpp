@@ -17,8 +17,11 @@
 
 #include "core/bytes.h"
 #include "store/migrations.h"
+#include "store/statements.h"
 
 namespace printset {
+
+using namespace store_detail;
 
 namespace {
 // "PrSt" in the file's header: a SQLite file of another program is never
@@ -29,48 +32,6 @@ constexpr int kApplicationId = 0x50725374;
 // the lock for well under a millisecond, so twenty processes writing at
 // once wait a few milliseconds; this is for a disk that stalls.
 constexpr std::chrono::seconds kBusyLimit{30};
-
-std::string KindWord(KeyKind kind) { return kind == KeyKind::Serial ? "serial" : "target"; }
-KeyKind KindOf(const std::string& word) { return word == "serial" ? KeyKind::Serial : KeyKind::Target; }
-
-const char* OutcomeWord(LineOutcome outcome) {
-  switch (outcome) {
-    case LineOutcome::Confirmed:
-      return "confirmed";
-    case LineOutcome::Sent:
-      return "sent";
-    case LineOutcome::Partial:
-      break;
-  }
-  return "partial";
-}
-LineOutcome OutcomeOf(const std::string& word) {
-  if (word == "confirmed") return LineOutcome::Confirmed;
-  if (word == "sent") return LineOutcome::Sent;
-  return LineOutcome::Partial;
-}
-
-int64_t Millis(StoreClock::time_point at) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-}
-StoreClock::time_point FromMillis(int64_t ms) {
-  return StoreClock::time_point(
-      std::chrono::duration_cast<StoreClock::duration>(std::chrono::milliseconds(ms)));
-}
-
-// Midnight of the local day and of the next, as mktime sees them on this
-// machine (a day of a clock change is 23 or 25 hours long).
-std::pair<int64_t, int64_t> DayBounds(std::chrono::year_month_day day) {
-  const auto midnight = [&](int offset) {
-    std::tm t{};
-    t.tm_year = static_cast<int>(day.year()) - 1900;
-    t.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
-    t.tm_mday = static_cast<int>(static_cast<unsigned>(day.day())) + offset;
-    t.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&t)) * 1000;
-  };
-  return {midnight(0), midnight(1)};
-}
 
 bool IsBusy(int code) {
   const int primary = code & 0xFF;
@@ -136,59 +97,7 @@ std::chrono::year_month_day LocalDay(StoreClock::time_point at) {
                                      std::chrono::day(static_cast<unsigned>(local.tm_mday))};
 }
 
-// A prepared statement, reset for its next use when a use ends.
-class Statement {
- public:
-  Statement() = default;
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  sqlite3_stmt** Slot() { return &stmt_; }
-
-  // One use: bindings from 1 on, each row to `row`; the SQLite code of
-  // the end (SQLITE_DONE when all went well).
-  template <class... Args>
-  int Run(const std::function<void(sqlite3_stmt*)>& row, const Args&... args) {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    int i = 0;
-    (Bind(++i, args), ...);
-    int rc;
-    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW)
-      if (row) row(stmt_);
-    sqlite3_reset(stmt_);
-    return rc;
-  }
-
- private:
-  void Bind(int i, const std::string& text) {
-    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void Bind(int i, const std::optional<std::string>& text) {
-    if (text)
-      Bind(i, *text);
-    else
-      sqlite3_bind_null(stmt_, i);
-  }
-  void Bind(int i, int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
-  void Bind(int i, int value) { sqlite3_bind_int64(stmt_, i, value); }
-
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-struct FleetStore::Statements {
-  Statement begin, commit, rollback;
-  Statement upsertPrinter, printerId, insertLine, seen, sighting;
-  Statement forgetLines, forgetSightings, forgetPrinter;
-  Statement lastOfSetting, lastOfBytes, nvWrites, history, printers, lastSerial;
-};
-
 namespace {
-std::string Column(sqlite3_stmt* s, int i) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, i))) : std::string();
-}
 
 static_assert(std::size(kMigrations) == FleetStore::kVersion);
 }  // namespace
@@ -466,82 +375,6 @@ std::optional<int> FleetStore::Forget(const PrinterKey& printer) {
       if ((rc = s->Run(nullptr, *id)) != SQLITE_DONE) Fail(rc, "forget a printer");
   });
   return lines;
-}
-
-bool FleetStore::Has(const PrinterKey& printer, const std::string& digest, const std::string& setting) const {
-  std::lock_guard lock(mutex_);
-  std::optional<std::pair<std::string, LineOutcome>> last;
-  const auto row = [&](sqlite3_stmt* s) { last.emplace(Column(s, 0), OutcomeOf(Column(s, 1))); };
-  const std::string kind = KindWord(printer.kind);
-  const int rc = setting.empty() ? statements_->lastOfBytes.Run(row, kind, printer.value, digest)
-                                 : statements_->lastOfSetting.Run(row, kind, printer.value, setting);
-  if (rc != SQLITE_DONE) Fail(rc, "read");
-  // A line cut short after the same one went whole may have left the
-  // printer with neither.
-  return last && last->first == digest && last->second != LineOutcome::Partial;
-}
-
-int FleetStore::NvWritesOn(const PrinterKey& printer, std::chrono::year_month_day day) const {
-  std::lock_guard lock(mutex_);
-  const auto [from, to] = DayBounds(day);
-  int count = 0;
-  const int rc = statements_->nvWrites.Run([&](sqlite3_stmt* s) { count = sqlite3_column_int(s, 0); },
-                                           KindWord(printer.kind), printer.value, from, to);
-  if (rc != SQLITE_DONE) Fail(rc, "read");
-  return count;
-}
-
-std::vector<AppliedLine> FleetStore::History(const PrinterKey& printer,
-                                             std::optional<StoreClock::time_point> since) const {
-  std::lock_guard lock(mutex_);
-  std::vector<AppliedLine> lines;
-  const int rc = statements_->history.Run(
-      [&](sqlite3_stmt* s) {
-        AppliedLine l;
-        l.printer = printer;
-        l.name = Column(s, 0);
-        l.target = Column(s, 1);
-        l.digest = Column(s, 2);
-        l.action = Column(s, 3);
-        l.profile = Column(s, 4);
-        l.line = sqlite3_column_int(s, 5);
-        l.at = FromMillis(sqlite3_column_int64(s, 6));
-        l.outcome = OutcomeOf(Column(s, 7));
-        l.nvWrite = sqlite3_column_int(s, 8) != 0;
-        l.setting = Column(s, 9);
-        lines.push_back(std::move(l));
-      },
-      KindWord(printer.kind), printer.value, since ? Millis(*since) : std::numeric_limits<int64_t>::min());
-  if (rc != SQLITE_DONE) Fail(rc, "read");
-  return lines;
-}
-
-std::vector<StoredPrinter> FleetStore::Printers() const {
-  std::lock_guard lock(mutex_);
-  std::vector<StoredPrinter> printers;
-  const int rc = statements_->printers.Run([&](sqlite3_stmt* s) {
-    StoredPrinter p;
-    p.key = {KindOf(Column(s, 0)), Column(s, 1)};
-    p.name = Column(s, 2);
-    p.target = Column(s, 3);
-    if (sqlite3_column_type(s, 4) != SQLITE_NULL) p.lastApplied = FromMillis(sqlite3_column_int64(s, 4));
-    if (sqlite3_column_type(s, 5) != SQLITE_NULL) p.lastSeen = FromMillis(sqlite3_column_int64(s, 5));
-    printers.push_back(std::move(p));
-  });
-  if (rc != SQLITE_DONE) Fail(rc, "read");
-  return printers;
-}
-
-std::optional<Sighting> FleetStore::LastSerialAt(const std::string& target) const {
-  std::lock_guard lock(mutex_);
-  std::optional<Sighting> sighting;
-  const int rc = statements_->lastSerial.Run(
-      [&](sqlite3_stmt* s) {
-        sighting = Sighting{Column(s, 0), Column(s, 1), FromMillis(sqlite3_column_int64(s, 2))};
-      },
-      target);
-  if (rc != SQLITE_DONE) Fail(rc, "read");
-  return sighting;
 }
 
 }  // namespace printset
