@@ -54,25 +54,13 @@ read, 2 a bad command line.
 }
 
 namespace {
-const char* OutcomeText(LineOutcome outcome) {
-  switch (outcome) {
-    case LineOutcome::Confirmed:
-      return "confirmed";
-    case LineOutcome::Sent:
-      return "sent";
-    case LineOutcome::Partial:
-      break;
-  }
-  return "partial";
-}
-
 std::string Header(const StoredPrinter& p, int nvToday) {
   return PrinterText(p) + ": last applied " + (p.lastApplied ? LocalTimeText(*p.lastApplied) : "never") +
          ", " + std::to_string(nvToday) + (nvToday == 1 ? " NV write" : " NV writes") + " today";
 }
 
 std::string LineText(const AppliedLine& l) {
-  std::string outcome = OutcomeText(l.outcome);
+  std::string outcome = LineOutcomeWord(l.outcome);
   outcome.resize(9, ' ');
   return "  " + LocalTimeText(l.at) + "  " + outcome + "  " + l.profile + ":" + std::to_string(l.line) +
          "  " + l.action + (l.nvWrite ? "  NV write" : "");
@@ -96,7 +84,7 @@ JsonObject AppliedJson(const AppliedLine& l) {
   record.Set("line", l.line);
   record.Set("action", l.action);
   record.Set("setting", l.setting.empty() ? JsonValue() : JsonValue(l.setting));
-  record.Set("outcome", OutcomeText(l.outcome));
+  record.Set("outcome", LineOutcomeWord(l.outcome));
   record.Set("nv-write", l.nvWrite);
   return record;
 }

@@ -69,6 +69,18 @@ void MakeFolders(const std::string& path) {
 }
 }  // namespace
 
+const char* LineOutcomeWord(LineOutcome outcome) {
+  switch (outcome) {
+    case LineOutcome::Confirmed:
+      return "confirmed";
+    case LineOutcome::Sent:
+      return "sent";
+    case LineOutcome::Partial:
+      break;
+  }
+  return "partial";
+}
+
 EFleetStore::EFleetStore(Fault fault, std::string path, const std::string& why)
     : std::runtime_error(path + ": " + why), fault_(fault), path_(std::move(path)) {}
 

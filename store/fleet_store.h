@@ -56,6 +56,8 @@ struct PrinterKey {
 // channel that cannot tell. Partial: cut short; the printer may hold some
 // of it, so it counts as an NV write but never as applied.
 enum class LineOutcome { Confirmed, Sent, Partial };
+// "confirmed", "sent" or "partial", as the store and the reports say it.
+const char* LineOutcomeWord(LineOutcome outcome);
 
 struct AppliedLine {
   PrinterKey printer;

@@ -21,17 +21,7 @@ inline KeyKind KindOf(const std::string& word) {
   return word == "serial" ? KeyKind::Serial : KeyKind::Target;
 }
 
-inline const char* OutcomeWord(LineOutcome outcome) {
-  switch (outcome) {
-    case LineOutcome::Confirmed:
-      return "confirmed";
-    case LineOutcome::Sent:
-      return "sent";
-    case LineOutcome::Partial:
-      break;
-  }
-  return "partial";
-}
+inline const char* OutcomeWord(LineOutcome outcome) { return LineOutcomeWord(outcome); }
 inline LineOutcome OutcomeOf(const std::string& word) {
   if (word == "confirmed") return LineOutcome::Confirmed;
   if (word == "sent") return LineOutcome::Sent;
