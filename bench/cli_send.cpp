@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "bench/best_round.h"
-
-extern char** environ;
 
 namespace {
 constexpr double kTargetRatio = 1.5;
@@ -24,27 +23,9 @@ std::string g_file;
 
 // Runs printset with the words and waits for it; its output goes nowhere.
 void RunPrintset(const std::vector<std::string>& words, benchmark::State& state) {
-  std::vector<std::string> vars = {"PRINTSET_LPT1=" + g_file};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("PRINTSET_", 0) != 0) vars.push_back(*e);
-  std::vector<char*> envp;
-  for (auto& v : vars) envp.push_back(v.data());
-  envp.push_back(nullptr);
   std::vector<std::string> args = {PRINTSET_BINARY};
   args.insert(args.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    state.SkipWithError("printset failed");
+  if (RunProgram(args, {"PRINTSET_LPT1=" + g_file}) != 0) state.SkipWithError("printset failed");
 }
 
 void BM_HelpStart(benchmark::State& state) {

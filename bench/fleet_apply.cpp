@@ -32,11 +32,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "bench/best_round.h"
 #include "link/timeouts.h"
-
-extern char** environ;
 
 namespace {
 constexpr double kTargetRatio = 1.5;
@@ -51,39 +50,6 @@ std::string g_dir, g_profile, g_inventory;
 std::vector<std::string> g_lines;  // each profile line's bytes, in order
 
 std::string Address(int i) { return "127.0.0." + std::to_string(10 + i); }
-
-// Runs a program with the words; its standard output, when asked for.
-int Run(const std::vector<std::string>& words, std::string* out = nullptr) {
-  std::vector<std::string> vars;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("PRINTSET_", 0) != 0) vars.push_back(*e);
-  std::vector<char*> envp;
-  for (auto& v : vars) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = words;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string text;
-  char buffer[65536];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) < 0) return -1;
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string BytesOfHex(const std::string& hex) {
   std::string bytes;
@@ -132,8 +98,8 @@ void BM_PlainSender(benchmark::State& state) {
 
 void BM_Apply(benchmark::State& state) {
   for (auto _ : state)
-    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
-             std::to_string(kAtOnce), "--no-state"}) != 0)
+    if (RunProgram({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+                    std::to_string(kAtOnce), "--no-state"}) != 0)
       state.SkipWithError("printset apply failed");
 }
 
@@ -141,15 +107,16 @@ void BM_Apply(benchmark::State& state) {
 void BM_ApplyWithStore(benchmark::State& state) {
   static int round = 0;
   for (auto _ : state)
-    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
-             std::to_string(kAtOnce), "--state", g_dir + "/fleet-" + std::to_string(round++) + ".db"}) != 0)
+    if (RunProgram({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+                    std::to_string(kAtOnce), "--state",
+                    g_dir + "/fleet-" + std::to_string(round++) + ".db"}) != 0)
       state.SkipWithError("printset apply with a store failed");
 }
 
 void BM_ApplyUnconfirmed(benchmark::State& state) {
   for (auto _ : state)
-    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
-             std::to_string(kAtOnce), "--no-confirm", "--no-state"}) != 0)
+    if (RunProgram({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+                    std::to_string(kAtOnce), "--no-confirm", "--no-state"}) != 0)
       state.SkipWithError("printset apply --no-confirm failed");
 }
 
@@ -193,59 +160,31 @@ int main(int argc, char** argv) {
     words.insert(words.begin(), PRINTSET_BINARY);
     words.push_back("--dry-run");
     std::string hex;
-    if (Run(words, &hex) != 0) return 1;
+    if (RunProgram(words, {}, &hex) != 0) return 1;
     g_lines.push_back(BytesOfHex(hex));
   }
 
-  // The printers: one process, a listener each, paper kept in memory only.
-  std::vector<std::string> args = {PRINTSET_PRINTER_BINARY, "--headless"};
-  for (int i = 0; i < kPrinters; ++i) {
-    args.push_back("--listen");
-    args.push_back(Address(i) + ":9100");
-  }
-  std::vector<char*> printerArgv;
-  for (auto& a : args) printerArgv.push_back(a.data());
-  printerArgv.push_back(nullptr);
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return 1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t printer;
-  if (posix_spawn(&printer, printerArgv[0], &actions, nullptr, printerArgv.data(), environ) != 0) return 1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  // The log is read on as the printers print, so that they never wait on
-  // it; each printer's jobs are counted by their sizes.
-  std::atomic<int> listening{0};
+  // The printers: one process, a listener each, paper kept in memory only;
+  // each printer's jobs are counted by their sizes.
   std::mutex jobsMutex;
   std::map<std::string, std::vector<size_t>> jobs;
-  std::string pending;
-  std::thread log([&] {
-    const std::regex ended("^\\[(\\S+):9100\\] == end of job, (\\d+) bytes");
-    char buffer[65536];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-      pending.append(buffer, static_cast<size_t>(n));
-      for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1)) {
-        const std::string line = pending.substr(0, at);
+  const std::regex ended("^\\[(\\S+):9100\\] == end of job, (\\d+) bytes");
+  std::vector<std::string> addresses;
+  for (int i = 0; i < kPrinters; ++i) addresses.push_back(Address(i));
+  auto printers =
+      std::make_unique<VirtualPrinters>(PRINTSET_PRINTER_BINARY, addresses, [&](const std::string& line) {
         std::smatch m;
-        if (line.compare(0, 13, "listening on ") == 0) {
-          ++listening;
-        } else if (std::regex_search(line, m, ended)) {
-          std::lock_guard lock(jobsMutex);
-          jobs[m[1].str()].push_back(std::stoul(m[2].str()));
-        }
-      }
-    }
-  });
-  for (int waited = 0; listening < kPrinters && waited < 600; ++waited) usleep(50'000);
+        if (!std::regex_search(line, m, ended)) return;
+        std::lock_guard lock(jobsMutex);
+        jobs[m[1].str()].push_back(std::stoul(m[2].str()));
+      });
+  const int listening = printers->WaitListening(kPrinters);
 
   // One apply first: every printer gets each line's bytes, in order (no
   // query after them, so that the jobs are the lines' sizes).
   int rightJobs = 0;
-  if (listening >= kPrinters && Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory,
-                                     "--no-confirm", "--no-state"}) == 0) {
+  if (listening >= kPrinters && RunProgram({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory,
+                                            "--no-confirm", "--no-state"}) == 0) {
     for (int waited = 0; waited < 200; ++waited) {
       rightJobs = 0;
       {
@@ -263,17 +202,14 @@ int main(int argc, char** argv) {
 
   BestRoundReporter reporter;
   if (listening >= kPrinters) RunBenchmarks(&argc, argv, reporter);
-  kill(printer, SIGTERM);
-  waitpid(printer, nullptr, 0);
-  log.join();
-  close(pipeFds[0]);
-  Run({"/bin/rm", "-rf", g_dir});
+  printers.reset();
+  RunProgram({"/bin/rm", "-rf", g_dir});
 
   const double plain = reporter.RealSeconds("PlainSender");
   const double apply = reporter.RealSeconds("Apply");
   const double unconfirmed = reporter.RealSeconds("ApplyUnconfirmed");
   const double stored = reporter.RealSeconds("ApplyWithStore");
-  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening.load(), kPrinters);
+  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening, kPrinters);
   reporter.Check(rightJobs == kPrinters,
                  "%d of %d printers got the profile's %zu lines, each whole and in order", rightJobs,
                  kPrinters, g_lines.size());

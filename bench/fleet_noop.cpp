@@ -16,14 +16,14 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "bench/best_round.h"
 #include "link/timeouts.h"
-
-extern char** environ;
 
 namespace {
 constexpr double kTargetRatio = 1.5;
@@ -36,23 +36,6 @@ const unsigned char kQueries[] = {1, 2, 3, 65, 66, 67, 68, 69};
 std::string g_dir, g_profile, g_inventory, g_store;
 
 std::string Address(int i) { return "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250); }
-
-int Run(const std::vector<std::string>& words) {
-  std::vector<std::string> args = words;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // GS I n and its answer: one byte, or "_" and a text up to its NUL.
 bool Ask(int fd, unsigned char n) {
@@ -96,8 +79,8 @@ void BM_PlainIdentity(benchmark::State& state) {
 
 void BM_ApplyUnchanged(benchmark::State& state) {
   for (auto _ : state)
-    if (Run({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
-             std::to_string(kAtOnce), "--state", g_store}) != 0)
+    if (RunProgram({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--parallel",
+                    std::to_string(kAtOnce), "--state", g_store}) != 0)
       state.SkipWithError("printset apply failed");
 }
 
@@ -128,48 +111,23 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
   }
 
-  std::vector<std::string> args = {PRINTSET_PRINTER_BINARY, "--headless"};
-  for (int i = 0; i < kPrinters; ++i) args.insert(args.end(), {"--listen", Address(i) + ":9100"});
-  std::vector<char*> printerArgv;
-  for (auto& a : args) printerArgv.push_back(a.data());
-  printerArgv.push_back(nullptr);
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return 1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t printer;
-  if (posix_spawn(&printer, printerArgv[0], &actions, nullptr, printerArgv.data(), environ) != 0) return 1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  // The log is read on, so that the printers never wait on it.
-  std::atomic<int> listening{0};
-  std::thread log([&] {
-    std::string pending;
-    char buffer[65536];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-      pending.append(buffer, static_cast<size_t>(n));
-      for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1))
-        if (pending.compare(0, 13, "listening on ") == 0) ++listening;
-    }
-  });
-  for (int waited = 0; listening < kPrinters && waited < 1200; ++waited) usleep(50'000);
+  std::vector<std::string> addresses;
+  for (int i = 0; i < kPrinters; ++i) addresses.push_back(Address(i));
+  auto printers = std::make_unique<VirtualPrinters>(PRINTSET_PRINTER_BINARY, addresses);
+  const int listening = printers->WaitListening(kPrinters);
 
   // The first apply gives every printer the profile; from then on each has it.
-  const bool applied = listening >= kPrinters && Run({PRINTSET_BINARY, "apply", g_profile, "--inventory",
-                                                      g_inventory, "--state", g_store}) == 0;
+  const bool applied =
+      listening >= kPrinters &&
+      RunProgram({PRINTSET_BINARY, "apply", g_profile, "--inventory", g_inventory, "--state", g_store}) == 0;
   BestRoundReporter reporter;
   if (applied) RunBenchmarks(&argc, argv, reporter);
-  kill(printer, SIGTERM);
-  waitpid(printer, nullptr, 0);
-  log.join();
-  close(pipeFds[0]);
-  Run({"/bin/rm", "-rf", g_dir});
+  printers.reset();
+  RunProgram({"/bin/rm", "-rf", g_dir});
 
   const double plain = reporter.RealSeconds("PlainIdentity");
   const double noop = reporter.RealSeconds("ApplyUnchanged");
-  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening.load(), kPrinters);
+  reporter.Check(listening >= kPrinters, "%d of %d virtual printers listening", listening, kPrinters);
   reporter.Check(applied, "the first apply gave every printer the profile");
   reporter.Check(
       noop <= kTargetRatio * plain,

@@ -1,0 +1,117 @@
+#pragma once
+// Programs of the build as the benchmarks start them: printset run to its
+// end, and printset-printer as many printers, its log read on a thread so
+// that the printers never wait on it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// Runs the program (words[0]) with this environment and `more` beside it,
+// none of this process's PRINTSET_ variables, so that no port leads where
+// the benchmark did not say; its standard output, when asked for; its
+// exit status, -1 where it did not end normally.
+inline int RunProgram(const std::vector<std::string>& words, const std::vector<std::string>& more = {},
+                      std::string* out = nullptr) {
+  std::vector<std::string> vars = more;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("PRINTSET_", 0) != 0) vars.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = words;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (out && pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out)
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (out) {
+    close(pipeFds[1]);
+    char buffer[65536];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      out->append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+  }
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// printset-printer with a listener at each address's port 9100, headless;
+// `line` hears each line of its log on the reading thread.
+class VirtualPrinters {
+ public:
+  VirtualPrinters(const std::string& program, const std::vector<std::string>& addresses,
+                  std::function<void(const std::string&)> line = {})
+      : line_(std::move(line)) {
+    std::vector<std::string> args = {program, "--headless"};
+    for (const std::string& a : addresses) args.insert(args.end(), {"--listen", a + ":9100"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    log_ = pipeFds[0];
+    reader_ = std::thread([this] {
+      std::string pending;
+      char buffer[65536];
+      for (ssize_t n; (n = read(log_, buffer, sizeof buffer)) > 0;) {
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1)) {
+          const std::string text = pending.substr(0, at);
+          if (text.compare(0, 13, "listening on ") == 0) ++listening_;
+          if (line_) line_(text);
+        }
+      }
+    });
+  }
+  ~VirtualPrinters() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (reader_.joinable()) reader_.join();
+    if (log_ >= 0) close(log_);
+  }
+  VirtualPrinters(const VirtualPrinters&) = delete;
+  VirtualPrinters& operator=(const VirtualPrinters&) = delete;
+
+  // Waits up to a minute for `count` listeners; how many there are.
+  int WaitListening(int count) const {
+    for (int waited = 0; listening_ < count && waited < 1200; ++waited) usleep(50'000);
+    return listening_;
+  }
+
+ private:
+  std::function<void(const std::string&)> line_;
+  pid_t pid_ = -1;
+  int log_ = -1;
+  std::atomic<int> listening_{0};
+  std::thread reader_;
+};
