@@ -108,7 +108,7 @@ int Finish(int code, std::ostream& out, std::ostream& err) {
 }
 
 // The text line of a run that went out.
-void SentLine(const Run& run, std::ostream& out) {
+void SentLine(const ActionRun& run, std::ostream& out) {
   const SendRecord& r = run.record;
   out << r.action << ": " << r.sent << " of " << r.bytes << " bytes sent over " << r.port;
   if (!r.target.empty()) out << " (" << r.target << ")";
@@ -116,7 +116,7 @@ void SentLine(const Run& run, std::ostream& out) {
 }
 
 // Tells what the run came to; the exit status.
-int Report(const ActionCommand& c, const Run& run, int signal, std::ostream& out, std::ostream& err) {
+int Report(const ActionCommand& c, const ActionRun& run, int signal, std::ostream& out, std::ostream& err) {
   const std::string id = c.action->id;
   const RunResult& result = run.result;
   const bool asked = c.confirm && run.outcome == RunOutcome::Sent && !c.dryRun;
@@ -220,7 +220,7 @@ int Execute(const ActionCommand& c, std::ostream& out, std::ostream& err) {
   Transfer transfer;
   transfer.SetStallLimit(StallLimit(c));
   SignalCancel signals(transfer);
-  Run run;
+  ActionRun run;
   try {
     run = RunAction(link, request, transfer);
   } catch (const AppError& e) {

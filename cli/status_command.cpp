@@ -18,7 +18,7 @@ int WatchStatus(const ActionCommand& c, PrinterLink& link, const RunRequest& req
   std::optional<std::string> last;
   try {
     for (;;) {
-      const Run run = RunAction(link, request, transfer);
+      const ActionRun run = RunAction(link, request, transfer);
       if (run.outcome == RunOutcome::Cancelled) break;
       // A port that cannot be opened now may be there at the next reading.
       const std::string error = run.result.status ? std::string() : run.record.error;

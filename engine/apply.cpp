@@ -34,13 +34,14 @@ PrinterResult Unstarted(const FleetPrinter& printer, const DeviceMap& base) {
 
 // Who answers at the printer's target: its serial, or the target itself
 // where it gives none. None: the printer could not be asked, `why` says.
-std::optional<PrinterKey> Identify(const FleetPrinter& printer, const std::function<Run(RunRequest)>& run,
+std::optional<PrinterKey> Identify(const FleetPrinter& printer,
+                                   const std::function<ActionRun(RunRequest)>& run,
                                    const ChannelChoice& choice, std::string& why, bool& cancelled) {
   RunRequest ask;
   ask.action = FindAction("identify");
   ask.choice = choice;
   ask.port = printer.port;
-  const Run id = run(ask);
+  const ActionRun id = run(ask);
   cancelled = id.outcome == RunOutcome::Cancelled;
   if (id.outcome != RunOutcome::Sent) {
     why = id.record.error.empty() ? id.record.outcome : id.record.error;
@@ -56,7 +57,7 @@ std::string NvBudgetText(int today, int planned, int limit) {
          " more would pass the limit of " + std::to_string(limit) + " a day (--nv-limit N, or --force)";
 }
 
-LineOutcome StoredOutcome(const Run& r) {
+LineOutcome StoredOutcome(const ActionRun& r) {
   if (r.outcome != RunOutcome::Sent) return LineOutcome::Partial;
   return r.result.proof.state == DeliveryProof::Confirmed ? LineOutcome::Confirmed : LineOutcome::Sent;
 }
@@ -70,7 +71,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
   if (options.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options.connectTimeout);
   PrinterLink& link = stack.Link();
   const ChannelChoice choice = printer.Choice();
-  const std::function<Run(RunRequest)> run = [&](RunRequest request) {
+  const std::function<ActionRun(RunRequest)> run = [&](RunRequest request) {
     Transfer transfer;
     transfer.SetStallLimit(options.stallLimit);
     // A signal on the command line's transfer reaches this send at once.
@@ -118,7 +119,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     ask.action = FindAction("status");
     ask.choice = choice;
     ask.port = printer.port;
-    const Run status = run(ask);
+    const ActionRun status = run(ask);
     if (status.outcome == RunOutcome::Cancelled) return finish(PrinterOutcome::NotStarted);
     // A printer that cannot be reached has failed, whether asked first or not.
     if (!status.result.status) {
@@ -155,7 +156,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     request.dryRun = options.dryRun;
     request.built = &line.built;
     request.confirm = options.confirm && (i == lastToSend || WritesNvMemory(line) || store);
-    Run r = run(request);
+    ActionRun r = run(request);
     sent = true;
     result.bytes += r.record.sent;
     // Recorded at once, so that a run killed now still knows it; a line

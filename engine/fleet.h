@@ -120,7 +120,7 @@ struct PrinterResult {
   struct Line {
     const ProfileLine* line = nullptr;
     bool unchanged = false;  // the printer has these bytes: not sent
-    Run run;                 // the send, where there was one
+    ActionRun run;           // the send, where there was one
   };
   std::vector<Line> lines;  // the lines it came to, in order
   int Unchanged() const;

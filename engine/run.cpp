@@ -351,8 +351,8 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
   return result;
 }
 
-Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) {
-  Run run;
+ActionRun RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer) {
+  ActionRun run;
   std::optional<DryRunScope> dry;
   if (request.dryRun) dry.emplace(link, run.writes);
   link.ForgetLastConnection();

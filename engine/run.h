@@ -93,7 +93,7 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
 // The whole path for front ends without a window: prepare, deliver, and
 // one record of what happened. Never raises for the link's errors: they are
 // in `error`. The builder's conversion error is raised.
-struct Run {
+struct ActionRun {
   RunOutcome outcome = RunOutcome::Sent;
   RunResult result;
   SendRecord record;
@@ -134,7 +134,7 @@ struct RunRequest {
   // How long the printer may take over a reading's answers.
   AnswerWindows answers;
 };
-Run RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer);
+ActionRun RunAction(PrinterLink& link, const RunRequest& request, Transfer& transfer);
 
 // "online", "offline", "not detected".
 const char* VerdictWord(Verdict verdict);

@@ -45,7 +45,7 @@ TEST(RunPath, ARefusedConnectionEndsASendAndAReadingAlike) {
     EXPECT_EQ(delivered.notices[0].shell, reason);
 
     Transfer transfer;
-    const printset::Run run = RunAction(stack.Link(), request, transfer);
+    const printset::ActionRun run = RunAction(stack.Link(), request, transfer);
     EXPECT_EQ(run.outcome, RunOutcome::ConnectFailed);
     EXPECT_FALSE(run.error) << "told, not raised";
     ASSERT_TRUE(run.notice);
