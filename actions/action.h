@@ -79,6 +79,7 @@ enum class Delivery {
   StatusExchange,  // asks five times and reads the replies: a verdict
   ReadStatus,      // DLE EOT 1 … 4 on any port: the named conditions
   ReadIdentity,    // GS I on any port: model, type, firmware and texts
+  ReadCounters,    // GS g 2 on any port: the maintenance counters
   OpenWindow,      // opens a window; nothing is sent
 };
 

@@ -1,4 +1,5 @@
-// The readings of any port: the printer's real-time status and its identity.
+// The readings of any port: the printer's real-time status, its identity
+// and its maintenance counters; and the reset of those counters.
 #include <array>
 
 #include "actions/table.h"
@@ -35,6 +36,39 @@ std::vector<Action> StatusActions() {
   identify.build = [](const Values&) { return Queries(IdentityQuery, kIdentityQueries); };
   identify.delivery = Delivery::ReadIdentity;
   rows.push_back(std::move(identify));
+
+  Action counters{
+      "counters",
+      "Ask the printer on any port for its maintenance counters: fed lines, head energizing, cuts "
+      "and operating hours, each since its reset and in all"};
+  counters.build = [](const Values&) {
+    ByteString bytes;
+    for (const MaintenanceCounter& c : kMaintenanceCounters)
+      bytes += CounterQuery(c.resettable) + CounterQuery(c.cumulative);
+    return bytes;
+  };
+  counters.delivery = Delivery::ReadCounters;
+  rows.push_back(std::move(counters));
+
+  // The codes are places in kMaintenanceCounters; "all" is past them.
+  Parameter which{"counter", ParamKind::Choice, "the resettable counter to reset, or all four"};
+  which.items = {{"fed-lines", 0}, {"head-energizing", 1}, {"cuts", 2}, {"operating-hours", 3}, {"all", 4}};
+  which.defaultValue = "all";
+  Action reset{"counters-reset",
+               "Reset the printer's resettable maintenance counters to 0 (GS g 0); the cumulative ones stay",
+               {which}};
+  reset.build = [](const Values& v) {
+    const int code = FindAction("counters-reset")->Code(v, "counter");
+    ByteString bytes;
+    for (size_t i = 0; i < kMaintenanceCounters.size(); ++i)
+      if (code == static_cast<int>(i) || code == static_cast<int>(kMaintenanceCounters.size()))
+        bytes += CounterReset(kMaintenanceCounters[i].resettable);
+    return bytes;
+  };
+  // Printers keep the counters in NV memory.
+  reset.writesNv = true;
+  reset.setting = "counters-reset";
+  rows.push_back(std::move(reset));
   return rows;
 }
 

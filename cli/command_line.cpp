@@ -210,7 +210,7 @@ std::string ActionExample(const Action& action) {
       break;
   }
   if (action.delivery == Delivery::ReadStatus || action.delivery == Delivery::ReadIdentity ||
-      action.delivery == Delivery::NvLogoDownload)
+      action.delivery == Delivery::ReadCounters || action.delivery == Delivery::NvLogoDownload)
     return example + " --ip 192.0.2.10";
   return example + " --port COM3 --baud 9600";
 }

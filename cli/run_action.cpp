@@ -122,8 +122,8 @@ int Report(const ActionCommand& c, const ActionRun& run, int signal, std::ostrea
   const bool asked = c.confirm && run.outcome == RunOutcome::Sent && !c.dryRun;
   // A reading that was answered is told by its own record; a send, or a
   // reading that failed, by the send record.
-  const bool read =
-      run.outcome == RunOutcome::Sent && !c.dryRun && (result.verdict || result.status || result.identity);
+  const bool read = run.outcome == RunOutcome::Sent && !c.dryRun &&
+                    (result.verdict || result.status || result.identity || result.counters);
   if (c.json && !read) {
     JsonObject record = SendRecordJson(run.record);
     if (c.dryRun) {
@@ -180,6 +180,14 @@ int Report(const ActionCommand& c, const ActionRun& run, int signal, std::ostrea
       for (const std::string& line : IdentityLines(*result.identity)) out << line << '\n';
     }
     return AnyAnswer(*result.identity) ? 0 : 1;
+  }
+  if (result.counters) {
+    if (c.json) {
+      WriteRecordLine(out, CountersJson(id, run.record, *result.counters));
+    } else {
+      for (const std::string& line : CounterLines(*result.counters)) out << line << '\n';
+    }
+    return result.counters->AnyAnswer() ? 0 : 1;
   }
   if (!c.json) {
     SentLine(run, out);

@@ -54,6 +54,22 @@ JsonObject IdentityJson(const std::string& action, const RecordPlace& place, con
   return record;
 }
 
+JsonObject CountersJson(const std::string& action, const RecordPlace& place,
+                        const PrinterCounters& counters) {
+  const auto value = [](const std::optional<long long>& v) {
+    return v ? JsonValue(static_cast<int64_t>(*v)) : JsonValue();
+  };
+  JsonObject record{{"type", "counters"}, {"action", action}};
+  SetPlace(record, place);
+  record.Set("answered", counters.AnyAnswer());
+  for (size_t i = 0; i < kMaintenanceCounters.size(); ++i) {
+    const CounterValues& c = counters.counters[i];
+    record.Set(kMaintenanceCounters[i].key,
+               JsonObject{{"since-reset", value(c.sinceReset)}, {"total", value(c.total)}});
+  }
+  return record;
+}
+
 JsonObject StatusCheckJson(const std::string& action, const RecordPlace& place, const StatusVerdict& verdict,
                            const std::string& replyDigits) {
   std::vector<JsonValue> replies;

@@ -19,6 +19,10 @@ JsonObject StatusJson(const std::string& action, const RecordPlace& place, const
 // {"type":"identity", "action", place, "answered", "model-id", …}.
 JsonObject IdentityJson(const std::string& action, const RecordPlace& place, const PrinterIdentity& identity);
 
+// {"type":"counters", "action", place, "answered", "fed-lines":
+// {"since-reset", "total"}, …}: null for a value not answered.
+JsonObject CountersJson(const std::string& action, const RecordPlace& place, const PrinterCounters& counters);
+
 // {"type":"status-check", "action", place, "verdict", "replies"}: the
 // verdict as a word, the masked replies as numbers.
 JsonObject StatusCheckJson(const std::string& action, const RecordPlace& place, const StatusVerdict& verdict,

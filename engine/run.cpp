@@ -347,6 +347,9 @@ RunResult Deliver(PrinterLink& link, const Plan& plan, Transfer& transfer, const
     case Delivery::ReadIdentity:
       TellReading(link.ReadIdentity(choice, transfer, answers), link, choice, result, result.identity);
       break;
+    case Delivery::ReadCounters:
+      TellReading(link.ReadCounters(choice, transfer, answers), link, choice, result, result.counters);
+      break;
   }
   return result;
 }

@@ -81,6 +81,7 @@ struct RunResult {
   std::string replyDigits;
   std::optional<PrinterStatus> status;
   std::optional<PrinterIdentity> identity;
+  std::optional<PrinterCounters> counters;
   // Where a confirmation was asked: confirmed only when every send was.
   DeliveryProof proof;
 };

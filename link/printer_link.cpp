@@ -203,6 +203,14 @@ Reading<PrinterIdentity> PrinterLink::ReadIdentity(const ChannelChoice& choice, 
   });
 }
 
+Reading<PrinterCounters> PrinterLink::ReadCounters(const ChannelChoice& choice, Transfer& transfer,
+                                                   const AnswerWindows& windows) {
+  return AskOnConnection(choice, transfer, [&](Connection& c) {
+    AnswerClock clock(windows);
+    return QueryCounters(c, transfer, clock);
+  });
+}
+
 void PrinterLink::WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer) {
   WriteBufferToFile(name, bytes, devices_, &transfer);
 }

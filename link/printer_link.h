@@ -141,6 +141,9 @@ class PrinterLink {
                                     const AnswerWindows& windows = {});
   Reading<PrinterIdentity> ReadIdentity(const ChannelChoice& choice, Transfer& transfer,
                                         const AnswerWindows& windows = {});
+  // The maintenance counters (GS g 2), the same way.
+  Reading<PrinterCounters> ReadCounters(const ChannelChoice& choice, Transfer& transfer,
+                                        const AnswerWindows& windows = {});
 
   // An export: the bytes to a file (or a port's device), created or emptied.
   void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);

@@ -79,6 +79,14 @@ std::optional<std::string> AskText(Connection& connection, Transfer& transfer, c
   return std::nullopt;
 }
 
+// A counter's value: 1 to 10 decimal digits.
+std::optional<long long> CounterValue(const std::optional<std::string>& text) {
+  if (!text || text->empty() || text->size() > 10) return std::nullopt;
+  if (!std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoll(*text);
+}
+
 std::optional<bool> TypeBit(const std::optional<uint8_t>& typeId, uint8_t mask) {
   if (!typeId) return std::nullopt;
   return (*typeId & mask) != 0;
@@ -206,6 +214,28 @@ PrinterIdentity QueryIdentity(Connection& connection, Transfer& transfer, Answer
   for (const auto& ask : queries)
     if (ask()) break;
   return id;
+}
+
+bool PrinterCounters::AnyAnswer() const {
+  return std::any_of(counters.begin(), counters.end(),
+                     [](const CounterValues& c) { return c.sinceReset || c.total; });
+}
+
+PrinterCounters QueryCounters(Connection& connection, Transfer& transfer, AnswerClock& clock) {
+  PrinterCounters read;
+  int unanswered = 0;
+  const auto ask = [&](std::optional<long long>& slot, int n) {
+    slot = CounterValue(AskText(connection, transfer, CounterQuery(n), clock));
+    // Silent twice before any answer on this connection: no printer to wait on.
+    return !slot && !clock.Measured() && ++unanswered >= 2;
+  };
+  for (size_t i = 0; i < kMaintenanceCounters.size(); ++i) {
+    CounterValues& c = read.counters[i];
+    if (ask(c.sinceReset, kMaintenanceCounters[i].resettable) ||
+        ask(c.total, kMaintenanceCounters[i].cumulative))
+      break;
+  }
+  return read;
 }
 
 }  // namespace printset

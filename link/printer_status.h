@@ -127,4 +127,19 @@ struct PrinterIdentity {
 // two is asked no more.
 PrinterIdentity QueryIdentity(Connection& connection, Transfer& transfer, AnswerClock& clock);
 
+// GS g 2: each maintenance counter of kMaintenanceCounters, since its last
+// reset and since the printer started; none where it went unanswered.
+struct CounterValues {
+  std::optional<long long> sinceReset;
+  std::optional<long long> total;
+};
+struct PrinterCounters {
+  std::array<CounterValues, kMaintenanceCounters.size()> counters;
+  bool AnyAnswer() const;
+};
+
+// One query after another, as the identity's: a port that answers none of
+// the first two is asked no more.
+PrinterCounters QueryCounters(Connection& connection, Transfer& transfer, AnswerClock& clock);
+
 }  // namespace printset

@@ -82,6 +82,21 @@ std::vector<std::string> IdentityLines(const PrinterIdentity& identity) {
           "multi-byte fonts: " + Shown(identity.fonts, Text)};
 }
 
+std::vector<std::string> CounterLines(const PrinterCounters& counters) {
+  std::vector<std::string> lines;
+  const auto shown = [](const std::optional<long long>& v) { return v ? std::to_string(*v) : kNotAnswered; };
+  for (size_t i = 0; i < kMaintenanceCounters.size(); ++i) {
+    const CounterValues& c = counters.counters[i];
+    std::string line = std::string(kMaintenanceCounters[i].name) + ": ";
+    if (!c.total && !c.sinceReset)
+      line += kNotAnswered;
+    else
+      line += shown(c.total) + " (since reset" + (c.sinceReset ? " " : ": ") + shown(c.sinceReset) + ")";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 bool AnyAnswer(const PrinterIdentity& identity) {
   return identity.modelId || identity.typeId || identity.firmwareId || identity.firmware || identity.maker ||
          identity.model || identity.serial || identity.fonts;

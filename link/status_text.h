@@ -27,5 +27,9 @@ std::vector<std::string> StatusLines(const PrinterStatus& status);
 std::vector<std::string> IdentityLines(const PrinterIdentity& identity);
 // Any identity query answered.
 bool AnyAnswer(const PrinterIdentity& identity);
+inline constexpr const char* kNotAnswered = "not answered";
+// "fed lines: 1234 (since reset 34)" for each counter; "not answered" for
+// a value the printer did not give.
+std::vector<std::string> CounterLines(const PrinterCounters& counters);
 
 }  // namespace printset

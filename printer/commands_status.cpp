@@ -64,6 +64,15 @@ std::string TransmitStatusWords(const Event& e) {
   if (n == 2 || n == 50) return "status query (GS r): drawer";
   return "status query (GS r): unknown value " + std::to_string(n) + " (no answer)";
 }
+
+// GS g 0 and GS g 2: m (0) and the counter's number nL nH.
+std::string CounterWords(const Event& e, const char* what) {
+  const int n = Word(e, 1);
+  const char* name = MaintenanceName(n);
+  std::string words = std::string(what) + " maintenance counter " + std::to_string(n);
+  if (!name || e.Param(0) != 0) return words + " (no such counter, ignored)";
+  return words + " (" + name + (n >= 128 ? ", cumulative)" : ", resettable)");
+}
 }  // namespace
 
 std::span<const CommandEntry> CommandRows::StatusRows() {
@@ -108,6 +117,19 @@ std::span<const CommandEntry> CommandRows::StatusRows() {
          const std::string printer = DleEotReply(m.state_, 1);
          if ((n == 2 || n == 50) && !printer.empty())
            fx.reply = std::string(1, static_cast<char>(printer[0] >> 2 & 1));
+       }},
+      // The maintenance counters, answered in turn: "_", the decimal digits, NUL.
+      {"\x1Dg2"sv, Layout::Fixed, 3, "GS g 2", [](const Event& e) { return CounterWords(e, "transmit"); },
+       [](Model& m, const Event& e, Effect& fx) {
+         const auto value = e.Param(0) == 0 ? MaintenanceValue(m.maintenance_, Word(e, 1)) : std::nullopt;
+         if (!value) return;
+         fx.reply = "_" + std::to_string(*value) + std::string(1, '\0');
+         fx.note = ": " + std::to_string(*value);
+       }},
+      {"\x1Dg0"sv, Layout::Fixed, 3, "GS g 0", [](const Event& e) { return CounterWords(e, "reset"); },
+       [](Model& m, const Event& e, Effect& fx) {
+         if (e.Param(0) != 0 || !ResetMaintenance(m.maintenance_, Word(e, 1)))
+           fx.note = ": only a resettable counter resets";
        }},
       {"\x10\x14"sv, Layout::DleDc4, 0, "DLE DC4", RealTimeWords,
        [](Model& m, const Event& e, Effect&) {

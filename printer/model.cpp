@@ -19,6 +19,11 @@ Model::Model(int paperWidth, Conditions state, Identity identity)
       line_(paperWidth, kLineRows) {}
 
 Effect Model::Apply(const Event& e) {
+  // The counters take what the command did to the roll (in page mode the
+  // roll waits in page_ while the page is laid out).
+  const auto roll = [this]() -> const Paper& { return std_.page.on ? page_ : paper_; };
+  const long long moved = roll().Moved(), printed = roll().Printed();
+  const long long cuts = counters_.fullCuts + counters_.partialCuts;
   Effect fx;
   if (e.op != Op::Text) EndText();
   switch (e.op) {
@@ -41,7 +46,58 @@ Effect Model::Apply(const Event& e) {
   }
   fx.boxes = std::move(boxes_);
   boxes_.clear();
+  maintenance_.fedDots += std::max(0LL, roll().Moved() - moved);
+  maintenance_.dotRows += std::max(0LL, roll().Printed() - printed);
+  maintenance_.cuts += std::max(0LL, counters_.fullCuts + counters_.partialCuts - cuts);
   return fx;
+}
+
+namespace {
+// Counter n's place among the resettable ones; -1 for none.
+int CounterIndex(int n) {
+  for (size_t i = 0; i < kResettableCounters.size(); ++i)
+    if (kResettableCounters[i] == n) return static_cast<int>(i);
+  return -1;
+}
+
+// What counter i has counted since the start, in the units kept.
+long long Raw(const Maintenance& m, int i) {
+  switch (i) {
+    case 0:
+      return m.fedDots;
+    case 1:
+      return m.dotRows;
+    case 2:
+      return m.cuts;
+    default:
+      return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m.started)
+          .count();
+  }
+}
+}  // namespace
+
+std::optional<long long> MaintenanceValue(const Maintenance& m, int n) {
+  const bool cumulative = CounterIndex(n) < 0;
+  const int i = cumulative ? CounterIndex(n - 128) : CounterIndex(n);
+  if (i < 0) return std::nullopt;
+  const long long counted = Raw(m, i) - (cumulative ? 0 : m.resetAt[static_cast<size_t>(i)]);
+  // Lines of the default line spacing (30 dots); hours.
+  if (i == 0) return counted / 30;
+  if (i == 3) return counted / 3600;
+  return counted;
+}
+
+bool ResetMaintenance(Maintenance& m, int n) {
+  const int i = CounterIndex(n);
+  if (i < 0) return false;
+  m.resetAt[static_cast<size_t>(i)] = Raw(m, i);
+  return true;
+}
+
+const char* MaintenanceName(int n) {
+  const int i = CounterIndex(n) >= 0 ? CounterIndex(n) : CounterIndex(n - 128);
+  static constexpr const char* kNames[] = {"fed lines", "head energizing", "cuts", "operating hours"};
+  return i < 0 ? nullptr : kNames[i];
 }
 
 std::vector<std::pair<std::string, std::string>> Model::Table() const {

@@ -2,6 +2,8 @@
 // What the printer is: its settings, memories, mechanisms, display and
 // paper, and what each decoded command does to them.
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +125,26 @@ struct Counters {
   int boxes = 0;            // characters printed as boxes
 };
 
+// The maintenance counters of GS g, from what the printer did since it
+// started, in the units kept (dots, dot rows, cuts, seconds). GS g 0 resets
+// a counter by keeping what it stood at; the cumulative ones never reset.
+struct Maintenance {
+  long long fedDots = 0;  // the paper's movement
+  long long dotRows = 0;  // dot rows the head printed
+  long long cuts = 0;     // full and partial
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::array<long long, 4> resetAt{};  // counters 20, 21, 50, 70
+};
+// The resettable counters' numbers; each cumulative one is 128 more.
+inline constexpr std::array<int, 4> kResettableCounters = {20, 21, 50, 70};
+// What GS g 2 answers for counter n: lines, times, cuts or hours; none for
+// a number the printer has no counter for.
+std::optional<long long> MaintenanceValue(const Maintenance& m, int n);
+// GS g 0: false for a number that is no resettable counter.
+bool ResetMaintenance(Maintenance& m, int n);
+// "fed lines", "head energizing", "cuts", "operating hours"; null for none.
+const char* MaintenanceName(int n);
+
 // The printed roll: rows are added as the paper moves; a cut marks a row.
 class Paper {
  public:
@@ -149,6 +171,7 @@ class Paper {
     const int top = roll_.Height();
     roll_.GrowTo(top + b.Height());
     roll_.Draw(b, x, top);
+    printed_ += b.Height();
   }
   void Cut() { cuts_.push_back(Height()); }
   // Cut rows, counted from the top of the rows kept.
@@ -158,6 +181,9 @@ class Paper {
   void Drop(int rows);
   // Rows forgotten so far.
   long long Dropped() const { return dropped_; }
+  // How far the paper has moved in all, and the rows printed on it.
+  long long Moved() const { return Height() + dropped_; }
+  long long Printed() const { return printed_; }
 
  private:
   void Materialise() const {
@@ -169,6 +195,7 @@ class Paper {
   mutable int blank_ = 0;  // blank rows below roll_
   std::vector<int> cuts_;
   long long dropped_ = 0;
+  long long printed_ = 0;
 };
 
 // A character printed as a box, and why: bytes that are no character in
@@ -223,6 +250,7 @@ class Model {
   const CustomerDisplay& display() const { return display_; }
   const BlackMarkOffsets& blackMark() const { return blackMark_; }
   const Counters& counters() const { return counters_; }
+  const Maintenance& maintenance() const { return maintenance_; }
   const Paper& paper() const { return paper_; }
   // NV images 1 … n, as stored.
   const std::vector<Bitmap>& nvImages() const { return nv_; }
@@ -310,6 +338,7 @@ class Model {
   CustomerDisplay display_;
   BlackMarkOffsets blackMark_;
   Counters counters_;
+  Maintenance maintenance_;
   Paper paper_;
   std::vector<Bitmap> nv_;
   Bitmap downloaded_;

@@ -59,6 +59,7 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const Binding& binding
     result.verdict = StatusSummary(*result.run.status);
   }
   if (result.run.identity) dialogs().ShowMessage(Joined(IdentityLines(*result.run.identity)));
+  if (result.run.counters) dialogs().ShowMessage(Joined(CounterLines(*result.run.counters)));
   return result;
 }
 

@@ -54,7 +54,8 @@ TEST(ActionTable, IdsAreUniqueKebabCaseAndEveryRowIsComplete) {
                          "send-file",
                          "status-check",
                          "status",
-                         "identify"})
+                         "identify",
+                         "counters"})
     EXPECT_TRUE(FindAction(id)) << id;
   EXPECT_EQ(FindAction("no-such-action"), nullptr);
 }

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -22,6 +23,7 @@
 #include "link/comport.h"
 #include "link/devices.h"
 #include "link/printer_link.h"
+#include "link/status_text.h"
 #include "link/transfer.h"
 #include "link/vovarid.h"
 #include "tests/support/files.h"
@@ -41,8 +43,8 @@ std::string GsI(int n) { return Query(0x1D, 'I', n); }
 // The form of the text replies to GS I 65 … 69.
 std::string TextReply(const std::string& text) { return "\x5F" + text + std::string(1, '\0'); }
 
-// Plays a printer on a descriptor: each three-byte query it knows is
-// answered at once with its reply; anything else is passed over.
+// Plays a printer on a descriptor: each query it knows is answered at
+// once with its reply; anything else is passed over.
 class PlayedPrinter {
  public:
   PlayedPrinter(int fd, Replies replies) : fd_(fd), replies_(std::move(replies)) {
@@ -72,15 +74,20 @@ class PlayedPrinter {
         return;
       }
       pending.append(chunk, static_cast<size_t>(n));
-      while (pending.size() >= 3) {
-        const auto reply = replies_.find(pending.substr(0, 3));
-        if (reply == replies_.end()) {
-          pending.erase(0, 1);
+      while (!pending.empty()) {
+        const auto reply = std::find_if(replies_.begin(), replies_.end(),
+                                        [&](const auto& r) { return pending.starts_with(r.first); });
+        if (reply != replies_.end()) {
+          ++queries_;
+          (void)!write(fd_, reply->second.data(), reply->second.size());
+          pending.erase(0, reply->first.size());
           continue;
         }
-        ++queries_;
-        (void)!write(fd_, reply->second.data(), reply->second.size());
-        pending.erase(0, 3);
+        // The start of a longer query waits for the rest of it.
+        if (std::any_of(replies_.begin(), replies_.end(),
+                        [&](const auto& r) { return r.first.starts_with(pending); }))
+          break;
+        pending.erase(0, 1);
       }
     }
   }
@@ -279,6 +286,24 @@ TEST_F(StatusLinkTest, IdentityGivesTheIdsAndTheTextsAnsweredAndMarksTheRest) {
   EXPECT_EQ(id.model, "TZ-80");
   EXPECT_EQ(id.serial, "SN0042");
   EXPECT_EQ(id.fonts, std::nullopt);
+}
+
+// Each counter as answered; a reply that is no decimal number is none.
+TEST_F(StatusLinkTest, CountersGiveTheValuesAnsweredAndMarkTheRest) {
+  PlayedNetworkPrinter printer({{CounterQuery(20), TextReply("34")},
+                                {CounterQuery(148), TextReply("1234")},
+                                {CounterQuery(50), TextReply("5")},
+                                {CounterQuery(178), TextReply("5x")},
+                                {CounterQuery(70), TextReply("12345678901")},
+                                {CounterQuery(198), TextReply("0")}});
+  devices_.SetNetPort(printer.Port());
+  Transfer transfer;
+  const PrinterCounters counters = link_.ReadCounters(Choose("Ethernet"), transfer, quick_).answer;
+  EXPECT_TRUE(counters.AnyAnswer());
+  EXPECT_EQ(CounterLines(counters),
+            (std::vector<std::string>{"fed lines: 1234 (since reset 34)", "head energizing: not answered",
+                                      "cuts: not answered (since reset 5)",
+                                      "operating hours: 0 (since reset: not answered)"}));
 }
 
 // Neither a silent printer nor a plain file standing for a port answers:

@@ -70,6 +70,7 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
       {"density", "dark", "--dry-run"},
       {"status", "--ip", "127.0.0.1"},
       {"identify", "--ip", "127.0.0.1"},
+      {"counters", "--ip", "127.0.0.1"},
       {"status-check", "--port", "COM2", "--baud", "19200"},
       {"serial-baud", "9600", "--port", "LPT1"},
       {"cut", "--port", "COM5"},
@@ -140,10 +141,10 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
 
   // Every kind of record came by.
   for (const char* type :
-       {"\"type\":\"send\"", "\"type\":\"status\"", "\"type\":\"identity\"", "\"type\":\"status-check\"",
-        "\"type\":\"preview\"", "\"type\":\"error\"", "\"type\":\"box\"", "\"type\":\"bad line\"",
-        "\"type\":\"print\"", "\"type\":\"window\"", "\"type\":\"control\"", "\"type\":\"printer\"",
-        "\"type\":\"summary\"", "\"type\":\"stored-printer\"", "\"type\":\"applied\"",
+       {"\"type\":\"send\"", "\"type\":\"status\"", "\"type\":\"identity\"", "\"type\":\"counters\"",
+        "\"type\":\"status-check\"", "\"type\":\"preview\"", "\"type\":\"error\"", "\"type\":\"box\"",
+        "\"type\":\"bad line\"", "\"type\":\"print\"", "\"type\":\"window\"", "\"type\":\"control\"",
+        "\"type\":\"printer\"", "\"type\":\"summary\"", "\"type\":\"stored-printer\"", "\"type\":\"applied\"",
         "\"type\":\"forgotten\""})
     EXPECT_NE(all.find(type), std::string::npos) << type;
 
@@ -183,6 +184,7 @@ TEST(ReportSchema, EveryKindNamesThePrinterTheSameWay) {
       {{"density", "dark", "--ip", "127.0.0.1"}, "send", "Ethernet", "network", network, 0},
       {{"status", "--ip", "127.0.0.1"}, "status", "Ethernet", "network", network, 0},
       {{"identify", "--ip", "127.0.0.1"}, "identity", "Ethernet", "network", network, 0},
+      {{"counters", "--ip", "127.0.0.1"}, "counters", "Ethernet", "network", network, 0},
       {{"status-check", "--port", "COM2", "--baud", "19200"},
        "status-check",
        "COM2",
