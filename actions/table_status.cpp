@@ -65,9 +65,9 @@ std::vector<Action> StatusActions() {
         bytes += CounterReset(kMaintenanceCounters[i].resettable);
     return bytes;
   };
-  // Printers keep the counters in NV memory.
+  // Printers keep the counters in NV memory. A reset sets no value a later
+  // one would replace: it stands for its bytes alone.
   reset.writesNv = true;
-  reset.setting = "counters-reset";
   rows.push_back(std::move(reset));
   return rows;
 }

@@ -88,7 +88,7 @@ Profile ParseProfile(const std::string& text, const std::string& path,
     if (action->delivery == Delivery::OpenWindow)
       throw EBadFleetInput(where + ": " + action->id + " opens a window");
     if (action->delivery == Delivery::ReadStatus || action->delivery == Delivery::ReadIdentity ||
-        action->delivery == Delivery::StatusExchange)
+        action->delivery == Delivery::ReadCounters || action->delivery == Delivery::StatusExchange)
       throw EBadFleetInput(where + ": " + action->id +
                            " asks the printer rather than setting it; apply --check-status asks first");
     std::string error;

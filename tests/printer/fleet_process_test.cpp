@@ -126,6 +126,7 @@ TEST_F(Fleet, ABadProfileOrInventorySendsNothingAndNamesTheLine) {
       {"densty dark\n", nullptr, "p.profile:1: unknown action 'densty'; did you mean 'density'?"},
       {"nv-logo-store missing.png\n", nullptr, "p.profile:1: no file "},
       {"status\n", nullptr, "p.profile:1: status asks the printer"},
+      {"cut\ncounters\n", nullptr, "p.profile:2: counters asks the printer"},
       {"# nothing\n", nullptr, "the profile has no action line"},
       {"cut\n", "a 127.0.0.1:1\na 127.0.0.1:2\n", "i.txt:2: the name a is taken by "},
       {"cut\n", "a 10.0.0\n",
