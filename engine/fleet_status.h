@@ -41,7 +41,7 @@ inline constexpr StatusGroup kStatusGroups[] = {
 const char* StatusGroupWord(StatusGroup group);
 
 // The group of a reading by its worst condition, as StatusWord names it;
-// a printer that answered in part with nothing amiss is "no answer": it
+// a printer that left a query unanswered with nothing amiss is "no answer": it
 // cannot be called ready.
 StatusGroup GroupOf(const PrinterStatusResult& result);
 // Near the end of its paper a printer still prints: ready and near end
