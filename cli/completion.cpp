@@ -5,6 +5,7 @@
 #include "actions/action.h"
 #include "actions/picture_files.h"
 #include "actions/words.h"
+#include "cli/fleet_status_command.h"
 #include "cli/subcommands.h"
 #include "link/ports.h"
 
@@ -74,6 +75,10 @@ std::vector<CommandWords> AllCommandWords() {
     if (a.delivery == Delivery::OpenWindow) continue;
     std::vector<Parameter> parameters = a.parameters;
     parameters.insert(parameters.end(), RunParameters().begin(), RunParameters().end());
+    // status asks a fleet too.
+    if (a.id == "status")
+      for (const Parameter& p : FleetStatusRow().parameters)
+        if (p.name == "inventory" || p.name == "parallel") parameters.push_back(p);
     all.push_back(Described(a.id, parameters));
   }
   Parameter report = RunParameter("report");

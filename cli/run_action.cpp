@@ -13,6 +13,7 @@
 #include "actions/picture_files.h"
 #include "actions/words.h"
 #include "cli/command_line.h"
+#include "cli/fleet_status_command.h"
 #include "cli/status_command.h"
 #include "cli/subcommands.h"
 #include "core/bytes.h"
@@ -68,6 +69,9 @@ std::string ProgramHelp(const std::string& windows) {
   status           Ask the printer on any port whether it is ready to print,
                    with every condition; --watch asks every second and prints
                    each change until Ctrl+C. Exit status 0 ready, 1 not.
+                   --inventory FILE or --ip A --ip B ...: every printer of a
+                   fleet, a line each and the counts (printset status
+                   --inventory --help).
   identify         Ask the printer which printer it is: model, type,
                    firmware, maker and serial number.
 )" + SubcommandsSummary() +
@@ -269,6 +273,7 @@ int RunCommandLine(const std::vector<std::string>& words, const std::string& hel
   }
   if (const Subcommand* command = FindSubcommand(first))
     return Finish(command->run(words, out, err), out, err);
+  if (AsksFleetStatus(words)) return Finish(RunFleetStatusCommand(words, out, err), out, err);
   const Action* action = FindAction(first);
   if (!action) return BadCommandLine("", UnknownAction(first), json, out, err);
   std::string error;

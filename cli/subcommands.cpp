@@ -4,6 +4,7 @@
 
 #include "actions/words.h"
 #include "cli/apply_command.h"
+#include "cli/check_command.h"
 #include "cli/command_line.h"
 #include "cli/completion.h"
 #include "cli/discover_command.h"
@@ -93,6 +94,10 @@ const std::vector<Subcommand>& Subcommands() {
        "status of each; --inventory prints lines for apply. Scan only networks you look after; printset "
        "discover --help says more.",
        &DiscoverRow, &DiscoverHelp, &RunDiscoverCommand},
+      {"check",
+       "Ask one printer whether it is ready (the channel options of status), in the line and exit status "
+       "of a monitoring system's plugin: 0 OK, 1 WARNING (paper near its end), 2 CRITICAL, 3 UNKNOWN.",
+       &CheckRow, &CheckHelp, &RunCheckCommand},
       {"history",
        "List what the fleet store says each printer got: when, from which profile line, whether the "
        "printer confirmed it and wrote its NV memory; one printer by its name, serial or target, lines "

@@ -16,19 +16,11 @@ namespace printset {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// The machine's devices with the printer's own TCP port and device path.
-DeviceMap DevicesOf(const FleetPrinter& printer, const DeviceMap& base) {
-  DeviceMap devices = base;
-  devices.SetNetPort(printer.netPort);
-  if (!printer.device.empty()) devices.SetPath(printer.port, printer.device);
-  return devices;
-}
-
 // A result before its printer is begun: not started, and where it is.
 PrinterResult Unstarted(const FleetPrinter& printer, const DeviceMap& base) {
   PrinterResult result;
   result.printer = &printer;
-  result.place = PlannedPlace(printer.Choice(), DevicesOf(printer, base), printer.port);
+  result.place = PlannedPlace(printer.Choice(), printer.Devices(base), printer.port);
   return result;
 }
 
@@ -67,7 +59,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
   PrinterResult result = Unstarted(printer, base);
   if (cancel.Cancelled()) return result;
   const auto start = Clock::now();
-  LinkStack stack(DevicesOf(printer, base));
+  LinkStack stack(printer.Devices(base));
   if (options.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options.connectTimeout);
   PrinterLink& link = stack.Link();
   const ChannelChoice choice = printer.Choice();
@@ -226,14 +218,7 @@ const char* PrinterOutcomeWord(PrinterOutcome outcome) {
 std::vector<PrinterResult> ApplyFleet(const Profile& profile, const std::vector<FleetPrinter>& printers,
                                       const FleetOptions& options, const DeviceMap& devices, Transfer& cancel,
                                       const FleetHooks& hooks) {
-  // Printers that share a serial or parallel device take their turns on it.
-  std::vector<std::vector<size_t>> groups;
-  std::map<std::string, size_t> groupOf;
-  for (size_t i = 0; i < printers.size(); ++i) {
-    const auto [it, fresh] = groupOf.emplace(printers[i].DeviceKey(), groups.size());
-    if (fresh) groups.emplace_back();
-    groups[it->second].push_back(i);
-  }
+  const std::vector<std::vector<size_t>> groups = DeviceGroups(printers);
   std::vector<PrinterResult> results(printers.size());
   for (size_t i = 0; i < printers.size(); ++i) results[i] = Unstarted(printers[i], devices);
   std::mutex told;

@@ -126,6 +126,24 @@ std::string FleetPrinter::DeviceKey() const {
   return device.empty() ? port : device;
 }
 
+DeviceMap FleetPrinter::Devices(const DeviceMap& base) const {
+  DeviceMap devices = base;
+  devices.SetNetPort(netPort);
+  if (!device.empty()) devices.SetPath(port, device);
+  return devices;
+}
+
+std::vector<std::vector<size_t>> DeviceGroups(const std::vector<FleetPrinter>& printers) {
+  std::vector<std::vector<size_t>> groups;
+  std::map<std::string, size_t> groupOf;
+  for (size_t i = 0; i < printers.size(); ++i) {
+    const auto [it, fresh] = groupOf.emplace(printers[i].DeviceKey(), groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(i);
+  }
+  return groups;
+}
+
 std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path) {
   std::vector<FleetPrinter> printers;
   std::map<std::string, std::string> names;

@@ -55,7 +55,13 @@ struct FleetPrinter : PrinterTarget {
 
   // Printers on one serial or parallel device take their turns.
   std::string DeviceKey() const;
+  // The machine's devices with the printer's own TCP port and device path.
+  DeviceMap Devices(const DeviceMap& base) const;
 };
+
+// The printers' positions by the device they share: the printers of a group
+// take their turns on it, the groups run at once.
+std::vector<std::vector<size_t>> DeviceGroups(const std::vector<FleetPrinter>& printers);
 
 // "NAME TARGET [--baud N]" a line: TARGET an IPv4 address or a host name
 // with an optional :TCPPORT, a port name (COM3, LPT1) or a device path.

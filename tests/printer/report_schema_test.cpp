@@ -81,6 +81,7 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
       {"preview", picture},
       {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--ip", "127.0.0.1:1", "--check-status"},
       {"apply", profile, "--ip", "127.0.0.1:" + tcpPort, "--dry-run"},
+      {"status", "--ip", "127.0.0.1:" + tcpPort, "--ip", "127.0.0.1:1"},
   };
   // A fleet store with a printer known by its serial and one by its target.
   const std::string state = (temp.Path() / "fleet.db").string();
@@ -145,7 +146,7 @@ TEST(ReportSchema, EveryRecordOfEveryCommandValidates) {
         "\"type\":\"status-check\"", "\"type\":\"preview\"", "\"type\":\"error\"", "\"type\":\"box\"",
         "\"type\":\"bad line\"", "\"type\":\"print\"", "\"type\":\"window\"", "\"type\":\"control\"",
         "\"type\":\"printer\"", "\"type\":\"summary\"", "\"type\":\"stored-printer\"", "\"type\":\"applied\"",
-        "\"type\":\"forgotten\""})
+        "\"type\":\"forgotten\"", "\"type\":\"printer-status\""})
     EXPECT_NE(all.find(type), std::string::npos) << type;
 
   // The same send from the command line and from a script's do line has the
