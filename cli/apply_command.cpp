@@ -261,18 +261,7 @@ int RunApplyCommand(const std::vector<std::string>& words, std::ostream& out, st
   try {
     // Pictures of every format the machine reads, not just bitmaps.
     profile = ReadProfile(c->profile, PictureFiles(&LoadPictureFile));
-    if (!c->inventory.empty()) {
-      printers = ReadInventory(c->inventory);
-    } else {
-      for (const std::string& a : c->addresses) {
-        auto p = PrinterAtAddress(a, error);
-        if (!p) return Bad("--ip: " + error, json, out, err);
-        for (const FleetPrinter& q : printers)
-          if (q.Key() == p->Key())
-            return Bad("--ip " + a + " is the printer of --ip " + q.target + " too", json, out, err);
-        printers.push_back(std::move(*p));
-      }
-    }
+    printers = FleetPrinters(c->inventory, c->addresses);
   } catch (const EBadFleetInput& e) {
     return Bad(e.what(), json, out, err);
   }

@@ -155,17 +155,7 @@ int RunFleetStatusCommand(const std::vector<std::string>& words, std::ostream& o
   }
   std::vector<FleetPrinter> printers;
   try {
-    if (!c->inventory.empty()) {
-      printers = ReadInventory(c->inventory);
-    } else {
-      for (const std::string& a : c->addresses) {
-        auto p = PrinterAtAddress(a, error);
-        if (!p) return bad("--ip: " + error);
-        for (const FleetPrinter& q : printers)
-          if (q.Key() == p->Key()) return bad("--ip " + a + " is the printer of --ip " + q.target + " too");
-        printers.push_back(std::move(*p));
-      }
-    }
+    printers = FleetPrinters(c->inventory, c->addresses);
   } catch (const EBadFleetInput& e) {
     return bad(e.what());
   }

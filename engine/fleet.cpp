@@ -212,4 +212,20 @@ std::optional<FleetPrinter> PrinterAtAddress(const std::string& text, std::strin
   return p;
 }
 
+std::vector<FleetPrinter> FleetPrinters(const std::string& inventory,
+                                        const std::vector<std::string>& addresses) {
+  if (!inventory.empty()) return ReadInventory(inventory);
+  std::vector<FleetPrinter> printers;
+  for (const std::string& a : addresses) {
+    std::string error;
+    auto p = PrinterAtAddress(a, error);
+    if (!p) throw EBadFleetInput("--ip: " + error);
+    for (const FleetPrinter& q : printers)
+      if (q.Key() == p->Key())
+        throw EBadFleetInput("--ip " + a + " is the printer of --ip " + q.target + " too");
+    printers.push_back(std::move(*p));
+  }
+  return printers;
+}
+
 }  // namespace printset

@@ -74,6 +74,11 @@ std::vector<FleetPrinter> ReadInventory(const std::string& path);
 // The printer of "--ip ADDRESS[:PORT]" (a host name looked up now), named
 // after it; none with `error` saying what is wrong.
 std::optional<FleetPrinter> PrinterAtAddress(const std::string& address, std::string& error);
+// The printers of an inventory file, or of "--ip ADDRESS" given for each
+// address where there is no file. Raises EBadFleetInput for a bad one, or
+// one printer given twice.
+std::vector<FleetPrinter> FleetPrinters(const std::string& inventory,
+                                        const std::vector<std::string>& addresses);
 
 struct FleetOptions {
   int parallel = 16;
