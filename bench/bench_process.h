@@ -56,15 +56,18 @@ inline int RunProgram(const std::vector<std::string>& words, const std::vector<s
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// printset-printer with a listener at each address's port 9100, headless;
-// `line` hears each line of its log on the reading thread.
+// printset-printer with a listener at each address's port 9100, headless,
+// and `more` options; `line` hears each line of its log on the reading
+// thread.
 class VirtualPrinters {
  public:
   VirtualPrinters(const std::string& program, const std::vector<std::string>& addresses,
-                  std::function<void(const std::string&)> line = {})
+                  std::function<void(const std::string&)> line = {},
+                  const std::vector<std::string>& more = {})
       : line_(std::move(line)) {
     std::vector<std::string> args = {program, "--headless"};
     for (const std::string& a : addresses) args.insert(args.end(), {"--listen", a + ":9100"});
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
