@@ -22,7 +22,7 @@ struct FleetStatusCommand {
   std::string inventory;
   std::vector<std::string> addresses;
   FleetStatusOptions options;
-  bool json = false, help = false;
+  bool json = false, help = false, watch = false;
 };
 
 // "--ip" and "--ip=…" alike.
@@ -47,11 +47,14 @@ const Action& FleetStatusRow() {
     ip.repeatable = true;
     Parameter parallel = Range(Option("parallel", ParamKind::Integer, "at once", "printers"), 1, 1024);
     parallel.defaultValue = std::to_string(FleetStatusOptions{}.parallel);
-    return Action{kStatus,
-                  "Ask every printer of an inventory whether it is ready to print",
-                  {Option("inventory", ParamKind::File, "one printer a line: NAME TARGET [--baud N]", "file"),
-                   ip, parallel, RunParameter("stall-timeout"), RunParameter("connect-timeout"),
-                   RunParameter("answer-timeout"), RunParameter("report"), RunParameter("help")}};
+    return Action{
+        kStatus,
+        "Ask every printer of an inventory whether it is ready to print",
+        {Option("inventory", ParamKind::File, "one printer a line: NAME TARGET [--baud N]", "file"), ip,
+         parallel,
+         Option("watch", ParamKind::Flag, "ask again every second; a line for each printer that changed"),
+         RunParameter("stall-timeout"), RunParameter("connect-timeout"), RunParameter("answer-timeout"),
+         RunParameter("report"), RunParameter("help")}};
   }();
   return row;
 }
@@ -70,6 +73,8 @@ nothing answered) and every condition that keeps it from printing. Then the
 fleet in counts:
     till-3 10.0.0.23: paper-end (paper end, paper near its end)
     182 ready, 10 near end, 3 paper end, 2 cover open, 1 offline, 2 no answer
+--watch asks again every second until Ctrl+C: each printer's line once,
+then again, after its time, each time it changes.
 A single --ip or --port asks one printer as "printset status" always has.
 
 Values:
@@ -92,7 +97,7 @@ std::optional<FleetStatusCommand> Parse(const std::vector<std::string>& words, s
     error = *option + " has no place in the status of a fleet: the inventory names each printer's port";
     return std::nullopt;
   }
-  if (const auto option = OptionAmong(words, {"--watch", "--dry-run", "--confirm"})) {
+  if (const auto option = OptionAmong(words, {"--dry-run", "--confirm"})) {
     error = *option + " asks one printer: give a single --ip or --port";
     return std::nullopt;
   }
@@ -103,6 +108,7 @@ std::optional<FleetStatusCommand> Parse(const std::vector<std::string>& words, s
   c.addresses = v->List("ip");
   c.options.parallel = v->Int("parallel");
   c.json = v->Has("report");
+  c.watch = v->Flag("watch");
   if ((v->Has("stall-timeout") &&
        !ReadOption(v->Text("stall-timeout"), ReadStallTimeout, c.options.stallLimit, error)) ||
       (v->Has("connect-timeout") &&
@@ -141,6 +147,36 @@ JsonObject PrinterStatusJson(const PrinterStatusResult& r) {
   record.Set("seconds", r.seconds);
   return record;
 }
+// Asks every second until a signal: each printer's line once, then again
+// each time it changes, with its time. Ends with the last round's status.
+int Watch(const FleetStatusCommand& c, const std::vector<FleetPrinter>& printers, Transfer& cancel,
+          std::ostream& out) {
+  using namespace std::chrono_literals;
+  std::vector<std::string> last(printers.size());
+  bool allWell = true;
+  try {
+    while (!cancel.Cancelled()) {
+      const std::vector<PrinterStatusResult> results =
+          ReadFleetStatus(printers, c.options, DeviceMap::FromEnvironment(), cancel);
+      if (cancel.Cancelled()) break;
+      allWell = true;
+      for (size_t i = 0; i < results.size(); ++i) {
+        const PrinterStatusResult& r = results[i];
+        allWell = allWell && !NeedsAHand(GroupOf(r));
+        const std::string line = Line(r);
+        if (line == last[i]) continue;
+        last[i] = line;
+        if (c.json)
+          WriteRecordLine(out, PrinterStatusJson(r));
+        else
+          out << RecordTime() << " " << line << std::endl;
+      }
+      cancel.Sleep(1s);
+    }
+  } catch (const ESendCancelled&) {
+  }
+  return allWell ? 0 : 1;
+}
 }  // namespace
 
 int RunFleetStatusCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
@@ -164,6 +200,7 @@ int RunFleetStatusCommand(const std::vector<std::string>& words, std::ostream& o
   const auto start = std::chrono::steady_clock::now();
   Transfer cancel;
   SignalCancel signals(cancel);
+  if (c->watch) return Watch(*c, printers, cancel, out);
   const std::vector<PrinterStatusResult> results =
       ReadFleetStatus(printers, c->options, DeviceMap::FromEnvironment(), cancel);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -103,7 +103,7 @@ TEST_F(FleetStatus, BadInputExitsWithTwoAndAsksNobody) {
            {"status", "--inventory", (temp_.Path() / "missing.txt").string()},
            {"status", "--inventory", Inventory({0}), "--ip", Target(1)},
            {"status", "--ip", Target(0), "--ip", Target(1), "--port", "COM3"},
-           {"status", "--ip", Target(0), "--ip", Target(1), "--watch"},
+           {"status", "--ip", Target(0), "--ip", Target(1), "--dry-run"},
            {"status", "--ip", Target(0), "--ip", Target(0)},
            {"status", "--ip", Target(0), "--ip", Target(1), "--parallel", "0"},
        }) {
@@ -146,4 +146,23 @@ TEST_F(FleetStatus, CheckSpeaksAsAMonitoringPlugin) {
   const Result refused = Printset({"check", "--ip", "127.0.0.1:1"});
   EXPECT_EQ(refused.exitCode, 3) << refused.out;
   EXPECT_EQ(refused.out.rfind("PRINTER UNKNOWN - no-answer (", 0), 0u) << refused.out;
+}
+
+// Watching a fleet: each printer once, then only the one that changed,
+// each line after its time.
+TEST_F(FleetStatus, WatchTellsEachChangeWithItsTime) {
+  PrinterProcess watch({"status", "--inventory", Inventory({0, 1}), "--watch"}, {}, PRINTSET_BINARY);
+  const std::string time = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z ";
+  watch.ReadUntil(std::regex("back \\S+: paper-near-end[^\\n]*\\n"));
+  EXPECT_TRUE(
+      std::regex_search(watch.Text(), std::regex("(^|\\n)" + time + "front " + Target(0) + ": ready\\n")))
+      << watch.Text();
+  tills_[0].printer->Say("state paper-end");
+  watch.ReadUntil(std::regex("front \\S+: paper-end[^\\n]*\\n"));
+  EXPECT_TRUE(std::regex_search(watch.Text(), std::regex(time + "front " + Target(0) + ": paper-end")))
+      << watch.Text();
+  EXPECT_EQ(vptest::Count(watch.Text(), "back "), 1u) << watch.Text();
+  watch.Stop(SIGINT);
+  // It ends with the last round: a printer out of paper.
+  EXPECT_EQ(watch.Wait(), 1) << watch.Text();
 }

@@ -50,6 +50,8 @@ class Printers {
     return process_->Text();
   }
   size_t Jobs() { return Count(process_->Text(), "== end of job"); }
+  // A control line on the printers' standard input ("state paper-end").
+  void Say(const std::string& line) const { process_->Say(line); }
   // The log once `done` says it is complete, or after a generous limit.
   template <class Done>
   const std::string& LogUntil(Done done) {
