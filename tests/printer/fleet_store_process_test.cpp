@@ -73,7 +73,9 @@ TEST(FleetStoreProcesses, TwentyAppliesAtOnceLoseNoLine) {
 // printer a line it had confirmed.
 TEST(FleetStoreProcesses, AKilledApplyResumesWithoutSendingAConfirmedLineTwice) {
   constexpr int kPrinters = 200;
-  Printers printers(kPrinters);
+  // Answers a moment late, so that the kill finds the run well under way
+  // however slowly this test reads the log.
+  Printers printers(kPrinters, {"--reply-delay", "10"});
   ASSERT_EQ(printers.Ports().size(), static_cast<size_t>(kPrinters));
   TempDir temp("printset-kill");
   const std::string store = (temp.Path() / "fleet.db").string();
@@ -87,8 +89,8 @@ TEST(FleetStoreProcesses, AKilledApplyResumesWithoutSendingAConfirmedLineTwice) 
   const std::vector<std::string> words = {"apply", profile, "--inventory", inventory, "--state", store};
   {
     PrinterProcess apply(words, {}, PRINTSET_BINARY);
-    // Well into the run, printers and lines in flight.
-    printers.Log(kPrinters);
+    // Into the run, printers and lines in flight.
+    printers.Log(kPrinters / 2);
     apply.Stop(SIGKILL);
     apply.Wait();
   }
