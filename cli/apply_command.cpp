@@ -98,14 +98,7 @@ std::optional<ApplyCommand> Parse(const std::vector<std::string>& words, std::st
     return std::nullopt;
   }
   c.json = v->Has("report");
-  // The values are checked: the readers only convert them.
-  if ((v->Has("stall-timeout") &&
-       !ReadOption(v->Text("stall-timeout"), ReadStallTimeout, c.options.stallLimit, error)) ||
-      (v->Has("connect-timeout") &&
-       !ReadOption(v->Text("connect-timeout"), ReadConnectTimeout, c.options.connectTimeout, error)) ||
-      (v->Has("answer-timeout") &&
-       !ReadOption(v->Text("answer-timeout"), ReadAnswerTimeout, c.options.answers, error)))
-    return std::nullopt;
+  if (!ReadFleetTimeouts(*v, c.options, error)) return std::nullopt;
   if (c.inventory.empty() == c.addresses.empty()) {
     error = "apply needs either --inventory FILE or --ip ADDRESS (one or more)";
     return std::nullopt;

@@ -73,6 +73,19 @@ bool ReadOption(const std::optional<std::string>& value, Reader read, T& slot, s
   return true;
 }
 
+// The time-outs a fleet's command was given into its options (stallLimit,
+// connectTimeout, answers); false, with `error` set, for one refused.
+template <class Options>
+bool ReadFleetTimeouts(const Values& v, Options& options, std::string& error) {
+  // The values are checked: the readers only convert them.
+  return !((v.Has("stall-timeout") &&
+            !ReadOption(v.Text("stall-timeout"), ReadStallTimeout, options.stallLimit, error)) ||
+           (v.Has("connect-timeout") &&
+            !ReadOption(v.Text("connect-timeout"), ReadConnectTimeout, options.connectTimeout, error)) ||
+           (v.Has("answer-timeout") &&
+            !ReadOption(v.Text("answer-timeout"), ReadAnswerTimeout, options.answers, error)));
+}
+
 // "printset actions": every action, its parameters and description.
 std::string ActionsText();
 // "printset ACTION --help", with an example.

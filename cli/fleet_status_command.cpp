@@ -109,13 +109,7 @@ std::optional<FleetStatusCommand> Parse(const std::vector<std::string>& words, s
   c.options.parallel = v->Int("parallel");
   c.json = v->Has("report");
   c.watch = v->Flag("watch");
-  if ((v->Has("stall-timeout") &&
-       !ReadOption(v->Text("stall-timeout"), ReadStallTimeout, c.options.stallLimit, error)) ||
-      (v->Has("connect-timeout") &&
-       !ReadOption(v->Text("connect-timeout"), ReadConnectTimeout, c.options.connectTimeout, error)) ||
-      (v->Has("answer-timeout") &&
-       !ReadOption(v->Text("answer-timeout"), ReadAnswerTimeout, c.options.answers, error)))
-    return std::nullopt;
+  if (!ReadFleetTimeouts(*v, c.options, error)) return std::nullopt;
   if (!c.inventory.empty() && !c.addresses.empty()) {
     error = "status asks either the printers of --inventory FILE or those of --ip, not both";
     return std::nullopt;
