@@ -94,6 +94,11 @@ TEST(FleetStoreProcesses, AKilledApplyResumesWithoutSendingAConfirmedLineTwice) 
     apply.Stop(SIGKILL);
     apply.Wait();
   }
+  // The printers done with the killed run's connections first: a printer
+  // still busy with them might not say who it is in time, and would be
+  // known by its target, a printer the store never met.
+  printers.LogUntil(
+      [](const std::string& text) { return Count(text, "== job:") == Count(text, "== end of job"); });
   EXPECT_EQ(IntegrityOf(store), "ok");
   std::map<std::string, std::set<std::string>> confirmed;  // target: actions
   size_t lines = 0;
