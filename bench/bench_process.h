@@ -2,9 +2,12 @@
 // Programs of the build as the benchmarks start them: printset run to its
 // end, and printset-printer as many printers, its log read on a thread so
 // that the printers never wait on it.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "link/timeouts.h"
 
 extern char** environ;
 
@@ -118,3 +123,34 @@ class VirtualPrinters {
   std::atomic<int> listening_{0};
   std::thread reader_;
 };
+
+// A connection to the printer port (9100) at `address`, after the pause a
+// printer's port asks for once connected, as the program keeps it; the
+// descriptor, or -1 where the printer refused.
+inline int ConnectPrinter(const std::string& address) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9100);
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  std::this_thread::sleep_for(printset::timeouts::kNetAfterConnect);
+  if (ok) return fd;
+  close(fd);
+  return -1;
+}
+
+// work(i) for every i below `count`, `atOnce` at a time, as a plain program
+// would share them among its threads; false when one of them failed.
+inline bool EachAtOnce(int count, int atOnce, const std::function<bool(int)>& work) {
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < atOnce; ++t)
+    pool.emplace_back([&] {
+      for (int i; (i = next++) < count;)
+        if (!work(i)) failed = true;
+    });
+  for (std::thread& t : pool) t.join();
+  return !failed;
+}

@@ -61,13 +61,8 @@ std::string BytesOfHex(const std::string& hex) {
 // One line's bytes to one printer on a connection of their own, waiting
 // for the printer to take them all, with the port's pauses.
 bool SendLine(const std::string& address, const std::string& bytes, bool nvLogo) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(9100);
-  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  std::this_thread::sleep_for(printset::timeouts::kNetAfterConnect);
+  const int fd = ConnectPrinter(address);
+  bool ok = fd >= 0;
   if (ok) PlainWriteAll(fd, bytes);
   std::this_thread::sleep_for(nvLogo ? printset::timeouts::kNvDownloadAfterSend
                                      : printset::timeouts::kNetAfterSend);
@@ -82,17 +77,13 @@ bool SendLine(const std::string& address, const std::string& bytes, bool nvLogo)
 
 void BM_PlainSender(benchmark::State& state) {
   for (auto _ : state) {
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < kAtOnce; ++t)
-      pool.emplace_back([&] {
-        for (int i; (i = next++) < kPrinters;)
-          for (size_t l = 0; l < g_lines.size(); ++l)
-            if (!SendLine(Address(i), g_lines[l], l == kNvLogoLine)) failed = true;
-      });
-    for (std::thread& t : pool) t.join();
-    if (failed) state.SkipWithError("a printer refused the connection");
+    const bool sent = EachAtOnce(kPrinters, kAtOnce, [](int i) {
+      bool ok = true;
+      for (size_t l = 0; l < g_lines.size(); ++l)
+        ok = SendLine(Address(i), g_lines[l], l == kNvLogoLine) && ok;
+      return ok;
+    });
+    if (!sent) state.SkipWithError("a printer refused the connection");
   }
 }
 

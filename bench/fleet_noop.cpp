@@ -50,13 +50,8 @@ bool Ask(int fd, unsigned char n) {
 }
 
 bool Identify(const std::string& address) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(9100);
-  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  std::this_thread::sleep_for(printset::timeouts::kNetAfterConnect);
+  const int fd = ConnectPrinter(address);
+  bool ok = fd >= 0;
   for (unsigned char n : kQueries) ok = ok && Ask(fd, n);
   close(fd);
   return ok;
@@ -64,16 +59,8 @@ bool Identify(const std::string& address) {
 
 void BM_PlainIdentity(benchmark::State& state) {
   for (auto _ : state) {
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < kAtOnce; ++t)
-      pool.emplace_back([&] {
-        for (int i; (i = next++) < kPrinters;)
-          if (!Identify(Address(i))) failed = true;
-      });
-    for (std::thread& t : pool) t.join();
-    if (failed) state.SkipWithError("a printer did not answer");
+    if (!EachAtOnce(kPrinters, kAtOnce, [](int i) { return Identify(Address(i)); }))
+      state.SkipWithError("a printer did not answer");
   }
 }
 

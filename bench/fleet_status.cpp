@@ -38,13 +38,8 @@ std::string Address(int i) {
 }
 
 bool AskStatus(const std::string& address) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(9100);
-  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  std::this_thread::sleep_for(printset::timeouts::kNetAfterConnect);
+  const int fd = ConnectPrinter(address);
+  bool ok = fd >= 0;
   for (char n = 1; ok && n <= 4; ++n) {
     const char query[] = {0x10, 0x04, n};
     char answer = 0;
@@ -56,16 +51,8 @@ bool AskStatus(const std::string& address) {
 
 void BM_PlainStatus(benchmark::State& state) {
   for (auto _ : state) {
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < kAtOnce; ++t)
-      pool.emplace_back([&] {
-        for (int i; (i = next++) < kPrinters;)
-          if (!AskStatus(Address(i))) failed = true;
-      });
-    for (std::thread& t : pool) t.join();
-    if (failed) state.SkipWithError("a printer did not answer");
+    if (!EachAtOnce(kPrinters, kAtOnce, [](int i) { return AskStatus(Address(i)); }))
+      state.SkipWithError("a printer did not answer");
   }
 }
 
