@@ -135,7 +135,9 @@ double WallSeconds(const std::function<void()>& f) {
 
 template <class Ours, class Reference, class Cost = decltype(WallSeconds)>
 double Ratio(benchmark::State& state, Ours&& ours, Reference&& reference, Cost&& time = WallSeconds) {
-  constexpr int kPairs = 40, kRounds = 3;
+  // A round stands alone: one that a neighbour on the machine slowed is
+  // followed by another, up to five; a real slowdown misses them all.
+  constexpr int kPairs = 40, kRounds = 5;
   double best = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds && best < kMinRatio; ++round) {

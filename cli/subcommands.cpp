@@ -10,6 +10,7 @@
 #include "cli/discover_command.h"
 #include "cli/forget_command.h"
 #include "cli/history_command.h"
+#include "cli/monitor_command.h"
 #include "cli/preview_command.h"
 
 namespace printset {
@@ -98,6 +99,10 @@ const std::vector<Subcommand>& Subcommands() {
        "Ask one printer whether it is ready (the channel options of status), in the line and exit status "
        "of a monitoring system's plugin: 0 OK, 1 WARNING (paper near its end), 2 CRITICAL, 3 UNKNOWN.",
        &CheckRow, &CheckHelp, &RunCheckCommand},
+      {"monitor",
+       "Ask every printer of an inventory on a schedule (--interval, default 60 s) and serve their status, "
+       "identity and counters as Prometheus metrics and a page (--listen ADDRESS:PORT).",
+       &MonitorRow, &MonitorHelp, &RunMonitorCommand},
       {"history",
        "List what the fleet store says each printer got: when, from which profile line, whether the "
        "printer confirmed it and wrote its NV memory; one printer by its name, serial or target, lines "

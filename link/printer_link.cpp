@@ -211,6 +211,14 @@ Reading<PrinterCounters> PrinterLink::ReadCounters(const ChannelChoice& choice, 
   });
 }
 
+Reading<PrinterHealth> PrinterLink::ReadHealth(const ChannelChoice& choice, Transfer& transfer,
+                                               const AnswerWindows& windows, const HealthQueries& queries) {
+  return AskOnConnection(choice, transfer, [&](Connection& c) {
+    AnswerClock clock(windows);
+    return QueryHealth(c, transfer, clock, queries);
+  });
+}
+
 void PrinterLink::WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer) {
   WriteBufferToFile(name, bytes, devices_, &transfer);
 }

@@ -144,6 +144,9 @@ class PrinterLink {
   // The maintenance counters (GS g 2), the same way.
   Reading<PrinterCounters> ReadCounters(const ChannelChoice& choice, Transfer& transfer,
                                         const AnswerWindows& windows = {});
+  // The status, then the identity and counters asked for, the same way.
+  Reading<PrinterHealth> ReadHealth(const ChannelChoice& choice, Transfer& transfer,
+                                    const AnswerWindows& windows, const HealthQueries& queries);
 
   // An export: the bytes to a file (or a port's device), created or emptied.
   void WriteFile(const std::string& name, const ByteString& bytes, Transfer& transfer);

@@ -238,4 +238,16 @@ PrinterCounters QueryCounters(Connection& connection, Transfer& transfer, Answer
   return read;
 }
 
+PrinterHealth QueryHealth(Connection& connection, Transfer& transfer, AnswerClock& clock,
+                          const HealthQueries& queries) {
+  PrinterHealth health;
+  health.status = QueryStatus(connection, transfer, clock);
+  const bool answered = std::any_of(health.status.replies.begin(), health.status.replies.end(),
+                                    [](const auto& r) { return r.has_value(); });
+  if (!answered) return health;
+  if (queries.identity) health.identity = QueryIdentity(connection, transfer, clock);
+  if (queries.counters) health.counters = QueryCounters(connection, transfer, clock);
+  return health;
+}
+
 }  // namespace printset

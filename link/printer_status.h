@@ -142,4 +142,19 @@ struct PrinterCounters {
 // the first two is asked no more.
 PrinterCounters QueryCounters(Connection& connection, Transfer& transfer, AnswerClock& clock);
 
+// A monitor's look at a printer: the status, and where asked the identity
+// and the counters, on one connection. A printer that leaves the status
+// unanswered is asked nothing more, so that a busy one is not held.
+struct PrinterHealth {
+  PrinterStatus status;
+  std::optional<PrinterIdentity> identity;
+  std::optional<PrinterCounters> counters;
+};
+struct HealthQueries {
+  bool identity = true;
+  bool counters = true;
+};
+PrinterHealth QueryHealth(Connection& connection, Transfer& transfer, AnswerClock& clock,
+                          const HealthQueries& queries);
+
 }  // namespace printset
