@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""The transcript runner fails an example whose output, exit status or
+address is not what the page shows, and names every example it skips.
+
+runner_test.py BINDIR
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BINDIR = ""
+
+
+def run(fixture):
+    done = subprocess.run([sys.executable, os.path.join(HERE, "transcripts.py"), "--bin", BINDIR, fixture],
+                          cwd=os.path.join(HERE, "fixtures"), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True, timeout=300)
+    return done.returncode, done.stdout
+
+
+class RunnerTest(unittest.TestCase):
+
+    def test_examples_that_match_pass_and_a_skip_is_named(self):
+        status, out = run("good.md")
+        self.assertEqual(status, 0, out)
+        self.assertIn("ok good.md:5 (printset-printer --headless --listen 127.0.0.10:9100 > printer.log &)", out)
+        self.assertIn("ok good.md:20 (printset status --inventory tills.txt)", out)
+        self.assertIn("skipped good.md:32 (printset density dark --port COM3): needs a real serial port", out)
+        self.assertIn("3 transcripts, 0 failed", out)
+
+    def test_an_output_that_changed_fails_with_both_sides(self):
+        status, out = run("drifted.md")
+        self.assertEqual(status, 1, out)
+        self.assertIn("FAIL drifted.md:3 (printset density dark --dry-run)", out)
+        self.assertIn("shown:\n    1F 1B 1F 60 04 05 06 78\n  printed:\n    1F 1B 1F 60 04 05 06 77", out)
+
+    def test_an_exit_status_not_shown_fails(self):
+        status, out = run("status.md")
+        self.assertEqual(status, 1, out)
+        self.assertIn("printed:\n    PRINTER CRITICAL - cover-open", out)
+        self.assertIn("[exit status 2]", out)
+
+    def test_an_address_off_loopback_is_never_run(self):
+        status, out = run("outside.md")
+        self.assertEqual(status, 1, out)
+        self.assertIn("192.0.2.10 is not a loopback address", out)
+
+
+if __name__ == "__main__":
+    BINDIR = sys.argv.pop(1)
+    unittest.main()
