@@ -4,8 +4,8 @@ what they print with what the files show.
 
 transcripts.py --bin DIR [--examples DIR] FILE.md...
 
-A transcript is a fenced block with a line that starts with "$ printset"
-(printset-printer too). Each "$ " line is a command, run by bash in a
+A transcript is a fenced block with a "$ " line that runs printset or
+printset-printer. Each "$ " line is a command, run by bash in a
 folder of the block's own with DIR first on PATH; the lines below it, up to
 the next command, are what it prints (standard output and standard error
 together). The last of them may be "[exit status N]"; without one the
@@ -53,6 +53,7 @@ COMMENT = re.compile(r"<!--\s*transcript:\s*(.*?)\s*-->", re.S)
 FENCE = re.compile(r"^(\s*)(```+|~~~+)(.*)$")
 EXIT = re.compile(r"^\[exit status (\d+)\]$")
 IPV4 = re.compile(r"(?<![\w.])(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?![\w])")
+PROGRAM = re.compile(r"(?<![\w/.-])printset(-printer)?(?![\w.-])")
 DEVICE = re.compile(r"/dev/(tty|lp|usb|serial|parport)")
 STATES = {"online", "offline", "silent", "cover-open", "paper-near-end", "paper-end", "cutter-error",
           "recoverable-error"}
@@ -72,7 +73,7 @@ class Block:
 
     def name(self):
         lines = self.text.splitlines()
-        first = next((l for l in lines if l.startswith(("$ printset", "$ printset-printer"))), "")
+        first = next((l for l in lines if l.startswith("$ ") and PROGRAM.search(l)), "")
         return "%s:%d (%s)" % (os.path.relpath(self.path), self.line, first[2:])
 
 
@@ -103,8 +104,7 @@ def blocks(path):
             i += 1
         i += 1
         text = "\n".join(body)
-        if any(l.startswith(("$ printset ", "$ printset-printer ")) or l in ("$ printset", "$ printset-printer")
-               for l in body):
+        if any(l.startswith("$ ") and PROGRAM.search(l) for l in body):
             found.append(Block(path, start, text, pending or ""))
         elif pending:
             raise Failure("%s:%d: a transcript comment before a block with no $ printset line" % (path, start))
