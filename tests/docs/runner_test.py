@@ -8,7 +8,11 @@ runner_test.py BINDIR
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import folder_readmes  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINDIR = ""
@@ -47,6 +51,27 @@ class RunnerTest(unittest.TestCase):
         status, out = run("outside.md")
         self.assertEqual(status, 1, out)
         self.assertIn("192.0.2.10 is not a loopback address", out)
+
+
+class FolderReadmeTest(unittest.TestCase):
+
+    def test_a_file_a_readme_names_and_the_folder_lacks_is_reported(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "docs"))
+            os.makedirs(os.path.join(root, "link", "inner"))
+            with open(os.path.join(root, "docs", "developing.md"), "w") as f:
+                f.write("## Code layout\n\n`link/` and `gone/`\n")
+            for name in ("link/tcp_client.h", "link/inner/deep.h"):
+                open(os.path.join(root, name), "w").close()
+            with open(os.path.join(root, "link", "README.md"), "w") as f:
+                f.write("The client (`tcp_client.h`), `deep.h`, `commands_<kind>.h`, and `worker_pool.h`;\n"
+                        "see [the guide](../docs/developing.md) and [none](../docs/none.md).\n")
+            self.assertEqual(folder_readmes.problems(root), [
+                "link/README.md names `commands_<kind>.h`, which is not in link/",
+                "link/README.md names `worker_pool.h`, which is not in link/",
+                "link/README.md links to ../docs/none.md, which does not exist",
+                "docs/developing.md names the folder `gone/`, which does not exist",
+            ])
 
 
 if __name__ == "__main__":
