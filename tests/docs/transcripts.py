@@ -5,8 +5,8 @@ what they print with what the files show.
 transcripts.py --bin DIR [--examples DIR] FILE.md...
 
 A transcript is a fenced block with a "$ " line that runs printset or
-printset-printer. Each "$ " line is a command, run by bash in a
-folder of the block's own with DIR first on PATH; the lines below it, up to
+printset-printer. Each "$ " line is a command, run by bash in a folder of
+the block's own (and files of --examples) with DIR first on PATH; the lines below it, up to
 the next command, are what it prints (standard output and standard error
 together). The last of them may be "[exit status N]"; without one the
 command must exit with 0. A command ending in "\\" goes on at the next line.
@@ -15,7 +15,9 @@ command must exit with 0. A command ending in "\\" goes on at the next line.
                       shown into it (a profile, an inventory, a script)
   $ COMMAND &         starts COMMAND in the background for the rest of the
                       block; the next command waits until every --listen
-                      address it names accepts connections
+                      address it names is listening. A later cat or ls is
+                      run again until it matches, since what a background
+                      printer writes may come a moment after the job
   "..." alone         any number of lines
   "[..]" in a line    any text
 
@@ -256,10 +258,8 @@ class Run:
             self.start(cmd.rstrip()[:-1], listens)
             return
         want = [mask(l, None) for l in expected]
-        # What a background printer writes may come a moment after the job:
-        # a command that reads it is asked again until it matches.
-        reads_background = self.background and cat is not None
-        end = time.monotonic() + (10 if reads_background else 0)
+        reads_background = self.background and re.match(r"(cat|ls)\b", cmd)
+        end = time.monotonic() + (LIMIT / 2 if reads_background else 0)
         while True:
             try:
                 done = subprocess.run(["/bin/bash", "-c", cmd], cwd=self.home, env=self.env,
