@@ -8,7 +8,8 @@ A name in backticks that ends like a file (`fleet_store.h`,
 file in the README's folder, under it, at that path from the top of the
 project or in another folder the README names; a name in backticks that ends in "/" (`printer/app/`) a
 folder. Every folder docs/developing.md lists in its code layout has a
-README.md of its own.
+README.md of its own. README.md stays short, and its links and those of
+docs/ lead to files and headings that are there.
 """
 
 import glob
@@ -19,6 +20,8 @@ import sys
 FILE = re.compile(r"`([\w./<>*-]+\.(?:h|cpp|py|json|qrc|bmp|png|mjs|tsv|yml|ini|profile|golden|md|txt|bin|\*))`")
 FOLDER = re.compile(r"`([\w.-]+(?:/[\w.-]+)*/)`")
 LINK = re.compile(r"\]\(((?!https?:|#)[^)#\s]+)(?:#[^)]*)?\)")
+ANCHORED = re.compile(r"\]\(((?!https?:)[^)#\s]*)#([^)\s]+)\)")
+README_LINES = 200  # the README is read in five minutes; the guides hold the rest
 
 
 def readmes(root):
@@ -73,9 +76,40 @@ def problems(root):
     return out
 
 
+def anchors(path):
+    """The anchors a Markdown file's headings make, as GitHub makes them."""
+    with open(path, encoding="utf-8") as f:
+        heads = [l.lstrip("#").strip() for l in f.read().split("\n") if l.startswith("#")]
+    return {re.sub(r"[^\w\- ]", "", h.lower()).replace(" ", "-") for h in heads}
+
+
+def page_problems(root):
+    """README.md and the guides: short enough, every picture and link
+    there, every #anchor a heading."""
+    out = []
+    pages = [os.path.join(root, "README.md")] + sorted(glob.glob(os.path.join(root, "docs", "*.md")))
+    with open(pages[0], encoding="utf-8") as f:
+        lines = f.read().count("\n")
+    if lines >= README_LINES:
+        out.append("README.md has %d lines; keep it under %d and move the rest to docs/" % (lines, README_LINES))
+    for page in pages:
+        folder = os.path.dirname(page)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        where = os.path.relpath(page, root)
+        for target in LINK.findall(text):
+            if not os.path.exists(os.path.join(folder, target)):
+                out.append("%s links to %s, which does not exist" % (where, target))
+        for target, anchor in ANCHORED.findall(text):
+            path = os.path.join(folder, target) if target else page
+            if path.endswith(".md") and os.path.exists(path) and anchor not in anchors(path):
+                out.append("%s links to %s#%s, which has no such heading" % (where, target, anchor))
+    return out
+
+
 def main(argv):
     root = os.path.realpath(argv[0] if argv else os.path.join(os.path.dirname(__file__), "..", ".."))
-    found = problems(root)
+    found = problems(root) + page_problems(root)
     for p in found:
         print(p)
     print("%d folder READMEs, %d problems" % (len(readmes(root)), len(found)))

@@ -73,6 +73,20 @@ class FolderReadmeTest(unittest.TestCase):
                 "docs/developing.md names the folder `gone/`, which does not exist",
             ])
 
+    def test_a_page_that_lost_its_picture_or_heading_is_reported(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "docs", "images"))
+            open(os.path.join(root, "docs", "images", "main-window.png"), "w").close()
+            with open(os.path.join(root, "README.md"), "w") as f:
+                f.write("![](docs/images/main-window.png) ![](docs/images/service-view.png)\n"
+                        "[fleets](docs/fleets.md#the-fleet-store) [apply](docs/fleets.md#apply)\n")
+            with open(os.path.join(root, "docs", "fleets.md"), "w") as f:
+                f.write("# Fleets\n\n## Apply\n" + "x\n" * 200)
+            self.assertEqual(folder_readmes.page_problems(root), [
+                "README.md links to docs/images/service-view.png, which does not exist",
+                "README.md links to docs/fleets.md#the-fleet-store, which has no such heading",
+            ])
+
 
 if __name__ == "__main__":
     BINDIR = sys.argv.pop(1)
