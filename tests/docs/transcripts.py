@@ -300,6 +300,10 @@ def run_block(block, bindir, examples):
     words = block.options.split()
     if words and words[0] == "skip":
         return "skipped %s: %s" % (block.name(), " ".join(words[1:]) or "no reason given")
+    if os.environ.get("TRANSCRIPTS_ISOLATED") != "1" and re.search(r"\bprintset discover\b", block.text):
+        # As the scanning tests do: a scan outside a namespace of its own
+        # could see other programs' listeners on loopback.
+        return "skipped %s: scans addresses, which it does only in a private network namespace" % block.name()
     run = Run(block, bindir, examples)
     try:
         if words and words[0] == "printers":
