@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import folder_readmes  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
