@@ -19,6 +19,7 @@ import sys
 
 FILE = re.compile(r"`([\w./<>*-]+\.(?:h|cpp|py|json|qrc|bmp|png|mjs|tsv|yml|ini|profile|golden|md|txt|bin|\*))`")
 FOLDER = re.compile(r"`([\w.-]+(?:/[\w.-]+)*/)`")
+PROSE_FOLDER = re.compile(r"(?<![\w/.`-])([a-z][\w-]*/)(?![\w`])")
 LINK = re.compile(r"\]\(((?!https?:|#)[^)#\s]+)(?:#[^)]*)?\)")
 ANCHORED = re.compile(r"\]\(((?!https?:)[^)#\s]*)#([^)\s]+)\)")
 README_LINES = 200  # the README is read in five minutes; the guides hold the rest
@@ -52,7 +53,8 @@ def problems(root):
         with open(readme, encoding="utf-8") as f:
             text = f.read()
         where = os.path.relpath(readme, root)
-        named = FOLDER.findall(text)
+        # Folders the README names, in backticks or in its prose ("cli/'s").
+        named = FOLDER.findall(text) + [n for n in PROSE_FOLDER.findall(text) if os.path.isdir(os.path.join(root, n))]
         for name in FILE.findall(text):
             if not exists(root, folder, name, named):
                 out.append("%s names `%s`, which is not in %s/" % (where, name, os.path.relpath(folder, root)))
