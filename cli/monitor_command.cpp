@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -167,13 +168,29 @@ int RunMonitorCommand(const std::vector<std::string>& words, std::ostream& out, 
   facts.interval = options.interval;
   std::atomic<uint64_t> reloads{0};
   try {
+    // The first round in counts, once every printer was asked: from then on
+    // the metrics name every printer.
+    std::mutex firstMutex;
+    std::map<StatusGroup, int> firstRound;
+    size_t firstLeft = printers.size();
+    const auto firstPoll = [&](const PolledPrinter& p) {
+      std::lock_guard lock(firstMutex);
+      ++firstRound[GroupOf(p.last)];
+      if (--firstLeft != 0) return;
+      std::string counts;
+      for (StatusGroup g : kStatusGroups)
+        if (firstRound[g] != 0)
+          counts += (counts.empty() ? "" : ", ") + std::to_string(firstRound[g]) + " " + StatusGroupWord(g);
+      log("printset monitor: every printer asked once: " + counts);
+    };
     FleetPoller poller(std::move(printers), options, DeviceMap::FromEnvironment(),
                        [&](const PolledPrinter& before, const PolledPrinter& after) {
                          const std::string was = before.polled ? Describe(before) : "";
                          const std::string now = Describe(after);
-                         if (was == now) return;
-                         log(after.printer.name + " " + after.printer.target + ": " +
-                             (was.empty() ? "" : was + " -> ") + now);
+                         if (was != now)
+                           log(after.printer.name + " " + after.printer.target + ": " +
+                               (was.empty() ? "" : was + " -> ") + now);
+                         if (!before.polled) firstPoll(after);
                        });
     const HttpServer server(*where, [&](const std::string& path) -> HttpResponse {
       MonitorFacts now = facts;

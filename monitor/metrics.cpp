@@ -91,7 +91,10 @@ std::string MetricsText(const std::vector<PolledPrinter>& printers, const Monito
   };
   family("printset_printer_up", "gauge",
          "1 when the printer answered its last poll or is busy with another client's job.",
-         [](const PolledPrinter& p, Family& f) { f.Add(PrinterLabels(p), p.Up() ? 1 : 0); });
+         [](const PolledPrinter& p, Family& f) {
+           // Not asked yet is not down: no series until its first poll.
+           if (p.polled) f.Add(PrinterLabels(p), p.Up() ? 1 : 0);
+         });
   family("printset_printer_busy", "gauge",
          "1 when the printer took the connection but answered nothing while it served another client.",
          [](const PolledPrinter& p, Family& f) {
@@ -101,6 +104,11 @@ std::string MetricsText(const std::vector<PolledPrinter>& printers, const Monito
          "1 when every status query was answered and nothing keeps it from printing.",
          [](const PolledPrinter& p, Family& f) {
            if (p.Up()) f.Add(PrinterLabels(p), p.last.status.Ready() ? 1 : 0);
+         });
+  family("printset_printer_can_print", "gauge",
+         "1 when nothing stops the printer printing now: ready, or only near the end of its paper.",
+         [](const PolledPrinter& p, Family& f) {
+           if (p.Up()) f.Add(PrinterLabels(p), p.last.status.CanPrint() ? 1 : 0);
          });
   family("printset_printer_condition", "gauge",
          "1 when the condition is set, for each condition whose status query was answered.",
