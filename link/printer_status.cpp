@@ -244,7 +244,9 @@ PrinterHealth QueryHealth(Connection& connection, Transfer& transfer, AnswerCloc
   health.status = QueryStatus(connection, transfer, clock);
   const bool answered = std::any_of(health.status.replies.begin(), health.status.replies.end(),
                                     [](const auto& r) { return r.has_value(); });
-  if (!answered) return health;
+  // An offline printer takes no command but the real-time ones until it is
+  // back: asking it more would hold its port for nothing.
+  if (!answered || health.status.Has(Condition::Offline)) return health;
   if (queries.identity) health.identity = QueryIdentity(connection, transfer, clock);
   if (queries.counters) health.counters = QueryCounters(connection, transfer, clock);
   return health;

@@ -144,7 +144,8 @@ PrinterCounters QueryCounters(Connection& connection, Transfer& transfer, Answer
 
 // A monitor's look at a printer: the status, and where asked the identity
 // and the counters, on one connection. A printer that leaves the status
-// unanswered is asked nothing more, so that a busy one is not held.
+// unanswered is asked nothing more, so that a busy one is not held, nor is
+// one offline, which would answer nothing else.
 struct PrinterHealth {
   PrinterStatus status;
   std::optional<PrinterIdentity> identity;
