@@ -17,6 +17,8 @@ bool SamePrinter(const FleetPrinter& a, const FleetPrinter& b) {
 
 // A store read at most this often: what an apply wrote shows within it.
 constexpr std::chrono::seconds kStoreEvery{10};
+// How long a printer waits for another on its device before it looks again.
+constexpr std::chrono::milliseconds kDeviceTurn{50};
 }  // namespace
 
 bool PolledPrinter::Up() const { return polled && (busy || last.AnyAnswer()); }
@@ -142,6 +144,13 @@ void FleetPoller::Work() {
     const auto it = entries_.find(id);
     // Gone from the inventory, asked already, or moved to another time.
     if (it == entries_.end() || it->second.inFlight || it->second.due != due) continue;
+    // Printers on one serial or parallel device take their turns.
+    const std::string device = it->second.seen.printer.DeviceKey();
+    if (!devicesInUse_.insert(device).second) {
+      it->second.due = Clock::now() + kDeviceTurn;
+      queue_.emplace(it->second.due, id);
+      continue;
+    }
     it->second.inFlight = true;
     const Entry job = it->second;
     const bool readStore =
@@ -229,6 +238,7 @@ void FleetPoller::Poll(uint64_t id, Entry job) {
   {
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(id);
+    devicesInUse_.erase(job.seen.printer.DeviceKey());
     if (r.cancelled || it == entries_.end()) {
       if (it != entries_.end()) it->second.inFlight = false;
       return;

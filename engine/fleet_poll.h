@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,7 @@ class FleetPoller {
   std::map<uint64_t, Entry> entries_;
   std::vector<uint64_t> order_;
   std::multimap<Clock::time_point, uint64_t> queue_;
+  std::set<std::string> devicesInUse_;  // DeviceKey of each poll in flight
   Clock::time_point start_;
   uint64_t polls_ = 0;
 
