@@ -154,7 +154,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     // Recorded at once, so that a run killed now still knows it; a line
     // cut short counts as an NV write but never as applied.
     if (store && !options.dryRun && (r.outcome == RunOutcome::Sent || r.record.sent > 0))
-      store->Record({*result.key, printer.name, printer.target, Sha256Hex(line.built), line.action->setting,
+      store->Record({*result.key, printer.name, printer.Key(), Sha256Hex(line.built), line.action->setting,
                      line.action->id, profile.path, line.number, StoreClock::now(), StoredOutcome(r),
                      WritesNvMemory(line)});
     const RunOutcome outcome = r.outcome;

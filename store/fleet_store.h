@@ -62,7 +62,7 @@ const char* LineOutcomeWord(LineOutcome outcome);
 struct AppliedLine {
   PrinterKey printer;
   std::string name;    // the inventory's name for it
-  std::string target;  // as the inventory gives it
+  std::string target;  // where it was reached: "10.0.0.5:9100", "/dev/ttyUSB0"
   std::string digest;  // Sha256Hex of the exact bytes sent
   // What the line sets in the printer ("density"); a later line of the
   // same setting replaces it. Empty: the line stands for its bytes alone.
