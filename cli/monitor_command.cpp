@@ -119,9 +119,10 @@ Values:
 )" + options +
          R"(
 The last apply comes from the fleet store ($XDG_STATE_HOME/printset/fleet.db,
-or --state FILE), read, never written, where there is one.
+or --state FILE) where there is one; one not there yet is looked for again
+every few seconds, never made.
 Exit status: 0 after SIGTERM or SIGINT, 1 the address cannot be served or
-the store cannot be read, 2 a bad inventory or command line.
+the store is there but cannot be read, 2 a bad inventory or command line.
 )";
 }
 
@@ -159,10 +160,7 @@ int RunMonitorCommand(const std::vector<std::string>& words, std::ostream& out, 
 
   Log log(err);
   FleetPollOptions options = c->options;
-  if (!c->noState) {
-    options.storePath = c->state.empty() ? DefaultFleetStorePath() : c->state;
-    options.storeMayBeMissing = c->state.empty();
-  }
+  if (!c->noState) options.storePath = c->state.empty() ? DefaultFleetStorePath() : c->state;
   MonitorFacts facts;
   facts.started = std::chrono::system_clock::now();
   facts.interval = options.interval;

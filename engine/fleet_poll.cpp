@@ -38,7 +38,7 @@ FleetPoller::FleetPoller(std::vector<FleetPrinter> printers, FleetPollOptions op
                          OnPoll onPoll)
     : options_(std::move(options)), devices_(std::move(devices)), onPoll_(std::move(onPoll)) {
   if (options_.interval.count() <= 0) options_.interval = std::chrono::milliseconds(1);
-  if (!options_.storePath.empty() && !options_.storeMayBeMissing)
+  if (!options_.storePath.empty() && std::filesystem::exists(options_.storePath))
     store_ = std::make_unique<FleetStore>(options_.storePath);
   start_ = Clock::now();
   Replace(std::move(printers));

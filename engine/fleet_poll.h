@@ -29,7 +29,6 @@ struct FleetPollOptions : FleetStatusOptions {
   // The fleet store to read the last apply from; empty for none. A store
   // not there yet is looked for again later, never made.
   std::string storePath;
-  bool storeMayBeMissing = true;
 };
 
 // What the poller knows of one printer.
@@ -66,7 +65,7 @@ class FleetPoller {
   using OnPoll = std::function<void(const PolledPrinter& before, const PolledPrinter& after)>;
 
   // Starts polling at once: every printer first, then each in its turn.
-  // Raises EFleetStore for a store named that cannot be opened.
+  // Raises EFleetStore for a store that is there but cannot be opened.
   FleetPoller(std::vector<FleetPrinter> printers, FleetPollOptions options, DeviceMap devices,
               OnPoll onPoll = nullptr);
   // Stops: polls in flight are cancelled.

@@ -295,8 +295,9 @@ TEST_F(FleetMonitor, ReadsTheInventoryAgainOnSighupAndEndsOnSigterm) {
   Printers printers(3);
   std::ofstream(Path("fleet.inventory"))
       << "a " << printers.Target(0) << "\nb " << printers.Target(1) << "\n";
-  Monitor monitor(
-      {"--inventory", Path("fleet.inventory"), "--listen", "127.0.0.1:0", "--interval", "1", "--no-state"});
+  // A store not there yet is looked for, never made.
+  Monitor monitor({"--inventory", Path("fleet.inventory"), "--listen", "127.0.0.1:0", "--interval", "1",
+                   "--state", Path("later.db")});
   ASSERT_NE(monitor.Port(), 0) << monitor.Log();
   const std::string first = monitor.MetricsWhen([](const std::string& m) {
     return Value(m, "printset_printer_polls_total", "a") >= 1 &&
@@ -328,6 +329,7 @@ TEST_F(FleetMonitor, ReadsTheInventoryAgainOnSighupAndEndsOnSigterm) {
   EXPECT_EQ(monitor.Wait(), 0) << monitor.Log();
   EXPECT_NE(monitor.Log().find("terminated, stopping"), std::string::npos) << monitor.Log();
   EXPECT_EQ(Get(monitor.Port(), "/metrics").status, 0);  // nobody listens any more
+  EXPECT_FALSE(std::filesystem::exists(Path("later.db")));
 }
 
 TEST_F(FleetMonitor, RefusesWhatItCannotServe) {
@@ -349,6 +351,7 @@ TEST_F(FleetMonitor, RefusesWhatItCannotServe) {
     const char* says;
   };
   const std::string inventory = Path("fleet.inventory");
+  std::ofstream(Path("damaged.db")) << "not a database, whatever its name says\n";
   for (const Case& c : {
            Case{{"--inventory", inventory}, 2, "--listen"},
            Case{{"--inventory", inventory, "--listen", "127.0.0.1:65536"}, 2, "not a TCP port"},
@@ -357,6 +360,9 @@ TEST_F(FleetMonitor, RefusesWhatItCannotServe) {
            Case{{"--inventory", inventory, "--listen", "127.0.0.1:0", "--ip", "127.0.0.1"}, 2, "--ip"},
            Case{{"--inventory", Path("missing"), "--listen", "127.0.0.1:0"}, 2, "missing"},
            Case{{"--inventory", inventory, "--listen", busy}, 1, "cannot listen on"},
+           Case{{"--inventory", inventory, "--listen", "127.0.0.1:0", "--state", Path("damaged.db")},
+                1,
+                "damaged.db"},
        }) {
     std::vector<std::string> words = {"-c", "exec \"$0\" monitor \"$@\" 2>&1", PRINTSET_BINARY};
     words.insert(words.end(), c.words.begin(), c.words.end());
