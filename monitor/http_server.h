@@ -18,7 +18,7 @@ struct HttpResponse {
 
 // "ADDRESS:PORT" to listen on: an IPv4 address (0.0.0.0 for every
 // interface) and a port, 0 for a free one. None with `error` saying which
-// part is wrong.
+// of the two is wrong.
 struct ListenAddress {
   std::string address;
   int port = 0;
