@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,18 +62,13 @@ inline int RunProgram(const std::vector<std::string>& words, const std::vector<s
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// printset-printer with a listener at each address's port 9100, headless,
-// and `more` options; `line` hears each line of its log on the reading
-// thread.
-class VirtualPrinters {
+// A program of the build started in the background, one of its outputs
+// (1 or 2; the other goes to /dev/null) read on a thread of its own a line
+// at a time, so that it never waits on a full pipe. SIGTERM ends it.
+class LoggedProgram {
  public:
-  VirtualPrinters(const std::string& program, const std::vector<std::string>& addresses,
-                  std::function<void(const std::string&)> line = {},
-                  const std::vector<std::string>& more = {})
+  LoggedProgram(std::vector<std::string> args, std::function<void(const std::string&)> line, int logged = 1)
       : line_(std::move(line)) {
-    std::vector<std::string> args = {program, "--headless"};
-    for (const std::string& a : addresses) args.insert(args.end(), {"--listen", a + ":9100"});
-    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -80,8 +76,8 @@ class VirtualPrinters {
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], logged);
+    posix_spawn_file_actions_addopen(&actions, logged == 1 ? 2 : 1, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
@@ -91,15 +87,12 @@ class VirtualPrinters {
       char buffer[65536];
       for (ssize_t n; (n = read(log_, buffer, sizeof buffer)) > 0;) {
         pending.append(buffer, static_cast<size_t>(n));
-        for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1)) {
-          const std::string text = pending.substr(0, at);
-          if (text.compare(0, 13, "listening on ") == 0) ++listening_;
-          if (line_) line_(text);
-        }
+        for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1))
+          if (line_) line_(pending.substr(0, at));
       }
     });
   }
-  ~VirtualPrinters() {
+  ~LoggedProgram() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -107,8 +100,29 @@ class VirtualPrinters {
     if (reader_.joinable()) reader_.join();
     if (log_ >= 0) close(log_);
   }
-  VirtualPrinters(const VirtualPrinters&) = delete;
-  VirtualPrinters& operator=(const VirtualPrinters&) = delete;
+  LoggedProgram(const LoggedProgram&) = delete;
+  LoggedProgram& operator=(const LoggedProgram&) = delete;
+  pid_t Pid() const { return pid_; }
+
+ private:
+  std::function<void(const std::string&)> line_;
+  pid_t pid_ = -1;
+  int log_ = -1;
+  std::thread reader_;
+};
+
+// printset-printer with a listener at each address's port 9100, headless,
+// and `more` options; `line` hears each line of its log on the reading
+// thread.
+class VirtualPrinters {
+ public:
+  VirtualPrinters(const std::string& program, const std::vector<std::string>& addresses,
+                  std::function<void(const std::string&)> line = {},
+                  const std::vector<std::string>& more = {})
+      : line_(std::move(line)), program_(Args(program, addresses, more), [this](const std::string& text) {
+          if (text.compare(0, 13, "listening on ") == 0) ++listening_;
+          if (line_) line_(text);
+        }) {}
 
   // Waits up to a minute for `count` listeners; how many there are.
   int WaitListening(int count) const {
@@ -117,12 +131,34 @@ class VirtualPrinters {
   }
 
  private:
+  static std::vector<std::string> Args(const std::string& program, const std::vector<std::string>& addresses,
+                                       const std::vector<std::string>& more) {
+    std::vector<std::string> args = {program, "--headless"};
+    for (const std::string& a : addresses) args.insert(args.end(), {"--listen", a + ":9100"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
   std::function<void(const std::string&)> line_;
-  pid_t pid_ = -1;
-  int log_ = -1;
   std::atomic<int> listening_{0};
-  std::thread reader_;
+  LoggedProgram program_;  // last: its reader uses the members above
 };
+
+// Printers in groups of `perGroup`, each group a printset-printer of its own
+// started in its state (--state); printer i at address(i). How many listen.
+inline int StartPrinterGroups(std::vector<std::unique_ptr<VirtualPrinters>>& printers,
+                              const std::string& program, const std::vector<std::string>& states,
+                              int perGroup, const std::function<std::string(int)>& address) {
+  int listening = 0;
+  for (size_t g = 0; g < states.size(); ++g) {
+    std::vector<std::string> addresses;
+    for (int i = 0; i < perGroup; ++i) addresses.push_back(address(static_cast<int>(g) * perGroup + i));
+    printers.push_back(std::make_unique<VirtualPrinters>(program, addresses,
+                                                         std::function<void(const std::string&)>{},
+                                                         std::vector<std::string>{"--state", states[g]}));
+  }
+  for (auto& p : printers) listening += p->WaitListening(perGroup);
+  return listening;
+}
 
 // A connection to the printer port (9100) at `address`, after the pause a
 // printer's port asks for once connected, as the program keeps it; the

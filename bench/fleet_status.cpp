@@ -80,15 +80,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
   }
   std::vector<std::unique_ptr<VirtualPrinters>> printers;
-  int listening = 0;
-  for (int g = 0; g < kGroups; ++g) {
-    std::vector<std::string> addresses;
-    for (int i = 0; i < kPerGroup; ++i) addresses.push_back(Address(g * kPerGroup + i));
-    printers.push_back(std::make_unique<VirtualPrinters>(PRINTSET_PRINTER_BINARY, addresses,
-                                                         std::function<void(const std::string&)>{},
-                                                         std::vector<std::string>{"--state", kStates[g]}));
-  }
-  for (auto& p : printers) listening += p->WaitListening(kPerGroup);
+  const int listening = StartPrinterGroups(printers, PRINTSET_PRINTER_BINARY,
+                                           std::vector<std::string>(std::begin(kStates), std::end(kStates)),
+                                           kPerGroup, Address);
 
   // Every printer named in its place with its condition.
   std::string out;

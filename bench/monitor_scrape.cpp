@@ -43,42 +43,18 @@ std::string Address(int i) {
   return "127.3." + std::to_string(i / kPerGroup) + "." + std::to_string(1 + i % kPerGroup);
 }
 
-// printset monitor with its log read on a thread of its own.
+// printset monitor with its log (standard error) kept for Wait.
 class Monitor {
  public:
-  Monitor(const std::string& inventory, int interval) {
-    std::vector<std::string> args = {PRINTSET_BINARY, "monitor",     "--inventory", inventory,
-                                     "--listen",      "127.0.0.1:0", "--interval",  std::to_string(interval),
-                                     "--no-state",    "--parallel",  "32"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    log_ = fds[0];
-    reader_ = std::thread([this] {
-      char buffer[65536];
-      for (ssize_t n; (n = read(log_, buffer, sizeof buffer)) > 0;) {
-        std::lock_guard lock(mutex_);
-        text_.append(buffer, static_cast<size_t>(n));
-      }
-    });
-  }
-  ~Monitor() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (reader_.joinable()) reader_.join();
-    if (log_ >= 0) close(log_);
-  }
+  Monitor(const std::string& inventory, int interval)
+      : program_(
+            {PRINTSET_BINARY, "monitor", "--inventory", inventory, "--listen", "127.0.0.1:0", "--interval",
+             std::to_string(interval), "--no-state", "--parallel", "32"},
+            [this](const std::string& line) {
+              std::lock_guard lock(mutex_);
+              text_ += line + "\n";
+            },
+            2) {}
   // Waits up to two minutes for the log to say `what`; the match.
   std::smatch Wait(const std::regex& what) {
     std::smatch m;
@@ -92,14 +68,12 @@ class Monitor {
     }
     return m;
   }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_.Pid(); }
 
  private:
-  pid_t pid_ = -1;
-  int log_ = -1;
   std::mutex mutex_;
   std::string text_, copy_;
-  std::thread reader_;
+  LoggedProgram program_;  // last: its reader uses the members above
 };
 
 // The process's user and system time so far.
@@ -205,15 +179,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kPrinters; ++i) out << "till-" << i << " " << Address(i) << "\n";
   }
   std::vector<std::unique_ptr<VirtualPrinters>> printers;
-  int listening = 0;
-  for (int g = 0; g < kGroups; ++g) {
-    std::vector<std::string> addresses;
-    for (int i = 0; i < kPerGroup; ++i) addresses.push_back(Address(g * kPerGroup + i));
-    printers.push_back(std::make_unique<VirtualPrinters>(PRINTSET_PRINTER_BINARY, addresses,
-                                                         std::function<void(const std::string&)>{},
-                                                         std::vector<std::string>{"--state", kStates[g]}));
-  }
-  for (auto& p : printers) listening += p->WaitListening(kPerGroup);
+  const int listening = StartPrinterGroups(printers, PRINTSET_PRINTER_BINARY,
+                                           std::vector<std::string>(std::begin(kStates), std::end(kStates)),
+                                           kPerGroup, Address);
   if (soak > 0) {
     const int result = listening >= kPrinters ? Soak(inventory, soak) : 1;
     printers.clear();
