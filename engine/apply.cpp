@@ -86,10 +86,16 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     if (cancelled) return finish(PrinterOutcome::NotStarted);
     // A printer that cannot be reached fails here as its first line would.
     if (!result.key) return finish(PrinterOutcome::Failed);
-    if (result.key->kind == KeyKind::Serial) {
-      if (const auto before = store->LastSerialAt(printer.Key());
-          before && before->serial != result.key->value)
-        result.formerSerial = before->serial;
+    const auto before = store->LastSerialAt(printer.Key());
+    if (result.key->kind == KeyKind::Serial && before && before->serial != result.key->value)
+      result.formerSerial = before->serial;
+    // Silent where a printer said its serial before: most likely that one,
+    // slow or busy now. Taken for a new printer it would get every line
+    // again, NV writes included.
+    if (result.key->kind == KeyKind::Target && before && !options.force) {
+      result.reason = "it did not say who it is, and serial " + before->serial +
+                      " answered here before: nothing sent (--force sends it every line as a new printer)";
+      return finish(PrinterOutcome::Skipped);
     }
     if (!options.dryRun) store->NoteSeen(*result.key, printer.name, printer.Key());
     int planned = 0;

@@ -122,6 +122,35 @@ TEST_F(FleetState, ANewPrinterAtAnOldAddressGetsTheWholeProfile) {
             (std::vector<std::string>{"print speed 300 mm/s", "print density dark"}));
 }
 
+// A printer that said its serial before and now says nothing at its
+// target is skipped, not taken for a new one and written all over again.
+TEST_F(FleetState, APrinterThatNoLongerSaysWhoItIsIsSkipped) {
+  auto known = std::make_unique<Printers>(1, std::vector<std::string>{"--serial", "KNOWN-1"});
+  const int port = std::stoi(known->Ports()[0]);
+  const std::string target = known->Target(0);
+  Write("tills.txt", "front " + target + "\n");
+  Write("shop.profile", "print-speed 300\ndensity dark\n");
+  ASSERT_EQ(Apply({Path("shop.profile"), "--inventory", Path("tills.txt")}).exitCode, 0);
+  Write("shop.profile", "print-speed 300\ndensity light\n");
+  known.reset();
+
+  // Answers its status, not who it is.
+  TcpListener mute(TcpListener::Options{.statusReply = 0x12, .port = port});
+  const Result skipped =
+      Apply({Path("shop.profile"), "--inventory", Path("tills.txt"), "--answer-timeout", "200"});
+  EXPECT_EQ(skipped.exitCode, 1) << skipped.out;
+  EXPECT_NE(skipped.out.find("front " + target + ": skipped"), std::string::npos) << skipped.out;
+  EXPECT_NE(skipped.out.find("serial KNOWN-1 answered here before"), std::string::npos) << skipped.out;
+  for (const std::string& connection : mute.Received())
+    EXPECT_EQ(connection.rfind("\x1D\x49", 0), 0u) << "more than the identity question went out";
+
+  // --force: as a new printer, every line.
+  const Result forced =
+      Apply({Path("shop.profile"), "--inventory", Path("tills.txt"), "--answer-timeout", "200", "--force"});
+  EXPECT_NE(forced.out.find("no serial: known by its target"), std::string::npos) << forced.out;
+  EXPECT_NE(mute.AllReceived().find("\x1F\x1B\x1F"), std::string::npos);
+}
+
 // A printer that resets in the middle of line 4 has lines 1 to 3; mended,
 // it gets lines 4 and 5 and nothing else.
 TEST_F(FleetState, ARunCutShortResumesAtItsLine) {
