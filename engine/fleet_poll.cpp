@@ -135,8 +135,10 @@ void FleetPoller::Work() {
       continue;
     }
     const auto first = queue_.begin();
-    if (first->first > Clock::now()) {
-      wake_.wait_until(lock, first->first);
+    // A copy: another thread may take the entry while this one waits.
+    const Clock::time_point next = first->first;
+    if (next > Clock::now()) {
+      wake_.wait_until(lock, next);
       continue;
     }
     const auto [due, id] = *first;
