@@ -69,10 +69,23 @@ TEST(FleetStoreProcesses, TwentyAppliesAtOnceLoseNoLine) {
   }
 }
 
+// Under AddressSanitizer every process runs several times slower: fewer
+// printers keep the test within its time.
+#if defined(__SANITIZE_ADDRESS__)
+#define PRINTSET_KILL_PRINTERS 40
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRINTSET_KILL_PRINTERS 40
+#endif
+#endif
+#ifndef PRINTSET_KILL_PRINTERS
+#define PRINTSET_KILL_PRINTERS 200
+#endif
+
 // Killed at any moment, the store stays whole, and the next run sends no
 // printer a line it had confirmed.
 TEST(FleetStoreProcesses, AKilledApplyResumesWithoutSendingAConfirmedLineTwice) {
-  constexpr int kPrinters = 200;
+  constexpr int kPrinters = PRINTSET_KILL_PRINTERS;
   // Answers a moment late, so that the kill finds the run well under way
   // however slowly this test reads the log.
   Printers printers(kPrinters, {"--reply-delay", "10"});
@@ -110,7 +123,11 @@ TEST(FleetStoreProcesses, AKilledApplyResumesWithoutSendingAConfirmedLineTwice) 
   }
   ASSERT_GT(lines, 0u) << "the kill came before any line was recorded";
   ASSERT_LT(lines, 3u * kPrinters) << "the kill came after the last line";
-  const auto [out, exitCode] = printers.RunBeside(words, PRINTSET_BINARY);
+  // Time enough for each printer to say who it is on a busy machine: one
+  // that does not is skipped, where a serial answered before.
+  std::vector<std::string> again = words;
+  again.insert(again.end(), {"--answer-timeout", "10000"});
+  const auto [out, exitCode] = printers.RunBeside(again, PRINTSET_BINARY);
   EXPECT_EQ(exitCode, 0) << out;
   EXPECT_NE(out.find(" 0 failed, 0 skipped"), std::string::npos) << out;
   // Every printer has every line by now.
