@@ -59,8 +59,8 @@ std::string Comment(const std::string& id, std::string reason) {
 }  // namespace
 
 ProfileRecorder::ProfileRecorder(LiveLink& link, QWidget* parent) : QWidget(parent), link_(link) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
   recordButton_ = new QPushButton(U("Record profile"), this);
   recordButton_->setCheckable(true);
   Name(recordButton_, "RecordProfile", U("Record profile"),
@@ -72,7 +72,9 @@ ProfileRecorder::ProfileRecorder(LiveLink& link, QWidget* parent) : QWidget(pare
   profileView_->setReadOnly(true);
   profileView_->setTabChangesFocus(true);
   profileView_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  profileView_->setMinimumWidth(260);
+  profileView_->setMinimumWidth(160);
+  profileView_->setPlaceholderText(
+      U("While Record profile is on, each click that sends adds its line here."));
   Name(profileView_, "RecordedProfile", U("Recorded profile"),
        "The recorded action lines, as printset apply reads them");
   saveButton_ = new QPushButton(U("Save profile…"), this);
@@ -80,25 +82,30 @@ ProfileRecorder::ProfileRecorder(LiveLink& link, QWidget* parent) : QWidget(pare
   clearButton_ = new QPushButton(U("Clear"), this);
   Name(clearButton_, "ClearProfile", U("Clear profile"), "Forget the recorded lines");
 
-  column->addWidget(recordButton_);
-  column->addWidget(withoutSendingBox_);
-  column->addWidget(profileView_, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(saveButton_);
-  buttons->addWidget(clearButton_);
-  column->addLayout(buttons);
-  setTabOrder(recordButton_, withoutSendingBox_);
-  setTabOrder(withoutSendingBox_, profileView_);
-  setTabOrder(profileView_, saveButton_);
-  setTabOrder(saveButton_, clearButton_);
+  // The controls in a column, the lines beside them.
+  auto* controls = new QVBoxLayout;
+  controls->addWidget(recordButton_);
+  controls->addWidget(withoutSendingBox_);
+  controls->addStretch(1);
+  controls->addWidget(saveButton_);
+  controls->addWidget(clearButton_);
+  row->addLayout(controls);
+  row->addWidget(profileView_, 1);
+  FollowInTabOrder(recordButton_);
 
   connect(recordButton_, &QPushButton::toggled, this, [this](bool on) { Toggle(on); });
   OnClick(saveButton_, [this] { SaveClick(); });
   OnClick(clearButton_, [this] { Clear(); });
 }
 
-QWidget* ProfileRecorder::First() const { return recordButton_; }
-QWidget* ProfileRecorder::Last() const { return clearButton_; }
+void ProfileRecorder::FollowInTabOrder(QWidget* previous) {
+  for (QWidget* next : {static_cast<QWidget*>(recordButton_), static_cast<QWidget*>(withoutSendingBox_),
+                        static_cast<QWidget*>(profileView_), static_cast<QWidget*>(saveButton_),
+                        static_cast<QWidget*>(clearButton_)}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+}
 
 void ProfileRecorder::Toggle(bool on) { link_.SetRecorder(on ? this : nullptr); }
 

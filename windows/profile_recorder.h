@@ -1,5 +1,6 @@
 #pragma once
-// "Record profile" beside the service view's panels: while it is on, each
+// "Record profile" in the service view, beside the channel above the
+// panels: while it is on, each
 // click that sends, in any window, adds its action line as the command line
 // takes it, and the lines save as a profile for `printset apply`.
 #include <QCheckBox>
@@ -29,9 +30,8 @@ class ProfileRecorder : public QWidget, public ActionRecorder {
   // recorded or the file cannot be written.
   bool Save(const std::string& path);
 
-  // The controls for the tab order: the first and the last.
-  QWidget* First() const;
-  QWidget* Last() const;
+  // Its controls follow `previous` in the tab order.
+  void FollowInTabOrder(QWidget* previous);
 
  private:
   void Toggle(bool on);

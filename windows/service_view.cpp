@@ -1,6 +1,6 @@
 // The service view: every feature panel of the main window shown, in a
 // group for each section of PanelTable(), each control saying in English
-// what its action does, and the profile recorder beside them.
+// what its action does.
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,7 +14,6 @@
 #include "windows/feature_panels.h"
 #include "windows/form1.h"
 #include "windows/panel_controls.h"
-#include "windows/profile_recorder.h"
 
 namespace printset {
 
@@ -101,10 +100,6 @@ void FeaturePanels::ShowServiceView() {
       right->addWidget(group);
   }
   columns->addLayout(right);
-  // Beside the panels: the clicks as a profile for the other printers.
-  auto* recorder = new ProfileRecorder(form_.Link(), this);
-  columns->addWidget(recorder, 1);
-  if (tabs) setTabOrder(tabs, recorder->First());
   for (const Made& made : controls_) {
     if (made.panel->section == Section::Unread) continue;
     Describe(made.widget, *made.row, *made.panel);
