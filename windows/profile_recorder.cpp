@@ -34,6 +34,9 @@ void Name(QWidget* control, const char* name, const QString& spoken, const char*
 // the line is read back as `printset apply` reads it, pictures and all, and
 // must build the very bytes the click built.
 std::string Mismatch(const Action& action, const Values& values, const ByteString& bytes) {
+  for (const Parameter& p : action.parameters)
+    if (p.kind == ParamKind::File && !values.Has(p.name))
+      return "the picture is the window's own, with no file a line could name; open a picture file first";
   std::string error;
   const auto words = ActionWords(action, values, error);
   if (!words) return error;
