@@ -77,7 +77,8 @@ class Recording : public ::testing::Test {
   }
 
   RecordingDialogs boxes;
-  TcpListener printer;
+  // Answers a status query as a ready printer does.
+  TcpListener printer{{.statusReply = 0x12}};
   TempDir temp{"printset-record"};
   Windows w{TestDevices()};
 };
@@ -129,11 +130,15 @@ TEST_F(Recording, WithoutSendingTheClicksRecordTheSameLinesAndSendNothing) {
   EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front();
 }
 
-// What went out whole is recorded; a refused connection and a click with
-// the recorder off are not.
+// What went out whole is recorded; a reading, a refused connection and a
+// click with the recorder off are not.
 TEST_F(Recording, OnlyACommandThatWentOutIsRecorded) {
   DensityDark();
   Record(false);
+  Named<QPushButton>(Form(), "StatusButton")->click();
+  ASSERT_EQ(boxes.messages.size(), 1u);  // the reading's lines
+  boxes.messages.clear();
+  EXPECT_EQ(Shown(), "");
   UseLoopback(w, TcpListener::RefusedPort());
   Speed300();
   EXPECT_EQ(boxes.messages, std::vector<std::string>{"Connect error"});
