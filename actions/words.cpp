@@ -66,6 +66,10 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
+std::optional<std::string> CheckedValue(const Parameter& p, const std::string& value, std::string& error) {
+  return Checked(p, value, error);
+}
+
 std::string Placeholder(const Parameter& p) {
   // A choice of one is written as itself: --report json.
   if (p.optionOnly && p.items.size() == 1) return p.items.front().value;

@@ -20,6 +20,11 @@ std::optional<Values> ParseValues(const Action& action, const std::vector<std::s
                                   const std::vector<std::pair<std::string, std::string>>& named,
                                   std::string& error);
 
+// The value checked against its parameter, in the form the parsed values
+// hold it ("DARK" becomes "dark", "007" becomes "7"); nothing, with `error`
+// set, when the parameter does not allow it.
+std::optional<std::string> CheckedValue(const Parameter& p, const std::string& value, std::string& error);
+
 // The values of the words after an action's id: values by position,
 // --name VALUE, --name=VALUE and --flag; "--" makes every later word a value.
 // An option that is not one of the action's parameters is refused, with the

@@ -26,6 +26,13 @@ std::optional<std::string> QtDialogs::OpenFileName(const std::string& filter) {
   return name.toStdString();
 }
 
+std::optional<std::string> QtDialogs::SaveFileName(const std::string& filter) {
+  QString name =
+      QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(), QtNameFilter(filter));
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
+
 namespace {
 // The patterns of a mask or label ("*.BMP;*.png"), each also in lower and
 // upper case: file systems here tell case apart.

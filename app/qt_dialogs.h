@@ -1,5 +1,5 @@
 #pragma once
-// The message boxes and the file dialog on screen.
+// The message boxes and the file dialogs on screen.
 #include <QString>
 
 #include "core/dialogs.h"
@@ -11,6 +11,7 @@ class QtDialogs : public Dialogs {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   std::optional<std::string> OpenFileName(const std::string& filter) override;
+  std::optional<std::string> SaveFileName(const std::string& filter) override;
 };
 
 // A filter text as Qt name filters: a label that names its patterns

@@ -26,8 +26,9 @@ class ScriptDialogs : public Dialogs {
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   std::optional<std::string> OpenFileName(const std::string& filter) override;
+  std::optional<std::string> SaveFileName(const std::string& filter) override { return OpenFileName(filter); }
 
-  // The answer of the next file dialog; nothing means cancel.
+  // The answer of the next file dialog, open or save; nothing means cancel.
   std::deque<std::optional<std::string>> fileAnswers;
   // Error boxes, notices and "Connect error" so far: every box but the two
   // that tell of success.

@@ -15,6 +15,9 @@ class Dialogs {
   virtual void ShowError(const std::string& text) = 0;
   // An open-file dialog; nothing when the user cancels.
   virtual std::optional<std::string> OpenFileName(const std::string& filter) = 0;
+  // A save-file dialog; nothing when the user cancels, and where no dialog
+  // can show.
+  virtual std::optional<std::string> SaveFileName(const std::string& /*filter*/) { return std::nullopt; }
 };
 
 // The dialogs in use; the application installs its own at start.

@@ -15,6 +15,11 @@ const Action& Row(const std::string& id) {
   if (!action) throw std::logic_error("no action " + id);
   return *action;
 }
+// Rows that send what they set; readings and windows are no profile's lines.
+bool Sends(const Action& action) {
+  return action.delivery == Delivery::Send || action.delivery == Delivery::NvLogoDownload ||
+         action.delivery == Delivery::Copies;
+}
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -28,7 +33,11 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const Binding& binding
   const ChannelChoice choice = link.Choice(
       binding.names == ChannelNames::ShownTexts ? NameSource::ShownText : NameSource::SelectedEntry);
   ActionResult result;
-  auto portMissing = [&](PortCheckAt when) { return binding.portCheck == when && choice.portText.empty(); };
+  // Recording without sending needs no port: nothing opens one.
+  const bool recordOnly = Sends(action) && link.Recorder() && link.Recorder()->WithoutSending();
+  auto portMissing = [&](PortCheckAt when) {
+    return !recordOnly && binding.portCheck == when && choice.portText.empty();
+  };
   if (const auto refused = ChannelRefusal(action, choice)) {
     dialogs().ShowMessage(refused->window);
     return result;
@@ -37,7 +46,8 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const Binding& binding
     dialogs().ShowMessage(link.noticeText);
     return result;
   }
-  Prepared prepared = Prepare(action, read(), choice);
+  const Values values = read();
+  Prepared prepared = Prepare(action, values, choice);
   if (!prepared.plan) {
     dialogs().ShowMessage(prepared.notice.window);
     return result;
@@ -46,10 +56,17 @@ ActionResult InvokeAction(LiveLink& link, QWidget* owner, const Binding& binding
     dialogs().ShowMessage(link.noticeText);
     return result;
   }
+  if (recordOnly) {
+    link.Recorder()->Record(action, values, prepared.plan->bytes);
+    return result;
+  }
   if (binding.portCheck == PortCheckAt::AtSend) prepared.plan->options.portCheck = PortCheck::First;
   if (hooks.prepared) hooks.prepared(*prepared.plan);
   result.run = link.Deliver(owner, *prepared.plan, hooks);
   result.delivered = true;
+  // Only a command that went out whole is one to repeat on other printers.
+  if (Sends(action) && link.Recorder() && result.run.outcome == RunOutcome::Sent)
+    link.Recorder()->Record(action, values, prepared.plan->bytes);
   for (const Notice& notice : result.run.notices)
     dialogs().ShowMessage(result.run.outcome == RunOutcome::PortCheckRefused ? link.noticeText
                                                                              : notice.window);

@@ -54,7 +54,9 @@ struct ActionResult {
 // builder, the port check after building. A refusal (the channel rule, the
 // builder's "too large") is shown in an information box; errors end the
 // handler. hooks.prepared runs here, between the checks and the delivery.
-// Rows that open a window are the window's to run.
+// A row that sends goes to the link's recorder, if any, once it went out
+// whole; recording without sending, it goes there in place of the send,
+// with no port check. Rows that open a window are the window's to run.
 ActionResult InvokeAction(LiveLink& link, QWidget* owner, const Binding& binding,
                           const std::function<Values()>& read, const RunHooks& hooks = {});
 

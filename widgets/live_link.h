@@ -35,6 +35,17 @@ std::string CancelledText(uint64_t sent, uint64_t total);
 
 using SendObserver = std::function<void(const SendRecord&)>;
 
+// The service view's "Record profile": hears each click of a row that
+// sends, once the whole command went out.
+class ActionRecorder {
+ public:
+  virtual ~ActionRecorder() = default;
+  // The click records its row and sends nothing: no connection is made.
+  virtual bool WithoutSending() const = 0;
+  // The row, the values the click read and the bytes it built.
+  virtual void Record(const Action& action, const Values& values, const ByteString& bytes) = 0;
+};
+
 // Where a piece of link work goes: the channel of a click, or a file.
 struct SendTarget {
   std::optional<ChannelChoice> choice;
@@ -93,6 +104,10 @@ class LiveLink {
 
   PrinterLink& Link() { return link_; }
 
+  // Who records the clicks that send; none by default. Not owned.
+  void SetRecorder(ActionRecorder* recorder) { recorder_ = recorder; }
+  ActionRecorder* Recorder() const { return recorder_; }
+
   // What the port check shows; the main window sets it at start.
   std::string noticeText = kNoticeText;
 
@@ -112,6 +127,7 @@ class LiveLink {
   const ChannelSelectors& selectors_;
   ProgressStyle style_ = ProgressStyle::Dialog;
   SendObserver observer_;
+  ActionRecorder* recorder_ = nullptr;
   bool busy_ = false;
 };
 

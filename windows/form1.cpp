@@ -17,6 +17,7 @@
 #include "widgets/vcl.h"
 #include "windows/clock_text.h"
 #include "windows/feature_panels.h"
+#include "windows/profile_recorder.h"
 
 namespace printset {
 
@@ -28,6 +29,7 @@ constexpr int kStatusHeight = 34;
 constexpr int kServiceTop = 244;
 constexpr int kServiceMaxWidth = 1350;
 constexpr int kServiceMaxHeight = 720;
+constexpr int kRecorderLeastWidth = 360;
 }  // namespace
 
 TForm1::TForm1(LinkStack& stack, QWidget* parent)
@@ -167,8 +169,13 @@ void TForm1::ShowServiceView() {
   serviceArea_->setWidget(Panels);
   Panels->ShowServiceView();
   serviceArea_->show();
+  // Right of the channel, where the plain window ends: seen without
+  // scrolling, beside the panels a click sends from.
+  recorder_ = new ProfileRecorder(live_, this);
+  recorder_->FollowInTabOrder(closeButton_);
+  recorder_->show();
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-  setMinimumSize(kClientWidth, kClientHeight);
+  setMinimumSize(kClientWidth + kRecorderLeastWidth, kClientHeight);
   // Within a 1366 x 768 screen, title bar and task bar included.
   QSize size(std::max(kClientWidth, Panels->sizeHint().width() + 24),
              kServiceTop + Panels->sizeHint().height() + kStatusHeight + 8);
@@ -201,6 +208,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   statusBar_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
   if (serviceArea_)
     serviceArea_->setGeometry(0, kServiceTop, width(), height() - kServiceTop - kStatusHeight);
+  if (recorder_) recorder_->setGeometry(kClientWidth, 8, width() - kClientWidth - 12, kServiceTop - 16);
 }
 
 int TForm1::PortIndex() const { return portList_->ItemIndex(); }

@@ -21,6 +21,7 @@
 namespace printset {
 
 class FeaturePanels;
+class ProfileRecorder;
 class LinkStack;
 class TComboBox;
 class TIPEdit;
@@ -99,6 +100,7 @@ class TForm1 : public QWidget, public ChannelSelectors {
   QTimer* clockTimer_;  // refreshes the clock every second
 
   QScrollArea* serviceArea_ = nullptr;
+  ProfileRecorder* recorder_ = nullptr;  // the service view's, right of the channel
   FindPrintersDialog* findPrinters_ = nullptr;
   LiveLink live_;
   bool closed_ = false;

@@ -300,7 +300,10 @@ void Tnvf::SaveHexCopy(const ByteString& bytes) {
 void Tnvf::BitBtn1Click() {
   OpenDialog1.FilterIndex = 0;
   // A file that does not load raises here, before anything has changed.
-  if (auto name = OpenDialog1.Execute()) SetPicture(LoadPictureFile(*name));
+  if (auto name = OpenDialog1.Execute()) {
+    SetPicture(LoadPictureFile(*name));
+    loadedFile_ = *name;
+  }
   const RasterGeometry g = ShowSize();
   if (g.byteCount >= kByteCountLimit) dialogs().ShowMessage(kPictureTooLarge);
 }
@@ -333,6 +336,18 @@ Values Tnvf::PictureValues() const {
   Values v;
   v.picture = WindowPicture(ImageShared(), {width(), height(), image_->x(), image_->y()},
                             [this] { options_->Options(); });  // options that cannot apply are refused
+  // The file and options as the command line names them, for a recorded
+  // line; the picture above has them applied already.
+  if (!loadedFile_.empty()) v.Set("file", loadedFile_);
+  try {
+    const PictureOptions o = options_->Options();
+    if (o.fitDots) v.Set("fit", std::to_string(o.fitDots));
+    v.Set("dither", ConversionName(o.conversion));
+    v.Set("level", std::to_string(o.level));
+    v.Set("invert", o.invert ? "on" : "off");
+  } catch (const AppError&) {
+    // The check above refuses them before the conversion.
+  }
   return v;
 }
 

@@ -187,6 +187,7 @@ class Tnvf : public QWidget {
   // and picture bytes; a load sets the first to the window's height.
   std::array<WorkingNumber, 5> pageGeometry_;
   std::string exportFile_;   // the export file's name
+  std::string loadedFile_;   // the file of the picture, none for the built-in one
   WorkingNumber threshold_;  // dot threshold of the NV logo download
   WorkingNumber crop_;       // columns left out at the picture's left
   // Decoded once, then fitted and converted as the options ask; each step

@@ -23,6 +23,8 @@ class RecordingDialogs : public Dialogs {
     fileAnswers.pop_front();
     return answer;
   }
+  // A save dialog takes the same answers.
+  std::optional<std::string> SaveFileName(const std::string& filter) override { return OpenFileName(filter); }
 
   std::vector<std::string> messages;
   std::vector<std::string> errors;
