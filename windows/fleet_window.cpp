@@ -1,5 +1,6 @@
 #include "windows/fleet_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
@@ -11,11 +12,14 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionProgressBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -82,6 +86,32 @@ QColor ConditionColour(const PolledPrinter& p) {
   }
 }
 
+// A printer's lines done and to do, as the progress cell holds them.
+constexpr int kDoneRole = Qt::UserRole + 1;
+constexpr int kLinesRole = Qt::UserRole + 2;
+
+// The progress cell drawn as a bar: a widget a row would cost the table
+// too much at 200 printers. Its text says the same for the accessibility tree.
+class ProgressDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!index.data(kLinesRole).isValid()) return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionProgressBar bar;
+    bar.rect = option.rect.adjusted(2, 2, -2, -2);
+    bar.state = option.state | QStyle::State_Horizontal;
+    bar.minimum = 0;
+    bar.maximum = std::max(1, index.data(kLinesRole).toInt());
+    bar.progress = index.data(kDoneRole).toInt();
+    bar.text = index.data(Qt::DisplayRole).toString();
+    bar.textVisible = true;
+    bar.textAlignment = Qt::AlignCenter;
+    const QWidget* widget = option.widget;
+    (widget ? widget->style() : QApplication::style())
+        ->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+  }
+};
+
 bool NeedsRerun(PrinterOutcome o) {
   return o == PrinterOutcome::Failed || o == PrinterOutcome::Skipped || o == PrinterOutcome::Cancelled ||
          o == PrinterOutcome::NotStarted;
@@ -100,7 +130,9 @@ struct FleetWindow::Job {
   Profile profile;
   std::vector<FleetPrinter> printers;
   std::vector<int> rows;  // each printer's row
+  std::string storePath;
   std::unique_ptr<FleetStore> store;
+  std::string storeError;
   FleetOptions options;
   Transfer cancel;
   std::vector<std::optional<Told>> told;
@@ -163,8 +195,11 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   // A double-click is the history; F2 or typing edits a name, target or rate.
   table_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setSectionResizeMode(kOutcomeColumn, QHeaderView::Stretch);
+  table_->setWordWrap(false);
+  // Fitted to the contents when rows come and when a run ends, not at every
+  // cell a run changes: with 200 rows that would hold the interface up.
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setItemDelegateForColumn(kProgressColumn, new ProgressDelegate(table_));
   inventoryStatus_ = new QLabel(U("No printers yet: open an inventory or add them from Find."), this);
   inventoryStatus_->setObjectName("InventoryStatus");
   inventoryStatus_->setWordWrap(true);
@@ -242,6 +277,12 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   layout->addWidget(profileBox);
   layout->addWidget(summary_);
   layout->addWidget(results_, 1);
+
+  // Polls come one printer at a time: the columns are fitted once they settle.
+  fitTimer_ = new QTimer(this);
+  fitTimer_->setSingleShot(true);
+  fitTimer_->setInterval(300);
+  connect(fitTimer_, &QTimer::timeout, table_, &QTableWidget::resizeColumnsToContents);
 
   OnClick(openButton_, [this] { OpenClicked(); });
   OnClick(saveButton_, [this] { Save(); });
@@ -467,6 +508,7 @@ void FleetWindow::InventoryChanged() {
   else if (!printers->empty())
     RestartPolling();
   ReadStore();
+  table_->resizeColumnsToContents();
 }
 
 void FleetWindow::RestartPolling() {
@@ -503,6 +545,7 @@ void FleetWindow::Polled(const PolledPrinter& p) {
   if (colour.isValid()) cell->setForeground(QBrush(Qt::black));
   cell->setToolTip(QString::fromStdString(why));
   filling_ = false;
+  if (!fitTimer_->isActive()) fitTimer_->start();
 }
 
 void FleetWindow::ReadStore() {
@@ -581,27 +624,15 @@ void FleetWindow::Start(bool dryRun, bool selectedOnly) {
     dialogs().ShowMessage(e.what());
     return;
   }
-  const std::string store = storePath_->text().trimmed().toStdString();
-  try {
-    if (!store.empty()) job->store = std::make_unique<FleetStore>(store);
-  } catch (const EFleetStore& e) {
-    dialogs().ShowMessage(std::string(e.what()) + "; nothing sent.");
-    return;
-  }
+  job->storePath = storePath_->text().trimmed().toStdString();
   job->options = ApplyOptions;
   job->options.dryRun = dryRun;
   job->options.checkStatus = checkStatus_->isChecked();
-  job->options.store = job->store.get();
   job->told.resize(job->printers.size());
 
   filling_ = true;
   for (int row : job->rows) {
-    auto* bar = new QProgressBar;
-    bar->setRange(0, static_cast<int>(job->profile.lines.size()));
-    bar->setValue(0);
-    bar->setFormat(U("%v of %m lines"));
-    bar->setAccessibleName(U("Progress of ") + table_->item(row, kNameColumn)->text());
-    table_->setCellWidget(row, kProgressColumn, bar);
+    ShowProgress(row, 0, job->profile.lines.size());
     SetCell(row, kOutcomeColumn, "waiting");
   }
   filling_ = false;
@@ -634,8 +665,8 @@ void FleetWindow::Start(bool dryRun, bool selectedOnly) {
       }
       if (!r.reason.empty()) told.text += ": " + r.reason;
       if (!r.warning.empty()) told.text += " (" + r.warning + ")";
+      told.lines = r.printer->name + " " + r.printer->target + ": " + told.text + "\n";
       if (job->dryRun) {
-        told.lines = r.printer->name + " " + r.printer->target + ": " + told.text + "\n";
         for (const PrinterResult::Line& l : r.lines) {
           uint64_t bytes = 0;
           for (const ByteString& w : l.run.writes) bytes += w.size();
@@ -648,7 +679,16 @@ void FleetWindow::Start(bool dryRun, bool selectedOnly) {
           Qt::QueuedConnection);
     };
     try {
-      ApplyFleet(job->profile, job->printers, job->options, devices_, job->cancel, hooks);
+      // Opened here, off the interface thread; one that cannot be used
+      // stops the run before anything is sent.
+      if (!job->storePath.empty()) job->store = std::make_unique<FleetStore>(job->storePath);
+      job->options.store = job->store.get();
+    } catch (const EFleetStore& e) {
+      job->storeError = std::string(e.what()) + "; nothing sent";
+    }
+    try {
+      if (job->storeError.empty())
+        ApplyFleet(job->profile, job->printers, job->options, devices_, job->cancel, hooks);
     } catch (const std::exception& e) {
       job->error = e.what();
     }
@@ -658,21 +698,22 @@ void FleetWindow::Start(bool dryRun, bool selectedOnly) {
 }
 
 void FleetWindow::ShowProgress(int row, size_t done, size_t lines) {
-  auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgressColumn));
-  if (!bar) return;
-  bar->setRange(0, static_cast<int>(std::max<size_t>(lines, 1)));
-  bar->setValue(static_cast<int>(done));
-  if (done == 0 && job_) SetCell(row, kOutcomeColumn, job_->dryRun ? "asking…" : "applying…");
+  const bool filling = filling_;
+  filling_ = true;
+  SetCell(row, kProgressColumn, std::to_string(done) + " of " + Plural(lines, "line", "lines"));
+  QTableWidgetItem* cell = table_->item(row, kProgressColumn);
+  cell->setData(kDoneRole, static_cast<int>(done));
+  cell->setData(kLinesRole, static_cast<int>(lines));
+  if (done == 0 && job_ && !filling) SetCell(row, kOutcomeColumn, job_->dryRun ? "asking…" : "applying…");
+  filling_ = filling;
 }
 
 void FleetWindow::ShowTold(int index, const Told& told) {
   if (!job_ || index < 0 || static_cast<size_t>(index) >= job_->told.size()) return;
   const int row = job_->rows[static_cast<size_t>(index)];
-  if (auto* bar = qobject_cast<QProgressBar*>(table_->cellWidget(row, kProgressColumn)))
-    bar->setValue(told.outcome == PrinterOutcome::Applied || told.outcome == PrinterOutcome::Unchanged ||
-                          told.outcome == PrinterOutcome::DryRun
-                      ? bar->maximum()
-                      : bar->value());
+  if (told.outcome == PrinterOutcome::Applied || told.outcome == PrinterOutcome::Unchanged ||
+      told.outcome == PrinterOutcome::DryRun)
+    ShowProgress(row, job_->profile.lines.size(), job_->profile.lines.size());
   filling_ = true;
   SetCell(row, kOutcomeColumn, told.text);
   if (told.outcome == PrinterOutcome::Applied)
@@ -717,10 +758,16 @@ void FleetWindow::Finished() {
             std::to_string(counts[PrinterOutcome::NotStarted]) + " not started";
   text += ".";
   if (!job->error.empty()) text += " The apply stopped: " + job->error + ".";
+  if (!job->storeError.empty()) {
+    text += " " + job->storeError + ".";
+    dialogs().ShowMessage(job->storeError + ".");
+  }
   if (!job->dryRun && !table_->selectionModel()->selectedRows().isEmpty())
     text += " The printers to run again are selected: Apply to selected.";
   summary_->setText(QString::fromStdString(text));
   results_->setPlainText(QString::fromStdString(lines));
+  for (int column : {kConditionColumn, kAppliedColumn, kProgressColumn})
+    table_->resizeColumnToContents(column);
 }
 
 void FleetWindow::SetBusy(bool busy) {

@@ -23,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QTimer;
 
 namespace printset {
 
@@ -101,6 +102,7 @@ class FleetWindow : public QWidget {
   QPushButton* cancelButton_;
   QLabel* summary_;
   QPlainTextEdit* results_;
+  QTimer* fitTimer_;
 
   DeviceMap devices_;
   SubnetSource subnets_;

@@ -214,6 +214,8 @@ TEST_F(FleetWindowTest, FindAddsTwentyApplySkipsTheTwoThatCannotPrintAndASecondA
             "selected.");
   std::vector<std::string> outcomes = Column(*fleet, "Inventory", kOutcome);
   EXPECT_EQ(outcomes[0], "applied, confirmed");
+  EXPECT_EQ(Column(*fleet, "Inventory", kProgress)[0], "2 of 2 lines");
+  EXPECT_EQ(Column(*fleet, "Inventory", kProgress)[2], "0 of 2 lines");
   for (const auto& [row, why] : {std::pair{2, "paper end"}, std::pair{7, "offline"}}) {
     EXPECT_EQ(outcomes[row].rfind("skipped: not ready: ", 0), 0u) << outcomes[row];
     EXPECT_NE(outcomes[row].find(why), std::string::npos) << outcomes[row];
