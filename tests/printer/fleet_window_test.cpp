@@ -253,6 +253,21 @@ TEST_F(FleetWindowTest, FindAddsTwentyApplySkipsTheTwoThatCannotPrintAndASecondA
   EXPECT_EQ(Column(*history, ("History of " + name).c_str(), 1),
             std::vector<std::string>(2, Path("shop.profile")));
 
+  // A printer that would pass its NV-memory budget for the day is skipped
+  // with the reason: each has had two NV writes today.
+  fleet->ApplyOptions.nvLimit = 1;
+  std::ofstream(Path("slow.profile")) << "print-speed 250\n";
+  Type(*fleet, "Profile file", Path("slow.profile"));
+  Press(*fleet, "Apply");
+  ASSERT_TRUE(Until(printers, [&] { return !fleet->Running(); }));
+  EXPECT_EQ(Text(*fleet, "ApplySummary"),
+            "0 applied, 0 unchanged, 0 failed, 20 skipped. The printers to run again are selected: Apply to "
+            "selected.");
+  EXPECT_EQ(Column(*fleet, "Inventory", kOutcome)[4].rfind(
+                "skipped: NV memory: 2 writes today and 1 more would pass the limit of 1 a day", 0),
+            0u)
+      << Column(*fleet, "Inventory", kOutcome)[4];
+
   // The inventory saved from the window is one printset apply takes.
   Type(*fleet, "Inventory file", Path("desk.inventory"));
   Press(*fleet, "Save");

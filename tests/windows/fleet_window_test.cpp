@@ -1,12 +1,13 @@
 // The Fleet window's inventory without a printer: the ways in, an
 // inventory file read and written back as the command line reads it, and
-// an edit that makes no inventory refused with its row. Its printers are
-// serial and parallel ports that lead nowhere (TestDevices), so that its
-// polling reaches no one.
+// an edit that makes no inventory refused with its row, and one Cancel for
+// a whole run. Its printers are serial and parallel ports that lead nowhere
+// (TestDevices), or listeners of the test's own on 127.0.0.1.
 #include "windows/fleet_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "tests/support/files.h"
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/tcp_listener.h"
 
 namespace {
 std::string Read(const std::string& path) {
@@ -116,4 +118,45 @@ TEST_F(FleetWindowInventory, AnEditThatMakesNoInventoryIsToldWithItsRowAndNotSav
     table->item(1, 1)->setText("LPT1");
   }
   EXPECT_EQ(status->text().toStdString(), "2 printers.");
+}
+
+// One Cancel ends every printer's apply at once, while each waits for an
+// answer its printer never gives: every one is told cut short or not begun
+// and selected for a re-run, and the window takes a new run.
+TEST_F(FleetWindowInventory, OneCancelEndsEveryPrintersApply) {
+  TcpListener::Options held;
+  held.paused = true;
+  TcpListener a(held), b(held), c(held);
+  std::ofstream(Path("held.inventory"))
+      << "a 127.0.0.1:" << a.Port() << "\nb 127.0.0.1:" << b.Port() << "\nc 127.0.0.1:" << c.Port() << "\n";
+  std::ofstream(Path("shop.profile")) << "density dark\n";
+  FleetWindow& fleet = Open();
+  // Long enough that only the Cancel can end the wait.
+  fleet.ApplyOptions.answers.first = std::chrono::minutes(5);
+  fleet.ApplyOptions.answers.fixed = true;
+  fleet.OpenInventory(Path("held.inventory"));
+  Named<QLineEdit>(fleet, "ProfileEdit")->setText(QString::fromStdString(Path("shop.profile")));
+  Named<QLineEdit>(fleet, "StoreEdit")->clear();
+  Named<QCheckBox>(fleet, "CheckStatusBox")->setChecked(false);
+  auto* table = Named<QTableWidget>(fleet, "InventoryTable");
+  const auto outcome = [&](int row) { return table->item(row, 8)->text().toStdString(); };
+
+  QTest::mouseClick(Named<QPushButton>(fleet, "ApplyButton"), Qt::LeftButton);
+  ASSERT_TRUE(fleet.Running());
+  EXPECT_FALSE(Named<QPushButton>(fleet, "ApplyButton")->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return outcome(0) == "applying…" && outcome(1) == "applying…" && outcome(2) == "applying…"; },
+      60000));
+  QTest::mouseClick(Named<QPushButton>(fleet, "CancelApplyButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fleet.Running(); }, 60000));
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(outcome(row).rfind("cancelled", 0) == 0 || outcome(row).rfind("not started", 0) == 0)
+        << outcome(row);
+  }
+  EXPECT_EQ(table->selectionModel()->selectedRows().size(), 3);
+  EXPECT_NE(Named<QLabel>(fleet, "ApplySummary")->text().toStdString().find("0 applied"), std::string::npos);
+  EXPECT_TRUE(Named<QPushButton>(fleet, "ApplyButton")->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(fleet, "CancelApplyButton")->isEnabled());
+  EXPECT_TRUE(boxes.messages.empty());
 }
