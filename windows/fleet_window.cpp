@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 
 #include "actions/picture_files.h"
 #include "core/dialogs.h"
@@ -48,8 +49,12 @@ enum Column {
   kColumns
 };
 
-// Where the table's printers are said to be in its messages.
+// The table read as a file of this name, its line numbers the rows; its
+// messages say "row 2" where the file's say "row:2".
 constexpr const char* kTableName = "row";
+std::string RowWords(const std::string& message) {
+  return std::regex_replace(message, std::regex("\\brow:(\\d+)"), "row $1");
+}
 
 std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -359,7 +364,7 @@ std::optional<std::vector<FleetPrinter>> FleetWindow::Printers() {
     const std::string name = cell(kNameColumn), target = cell(kTargetColumn), baud = cell(kBaudColumn);
     if (name.find('"') != std::string::npos) {
       inventoryStatus_->setText(QString::fromStdString(
-          std::string(kTableName) + ":" + std::to_string(row + 1) + ": a name cannot hold a double quote"));
+          std::string(kTableName) + " " + std::to_string(row + 1) + ": a name cannot hold a double quote"));
       return std::nullopt;
     }
     if (!name.empty() || !target.empty())
@@ -369,7 +374,7 @@ std::optional<std::vector<FleetPrinter>> FleetWindow::Printers() {
   try {
     return ParseInventory(text, kTableName);
   } catch (const EBadFleetInput& e) {
-    inventoryStatus_->setText(QString::fromStdString(e.what()));
+    inventoryStatus_->setText(QString::fromStdString(RowWords(e.what())));
     return std::nullopt;
   }
 }

@@ -100,9 +100,9 @@ TEST_F(FleetWindowInventory, AnEditThatMakesNoInventoryIsToldWithItsRowAndNotSav
     const char* text;
     const char* told;
   } cases[] = {
-      {1, "COM99", "row:2: "},
-      {0, "front", "row:2: the name front is taken by row:1"},
-      {1, "LPT1 --baud", "row:2: "},
+      {1, "COM99", "row 2: "},
+      {0, "front", "row 2: the name front is taken by row 1"},
+      {1, "LPT1 --baud", "row 2: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
