@@ -55,9 +55,13 @@ LineOutcome StoredOutcome(const ActionRun& r) {
 }
 
 PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, const FleetOptions& options,
-                       const DeviceMap& base, Transfer& cancel) {
+                       const DeviceMap& base, Transfer& cancel, const FleetHooks& hooks) {
   PrinterResult result = Unstarted(printer, base);
   if (cancel.Cancelled()) return result;
+  const auto progress = [&] {
+    if (hooks.progress) hooks.progress(printer, result.lines.size(), profile.lines.size());
+  };
+  progress();
   const auto start = Clock::now();
   LinkStack stack(printer.Devices(base));
   if (options.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options.connectTimeout);
@@ -139,6 +143,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     const ProfileLine& line = profile.lines[i];
     if (has[i]) {
       result.lines.push_back({&line, true, {}});
+      progress();
       continue;
     }
     if (cancel.Cancelled()) {
@@ -167,6 +172,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     const SendRecord record = r.record;
     const DeliveryProof proof = r.result.proof;
     result.lines.push_back({&line, false, std::move(r)});
+    progress();
     if (outcome == RunOutcome::Sent) {
       if (i == lastToSend) {
         result.confirmed = proof.state == DeliveryProof::Confirmed;
@@ -230,7 +236,7 @@ std::vector<PrinterResult> ApplyFleet(const Profile& profile, const std::vector<
   std::mutex told;
   RunPool(groups.size(), options.parallel, [&](size_t g) {
     for (size_t i : groups[g]) {
-      PrinterResult r = ApplyOne(profile, printers[i], options, devices, cancel);
+      PrinterResult r = ApplyOne(profile, printers[i], options, devices, cancel, hooks);
       std::lock_guard lock(told);
       results[i] = std::move(r);
       if (hooks.finished) hooks.finished(results[i]);

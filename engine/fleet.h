@@ -142,6 +142,9 @@ struct PrinterResult {
 struct FleetHooks {
   // As each printer ends, one at a time.
   std::function<void(const PrinterResult&)> finished;
+  // As a printer begins (0 lines done) and as each of its lines ends, on
+  // the printer's own thread: several printers may call at once.
+  std::function<void(const FleetPrinter&, size_t done, size_t lines)> progress;
 };
 
 // Applies the profile to every printer; a printer stops at its first line

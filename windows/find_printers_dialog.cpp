@@ -20,6 +20,7 @@ namespace printset {
 
 namespace {
 enum Column { kAddressColumn, kModelColumn, kSerialColumn, kFirmwareColumn, kStatusColumn, kColumns };
+constexpr int kFoundRole = Qt::UserRole + 1;
 
 QTableWidgetItem* Cell(const std::string& text) {
   auto* item = new QTableWidgetItem(QString::fromStdString(text));
@@ -85,18 +86,23 @@ FindPrintersDialog::FindPrintersDialog(QWidget* parent, const SubnetSource& subn
 
   resultsTable_ = new QTableWidget(0, kColumns, this);
   resultsTable_->setObjectName("ResultsTable");
+  resultsTable_->setAccessibleName(U("Found printers"));
   resultsTable_->setHorizontalHeaderLabels(
       {U("Address"), U("Model"), U("Serial"), U("Firmware"), U("Status")});
   resultsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  resultsTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+  resultsTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   resultsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   resultsTable_->verticalHeader()->hide();
   resultsTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   resultsTable_->horizontalHeader()->setSectionResizeMode(kStatusColumn, QHeaderView::Stretch);
-  connect(resultsTable_, &QTableWidget::itemSelectionChanged, this,
-          [this] { useButton_->setEnabled(!resultsTable_->selectedItems().isEmpty()); });
+  connect(resultsTable_, &QTableWidget::itemSelectionChanged, this, [this] {
+    const size_t chosen = Selected().size();
+    useButton_->setEnabled(chosen == 1);
+    addButton_->setEnabled(chosen > 0);
+  });
   connect(resultsTable_, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
-    if (item->flags().testFlag(Qt::ItemIsSelectable)) Guarded([this] { Use(); });
+    if (!item->flags().testFlag(Qt::ItemIsSelectable)) return;
+    Guarded([this] { add_ ? Add() : Use(); });
   });
 
   useButton_ = new QPushButton(U("&Use"), this);
@@ -104,6 +110,12 @@ FindPrintersDialog::FindPrintersDialog(QWidget* parent, const SubnetSource& subn
   useButton_->setEnabled(false);
   useButton_->setToolTip(U("Send to this printer over Ethernet from the main window"));
   connect(useButton_, &QPushButton::clicked, this, [this] { Guarded([this] { Use(); }); });
+  addButton_ = new QPushButton(U("&Add to fleet"), this);
+  addButton_->setObjectName("AddToFleetButton");
+  addButton_->setEnabled(false);
+  addButton_->setToolTip(U("Add every selected printer to the fleet window's inventory"));
+  addButton_->hide();
+  connect(addButton_, &QPushButton::clicked, this, [this] { Guarded([this] { Add(); }); });
   cancelButton_ = new QPushButton(U("Cancel"), this);
   cancelButton_->setObjectName("CancelButton");
   cancelButton_->setToolTip(U("Stop the scan; with none running, close"));
@@ -121,8 +133,15 @@ FindPrintersDialog::FindPrintersDialog(QWidget* parent, const SubnetSource& subn
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
   bottom->addWidget(useButton_);
+  bottom->addWidget(addButton_);
   bottom->addWidget(cancelButton_);
   layout->addLayout(bottom);
+}
+
+void FindPrintersDialog::SetAddToFleet(AddToFleet add) {
+  add_ = std::move(add);
+  useButton_->setVisible(!add_);
+  addButton_->setVisible(static_cast<bool>(add_));
 }
 
 FindPrintersDialog::~FindPrintersDialog() {
@@ -154,6 +173,7 @@ void FindPrintersDialog::Find() {
   if (!targets) return;
 
   resultsTable_->setRowCount(0);
+  found_.clear();
   total_ = targets->addresses.size();
   progressBar_->setRange(0, static_cast<int>(std::max<size_t>(total_, 1)));
   progressBar_->setValue(0);
@@ -226,6 +246,8 @@ void FindPrintersDialog::Finished(const std::vector<FoundPrinter>& found,
       resultsTable_->setItem(row, kAddressColumn, address);
       if (answered) {
         ++printers;
+        address->setData(kFoundRole, static_cast<qulonglong>(found_.size()));
+        found_.push_back(p);
         resultsTable_->setItem(row, kModelColumn, Cell(FoundValue(p.identity.model)));
         resultsTable_->setItem(row, kSerialColumn, Cell(FoundValue(p.identity.serial)));
         resultsTable_->setItem(row, kFirmwareColumn, Cell(FoundValue(p.identity.firmware)));
@@ -254,12 +276,28 @@ void FindPrintersDialog::Finished(const std::vector<FoundPrinter>& found,
   if (printers > 0) resultsTable_->setFocus();
 }
 
+std::vector<FoundPrinter> FindPrintersDialog::Selected() const {
+  std::vector<FoundPrinter> chosen;
+  for (int row = 0; row < resultsTable_->rowCount(); ++row) {
+    const QTableWidgetItem* address = resultsTable_->item(row, kAddressColumn);
+    if (!address || !address->isSelected() || !address->data(kFoundRole).isValid()) continue;
+    const auto index = static_cast<size_t>(address->data(kFoundRole).toULongLong());
+    if (index < found_.size()) chosen.push_back(found_[index]);
+  }
+  return chosen;
+}
+
 void FindPrintersDialog::Use() {
-  const QList<QTableWidgetItem*> selected = resultsTable_->selectedItems();
-  if (selected.isEmpty()) return;
-  const QTableWidgetItem* address = resultsTable_->item(selected.front()->row(), kAddressColumn);
-  if (!address || !address->flags().testFlag(Qt::ItemIsSelectable)) return;
-  use_(address->data(Qt::UserRole).toString().toStdString());
+  const std::vector<FoundPrinter> chosen = Selected();
+  if (chosen.size() != 1 || !use_) return;
+  use_(AddressText(chosen.front().address));
+  accept();
+}
+
+void FindPrintersDialog::Add() {
+  const std::vector<FoundPrinter> chosen = Selected();
+  if (chosen.empty() || !add_) return;
+  add_(chosen);
   accept();
 }
 
@@ -267,7 +305,10 @@ void FindPrintersDialog::SetScanning(bool scanning) {
   subnetEdit_->setEnabled(!scanning);
   findButton_->setEnabled(!scanning);
   cancelButton_->setEnabled(true);
-  if (scanning) useButton_->setEnabled(false);
+  if (scanning) {
+    useButton_->setEnabled(false);
+    addButton_->setEnabled(false);
+  }
 }
 
 }  // namespace printset

@@ -17,6 +17,7 @@
 #include "widgets/vcl.h"
 #include "windows/clock_text.h"
 #include "windows/feature_panels.h"
+#include "windows/fleet_window.h"
 #include "windows/profile_recorder.h"
 
 namespace printset {
@@ -33,7 +34,7 @@ constexpr int kRecorderLeastWidth = 360;
 }  // namespace
 
 TForm1::TForm1(LinkStack& stack, QWidget* parent)
-    : QWidget(parent), cp(stack.ComPort()), live_(stack, *this) {
+    : QWidget(parent), cp(stack.ComPort()), devices_(stack.Devices()), live_(stack, *this) {
   setObjectName("Form1");
   setWindowTitle(U("Print speed set program V1.0"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -128,6 +129,10 @@ TForm1::TForm1(LinkStack& stack, QWidget* parent)
   FindPrintersAction->setObjectName("FindPrintersAction");
   connect(FindPrintersAction, &QAction::triggered, this, [this] { Guarded([this] { ShowFindPrinters(); }); });
   addAction(FindPrintersAction);
+  FleetAction = new QAction(U("Fleet…"), this);
+  FleetAction->setObjectName("FleetAction");
+  connect(FleetAction, &QAction::triggered, this, [this] { Guarded([this] { ShowFleet(); }); });
+  addAction(FleetAction);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 
   live_.noticeText = kNoticeText;
@@ -153,6 +158,15 @@ void TForm1::ShowFindPrinters() {
   findPrinters_->show();
   findPrinters_->raise();
   findPrinters_->activateWindow();
+}
+
+void TForm1::ShowFleet() {
+  if (!fleet_)
+    fleet_ = new FleetWindow(this, devices_,
+                             [this] { return LocalSubnets ? LocalSubnets() : std::vector<std::string>{}; });
+  fleet_->show();
+  fleet_->raise();
+  fleet_->activateWindow();
 }
 
 void TForm1::UseNetworkPrinter(const std::string& address) {

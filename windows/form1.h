@@ -73,6 +73,11 @@ class TForm1 : public QWidget, public ChannelSelectors {
   // Ethernet in the port list.
   void UseNetworkPrinter(const std::string& address);
 
+  // "Fleet…" in the context menu and the service view: one window, made on
+  // first use.
+  QAction* FleetAction;
+  void ShowFleet();
+
   // The stack's serial port, of every serial send; the rate list's changes set its rate.
   TComPort& cp;
 
@@ -102,6 +107,8 @@ class TForm1 : public QWidget, public ChannelSelectors {
   QScrollArea* serviceArea_ = nullptr;
   ProfileRecorder* recorder_ = nullptr;  // the service view's, right of the channel
   FindPrintersDialog* findPrinters_ = nullptr;
+  QWidget* fleet_ = nullptr;
+  const DeviceMap& devices_;  // the stack's, for the fleet window
   LiveLink live_;
   bool closed_ = false;
 };

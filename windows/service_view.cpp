@@ -91,6 +91,15 @@ void FeaturePanels::ShowServiceView() {
       grid->addWidget(find, row++, 1);
       if (tabs) setTabOrder(tabs, find);
       tabs = find;
+      auto* fleet = new QPushButton(U("Fleet…"), group);
+      fleet->setObjectName("FleetButton");
+      const QString fleetDescription = U("The inventory of printers, their status, a profile applied to all");
+      fleet->setToolTip(fleetDescription);
+      fleet->setAccessibleDescription(fleetDescription);
+      OnClick(fleet, [this] { form_.ShowFleet(); });
+      grid->addWidget(fleet, row++, 1);
+      setTabOrder(tabs, fleet);
+      tabs = fleet;
     }
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(row, 1);

@@ -1,0 +1,162 @@
+// The Fleet window's inventory without a printer: the ways in, an
+// inventory file read and written back as the command line reads it, and
+// an edit that makes no inventory refused with its row, and one Cancel for
+// a whole run. Its printers are serial and parallel ports that lead nowhere
+// (TestDevices), or listeners of the test's own on 127.0.0.1.
+#include "windows/fleet_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/application.h"
+#include "engine/fleet.h"
+#include "tests/support/files.h"
+#include "tests/support/named.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/tcp_listener.h"
+
+namespace {
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class FleetWindowInventory : public ::testing::Test {
+ protected:
+  FleetWindow& Open() {
+    w.Form1->FleetAction->trigger();
+    auto* fleet = w.Form1->findChild<FleetWindow*>("Fleet");
+    if (!fleet) throw std::logic_error("no fleet window");
+    return *fleet;
+  }
+  std::string Path(const std::string& name) const { return (temp_.Path() / name).string(); }
+
+  TempDir temp_{"printset-fleet-inventory"};
+  RecordingDialogs boxes;
+  Windows w{TestDevices()};
+};
+}  // namespace
+
+TEST_F(FleetWindowInventory, OneWindowFromTheContextMenuAndTheServiceView) {
+  EXPECT_TRUE(w.Form1->actions().contains(w.Form1->FleetAction));
+  EXPECT_EQ(w.Form1->FleetAction->text().toStdString(), "Fleet…");
+  FleetWindow& fleet = Open();
+  EXPECT_TRUE(fleet.isVisible());
+  EXPECT_EQ(fleet.windowTitle().toStdString(), "Fleet");
+  fleet.close();
+  w.Form1->ShowServiceView();
+  auto* button = Named<QPushButton>(*w.Form1, "FleetButton");
+  EXPECT_EQ(button->text().toStdString(), "Fleet…");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(fleet.isVisible());
+  EXPECT_EQ(w.Form1->findChildren<FleetWindow*>().size(), 1u);
+}
+
+// What the window writes is what it read, in the command line's words: a
+// name with a space quoted, a serial port's rate, comments and blank lines
+// left out; and the command line reads it back to the same printers.
+TEST_F(FleetWindowInventory, AnInventoryReadAndSavedAsTheCommandLineReadsIt) {
+  std::ofstream(Path("in.inventory")) << "# the shop\n\"front till\" COM3 --baud 38400\n\n"
+                                         "kitchen   COM4 --baud 9600   # by the door\nback LPT1\n";
+  FleetWindow& fleet = Open();
+  fleet.OpenInventory(Path("in.inventory"));
+  const std::string expected = "\"front till\" COM3 --baud 38400\nkitchen COM4 --baud 9600\nback LPT1\n";
+  EXPECT_EQ(fleet.InventoryText(), expected);
+  EXPECT_EQ(Named<QLabel>(fleet, "InventoryStatus")->text().toStdString(), "3 printers.");
+
+  Named<QLineEdit>(fleet, "InventoryPathEdit")->setText(QString::fromStdString(Path("out.inventory")));
+  QTest::mouseClick(Named<QPushButton>(fleet, "SaveInventoryButton"), Qt::LeftButton);
+  EXPECT_EQ(Read(Path("out.inventory")), expected);
+  EXPECT_FALSE(std::filesystem::exists(Path("out.inventory.new")));
+  const auto printers = ReadInventory(Path("out.inventory"));
+  ASSERT_EQ(printers.size(), 3u);
+  EXPECT_EQ(printers[0].name, "front till");
+  EXPECT_EQ(printers[0].baud, "38400");
+  EXPECT_TRUE(boxes.messages.empty());
+}
+
+// A target that is none, or a name given twice, is told with its row, and
+// Save writes nothing until the table is an inventory again.
+TEST_F(FleetWindowInventory, AnEditThatMakesNoInventoryIsToldWithItsRowAndNotSaved) {
+  std::ofstream(Path("in.inventory")) << "front COM3\nback LPT1\n";
+  FleetWindow& fleet = Open();
+  fleet.OpenInventory(Path("in.inventory"));
+  auto* table = Named<QTableWidget>(fleet, "InventoryTable");
+  auto* status = Named<QLabel>(fleet, "InventoryStatus");
+  const struct {
+    int column;
+    const char* text;
+    const char* told;
+  } cases[] = {
+      {1, "COM99", "row 2: "},
+      {0, "front", "row 2: the name front is taken by row 1"},
+      {1, "LPT1 --baud", "row 2: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    table->item(1, c.column)->setText(QString::fromUtf8(c.text));
+    EXPECT_EQ(status->text().toStdString().rfind(c.told, 0), 0u) << status->text().toStdString();
+    Named<QLineEdit>(fleet, "InventoryPathEdit")->setText(QString::fromStdString(Path("out.inventory")));
+    boxes.messages.clear();
+    QTest::mouseClick(Named<QPushButton>(fleet, "SaveInventoryButton"), Qt::LeftButton);
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_NE(boxes.messages[0].find(c.told), std::string::npos) << boxes.messages[0];
+    EXPECT_FALSE(std::filesystem::exists(Path("out.inventory")));
+    table->item(1, 0)->setText("back");
+    table->item(1, 1)->setText("LPT1");
+  }
+  EXPECT_EQ(status->text().toStdString(), "2 printers.");
+}
+
+// One Cancel ends every printer's apply at once, while each waits for an
+// answer its printer never gives: every one is told cut short or not begun
+// and selected for a re-run, and the window takes a new run.
+TEST_F(FleetWindowInventory, OneCancelEndsEveryPrintersApply) {
+  TcpListener::Options held;
+  held.paused = true;
+  TcpListener a(held), b(held), c(held);
+  std::ofstream(Path("held.inventory"))
+      << "a 127.0.0.1:" << a.Port() << "\nb 127.0.0.1:" << b.Port() << "\nc 127.0.0.1:" << c.Port() << "\n";
+  std::ofstream(Path("shop.profile")) << "density dark\n";
+  FleetWindow& fleet = Open();
+  // Long enough that only the Cancel can end the wait.
+  fleet.ApplyOptions.answers.first = std::chrono::minutes(5);
+  fleet.ApplyOptions.answers.fixed = true;
+  fleet.OpenInventory(Path("held.inventory"));
+  Named<QLineEdit>(fleet, "ProfileEdit")->setText(QString::fromStdString(Path("shop.profile")));
+  Named<QLineEdit>(fleet, "StoreEdit")->clear();
+  Named<QCheckBox>(fleet, "CheckStatusBox")->setChecked(false);
+  auto* table = Named<QTableWidget>(fleet, "InventoryTable");
+  const auto outcome = [&](int row) { return table->item(row, 8)->text().toStdString(); };
+
+  QTest::mouseClick(Named<QPushButton>(fleet, "ApplyButton"), Qt::LeftButton);
+  ASSERT_TRUE(fleet.Running());
+  EXPECT_FALSE(Named<QPushButton>(fleet, "ApplyButton")->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return outcome(0) == "applying…" && outcome(1) == "applying…" && outcome(2) == "applying…"; },
+      60000));
+  QTest::mouseClick(Named<QPushButton>(fleet, "CancelApplyButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fleet.Running(); }, 60000));
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(outcome(row).rfind("cancelled", 0) == 0 || outcome(row).rfind("not started", 0) == 0)
+        << outcome(row);
+  }
+  EXPECT_EQ(table->selectionModel()->selectedRows().size(), 3);
+  EXPECT_NE(Named<QLabel>(fleet, "ApplySummary")->text().toStdString().find("0 applied"), std::string::npos);
+  EXPECT_TRUE(Named<QPushButton>(fleet, "ApplyButton")->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(fleet, "CancelApplyButton")->isEnabled());
+  EXPECT_TRUE(boxes.messages.empty());
+}
