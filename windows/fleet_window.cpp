@@ -36,6 +36,14 @@
 namespace printset {
 
 namespace {
+// A push button with its name for scripts and tests and its tooltip.
+QPushButton* Button(QWidget* parent, const QString& text, const char* name, const QString& tip) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setToolTip(tip);
+  return button;
+}
+
 enum Column {
   kNameColumn,
   kTargetColumn,
@@ -156,27 +164,18 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   inventoryPath_->setAccessibleName(U("Inventory file"));
   inventoryPath_->setPlaceholderText(U("the inventory file: one printer a line, NAME TARGET [--baud N]"));
   inventoryLabel->setBuddy(inventoryPath_);
-  openButton_ = new QPushButton(U("&Open…"), this);
-  openButton_->setObjectName("OpenInventoryButton");
-  openButton_->setToolTip(U("Read an inventory file into the table"));
-  saveButton_ = new QPushButton(U("&Save"), this);
-  saveButton_->setObjectName("SaveInventoryButton");
-  saveButton_->setToolTip(
-      U("Write the table to the inventory file named beside, as printset apply reads it"));
+  openButton_ = Button(this, U("&Open…"), "OpenInventoryButton", U("Read an inventory file into the table"));
+  saveButton_ = Button(this, U("&Save"), "SaveInventoryButton",
+                       U("Write the table to the inventory file named beside, as printset apply reads it"));
 
-  findButton_ = new QPushButton(U("Add from &Find…"), this);
-  findButton_->setObjectName("AddFromFindButton");
-  findButton_->setToolTip(U("Find the printers on the network and add the ones you select"));
-  addButton_ = new QPushButton(U("A&dd printer"), this);
-  addButton_->setObjectName("AddPrinterButton");
-  addButton_->setToolTip(U("A new row to type a printer's name and target into"));
-  removeButton_ = new QPushButton(U("&Remove"), this);
-  removeButton_->setObjectName("RemovePrinterButton");
-  removeButton_->setToolTip(U("Remove the selected printers from the inventory"));
-  historyButton_ = new QPushButton(U("&History…"), this);
-  historyButton_->setObjectName("HistoryButton");
-  historyButton_->setToolTip(
-      U("What the selected printer got, when, from which profile (or double-click it)"));
+  findButton_ = Button(this, U("Add from &Find…"), "AddFromFindButton",
+                       U("Find the printers on the network and add the ones you select"));
+  addButton_ = Button(this, U("A&dd printer"), "AddPrinterButton",
+                      U("A new row to type a printer's name and target into"));
+  removeButton_ =
+      Button(this, U("&Remove"), "RemovePrinterButton", U("Remove the selected printers from the inventory"));
+  historyButton_ = Button(this, U("&History…"), "HistoryButton",
+                          U("What the selected printer got, when, from which profile (or double-click it)"));
   auto* intervalLabel = new QLabel(U("&Poll every"), this);
   interval_ = new QSpinBox(this);
   interval_->setObjectName("IntervalSpin");
@@ -186,9 +185,7 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   interval_->setValue(static_cast<int>(PollOptions.interval.count() / 1000));
   interval_->setToolTip(U("How often each printer is asked for its status"));
   intervalLabel->setBuddy(interval_);
-  refreshButton_ = new QPushButton(U("Re&fresh"), this);
-  refreshButton_->setObjectName("RefreshButton");
-  refreshButton_->setToolTip(U("Ask every printer for its status now"));
+  refreshButton_ = Button(this, U("Re&fresh"), "RefreshButton", U("Ask every printer for its status now"));
 
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName("InventoryTable");
@@ -215,9 +212,7 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   profilePath_->setAccessibleName(U("Profile file"));
   profilePath_->setPlaceholderText(U("action lines as printset takes them after its name"));
   profileLabel->setBuddy(profilePath_);
-  chooseProfile_ = new QPushButton(U("&Choose…"), this);
-  chooseProfile_->setObjectName("ChooseProfileButton");
-  chooseProfile_->setToolTip(U("Choose the profile file"));
+  chooseProfile_ = Button(this, U("&Choose…"), "ChooseProfileButton", U("Choose the profile file"));
   auto* storeLabel = new QLabel(U("Fleet s&tore:"), this);
   storePath_ = new QLineEdit(QString::fromStdString(DefaultFleetStorePath()), this);
   storePath_->setObjectName("StoreEdit");
@@ -228,19 +223,14 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   checkStatus_->setObjectName("CheckStatusBox");
   checkStatus_->setChecked(true);
   checkStatus_->setToolTip(U("Skip a printer that cannot print now (paper end, cover open, offline)"));
-  dryRunButton_ = new QPushButton(U("Dr&y run"), this);
-  dryRunButton_->setObjectName("DryRunButton");
-  dryRunButton_->setToolTip(U("Show each printer's lines to send and those it has, and send nothing"));
-  applyButton_ = new QPushButton(U("&Apply"), this);
-  applyButton_->setObjectName("ApplyButton");
-  applyButton_->setToolTip(U("Send each printer the lines of the profile it does not have"));
-  applySelectedButton_ = new QPushButton(U("Apply to s&elected"), this);
-  applySelectedButton_->setObjectName("ApplySelectedButton");
-  applySelectedButton_->setToolTip(
-      U("Apply to the selected printers only: after an apply, the failed and skipped"));
-  cancelButton_ = new QPushButton(U("Cancel"), this);
-  cancelButton_->setObjectName("CancelApplyButton");
-  cancelButton_->setToolTip(U("Stop every printer's apply"));
+  dryRunButton_ = Button(this, U("Dr&y run"), "DryRunButton",
+                         U("Show each printer's lines to send and those it has, and send nothing"));
+  applyButton_ = Button(this, U("&Apply"), "ApplyButton",
+                        U("Send each printer the lines of the profile it does not have"));
+  applySelectedButton_ =
+      Button(this, U("Apply to s&elected"), "ApplySelectedButton",
+             U("Apply to the selected printers only: after an apply, the failed and skipped"));
+  cancelButton_ = Button(this, U("Cancel"), "CancelApplyButton", U("Stop every printer's apply"));
   cancelButton_->setEnabled(false);
   summary_ = new QLabel(this);
   summary_->setObjectName("ApplySummary");
