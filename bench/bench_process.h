@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,6 +159,13 @@ inline int StartPrinterGroups(std::vector<std::unique_ptr<VirtualPrinters>>& pri
   }
   for (auto& p : printers) listening += p->WaitListening(perGroup);
   return listening;
+}
+
+// An inventory of `count` printers, "till-I ADDRESS" a line.
+inline void WriteInventory(const std::string& path, int count,
+                           const std::function<std::string(int)>& address) {
+  std::ofstream inventory(path);
+  for (int i = 0; i < count; ++i) inventory << "till-" << i << " " << address(i) << "\n";
 }
 
 // A connection to the printer port (9100) at `address`, after the pause a

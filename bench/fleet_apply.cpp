@@ -143,10 +143,7 @@ int main(int argc, char** argv) {
                                                        {"beeper", "2", "1"},
                                                        {"cut"}};
   std::ofstream(g_profile) << "print-speed 300\ndensity dark\nnv-logo-store logo.ppm\nbeeper 2 1\ncut\n";
-  {
-    std::ofstream inventory(g_inventory);
-    for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
-  }
+  WriteInventory(g_inventory, kPrinters, Address);
   for (std::vector<std::string> words : lines) {
     words.insert(words.begin(), PRINTSET_BINARY);
     words.push_back("--dry-run");

@@ -93,10 +93,7 @@ int main(int argc, char** argv) {
   g_inventory = g_dir + "/tills.txt";
   g_store = g_dir + "/fleet.db";
   std::ofstream(g_profile) << "print-speed 300\ndensity dark\nbuzzer off\n";
-  {
-    std::ofstream inventory(g_inventory);
-    for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
-  }
+  WriteInventory(g_inventory, kPrinters, Address);
 
   std::vector<std::string> addresses;
   for (int i = 0; i < kPrinters; ++i) addresses.push_back(Address(i));

@@ -75,10 +75,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir)) return 1;
   g_dir = dir;
   g_inventory = g_dir + "/tills.txt";
-  {
-    std::ofstream inventory(g_inventory);
-    for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
-  }
+  WriteInventory(g_inventory, kPrinters, Address);
   std::vector<std::unique_ptr<VirtualPrinters>> printers;
   const int listening = StartPrinterGroups(printers, PRINTSET_PRINTER_BINARY,
                                            std::vector<std::string>(std::begin(kStates), std::end(kStates)),

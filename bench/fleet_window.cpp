@@ -184,10 +184,7 @@ int main(int argc, char** argv) {
   g_profile = g_dir + "/desk.profile";
   g_inventory = g_dir + "/desk.inventory";
   std::ofstream(g_profile) << "print-speed 300\ndensity dark\nbeeper 2 1\ncut\n";
-  {
-    std::ofstream inventory(g_inventory);
-    for (int i = 0; i < kPrinters; ++i) inventory << "till-" << i << " " << Address(i) << "\n";
-  }
+  WriteInventory(g_inventory, kPrinters, Address);
   std::vector<std::string> addresses;
   for (int i = 0; i < kPrinters; ++i) addresses.push_back(Address(i));
   auto printers = std::make_unique<VirtualPrinters>(PRINTSET_PRINTER_BINARY, addresses);

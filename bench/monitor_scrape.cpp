@@ -174,10 +174,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/printset-bench-monitor-XXXXXX";
   if (!mkdtemp(dir)) return 1;
   const std::string inventory = std::string(dir) + "/tills.txt";
-  {
-    std::ofstream out(inventory);
-    for (int i = 0; i < kPrinters; ++i) out << "till-" << i << " " << Address(i) << "\n";
-  }
+  WriteInventory(inventory, kPrinters, Address);
   std::vector<std::unique_ptr<VirtualPrinters>> printers;
   const int listening = StartPrinterGroups(printers, PRINTSET_PRINTER_BINARY,
                                            std::vector<std::string>(std::begin(kStates), std::end(kStates)),
