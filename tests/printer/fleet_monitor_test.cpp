@@ -84,12 +84,12 @@ class Monitor {
     const auto end = std::chrono::steady_clock::now() + 60s;
     std::string metrics = Metrics();
     while (!done(metrics) && std::chrono::steady_clock::now() < end) {
-      process_->ReadUntil(std::regex("(?!)"), 100ms);
+      process_->Drain(100ms);
       metrics = Metrics();
     }
     return metrics;
   }
-  const std::string& Log() { return process_->ReadUntil(std::regex("(?!)"), 10ms), process_->Text(); }
+  const std::string& Log() { return process_->Drain(10ms), process_->Text(); }
   const std::string& LogUntil(const std::string& what) {
     process_->ReadUntil(std::regex(what), 30s);
     return process_->Text();

@@ -92,7 +92,7 @@ std::vector<std::string> Column(QWidget& window, const char* table, int column) 
 bool Until(PrinterProcess& printers, const std::function<bool()>& done) {
   return QTest::qWaitFor(
       [&] {
-        printers.ReadUntil(std::regex("(?!)"), 10ms);
+        printers.Drain(10ms);
         return done();
       },
       kWait);
@@ -102,7 +102,7 @@ bool Until(PrinterProcess& printers, const std::function<bool()>& done) {
 void WaitStates(PrinterProcess& printers, size_t n) {
   const auto end = std::chrono::steady_clock::now() + 30s;
   while (Count(printers.Text(), "== state: ") < n && std::chrono::steady_clock::now() < end)
-    printers.ReadUntil(std::regex("(?!)"), 100ms);
+    printers.Drain(100ms);
 }
 
 // printset-printer with a listener at each address's port 9100.
@@ -140,13 +140,6 @@ enum { kName, kTarget, kBaud, kModel, kSerial, kCondition, kApplied, kProgress, 
 }  // namespace
 
 TEST_F(FleetWindowTest, FindAddsTwentyApplySkipsTheTwoThatCannotPrintAndASecondApplyChangesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "under AddressSanitizer the window's polls and dry run never reach the printers; open";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "under AddressSanitizer the window's polls and dry run never reach the printers; open";
-#endif
-#endif
   // A subnet of its own: the other scan tests use 127.0.0.0/24 and 127.0.1.0/24.
   auto address = [](int i) { return "127.0.3." + std::to_string(10 + i); };
   std::vector<std::string> addresses;

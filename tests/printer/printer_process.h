@@ -80,6 +80,21 @@ class PrinterProcess {
     }
     return m;
   }
+  // Reads whatever standard output brings until the limit passes, without
+  // matching: a log read only to keep the pipe from filling.
+  void Drain(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{out_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return;
+      char buffer[65536];
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      text_.append(buffer, static_cast<size_t>(n));
+    }
+  }
   const std::string& Text() const { return text_; }
   // Reads standard output until it closes or the limit passes.
   const std::string& ReadToEnd(std::chrono::milliseconds limit = 60s) {

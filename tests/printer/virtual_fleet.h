@@ -34,7 +34,7 @@ class Printers {
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (static_cast<int>(Count(process_->Text(), "\nlistening on ")) < count &&
            std::chrono::steady_clock::now() < end)
-      process_->ReadUntil(std::regex("(?!)"), 200ms);
+      process_->Drain(200ms);
     const std::string& text = process_->Text();
     for (auto m = std::sregex_iterator(text.begin(), text.end(), listening); m != std::sregex_iterator(); ++m)
       ports_.push_back((*m)[1].str());
@@ -46,7 +46,7 @@ class Printers {
   const std::string& Log(size_t jobs) {
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (Count(process_->Text(), "== end of job") < jobs && std::chrono::steady_clock::now() < end)
-      process_->ReadUntil(std::regex("(?!)"), 200ms);
+      process_->Drain(200ms);
     return process_->Text();
   }
   size_t Jobs() { return Count(process_->Text(), "== end of job"); }
@@ -56,8 +56,7 @@ class Printers {
   template <class Done>
   const std::string& LogUntil(Done done) {
     const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!done(process_->Text()) && std::chrono::steady_clock::now() < end)
-      process_->ReadUntil(std::regex("(?!)"), 200ms);
+    while (!done(process_->Text()) && std::chrono::steady_clock::now() < end) process_->Drain(200ms);
     return process_->Text();
   }
 
@@ -72,7 +71,7 @@ class Printers {
       result.second = p.Wait();
       done = true;
     });
-    while (!done) process_->ReadUntil(std::regex("(?!)"), 100ms);
+    while (!done) process_->Drain(100ms);
     runner.join();
     return result;
   }
