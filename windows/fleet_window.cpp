@@ -39,6 +39,18 @@ namespace printset {
 using namespace fleet_parts;
 
 namespace {
+// A line edit with its name, its name for the accessibility tree, and the
+// label whose mnemonic reaches it.
+QLineEdit* Edit(QWidget* parent, const QString& caption, const char* name, const QString& accessible,
+                QLabel*& label) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setAccessibleName(accessible);
+  label = new QLabel(caption, parent);
+  label->setBuddy(edit);
+  return edit;
+}
+
 // A push button with its name for scripts and tests and its tooltip.
 QPushButton* Button(QWidget* parent, const QString& text, const char* name, const QString& tip) {
   auto* button = new QPushButton(text, parent);
@@ -106,12 +118,9 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   setWindowTitle(U("Fleet"));
   resize(980, 640);
 
-  auto* inventoryLabel = new QLabel(U("&Inventory:"), this);
-  inventoryPath_ = new QLineEdit(this);
-  inventoryPath_->setObjectName("InventoryPathEdit");
-  inventoryPath_->setAccessibleName(U("Inventory file"));
+  QLabel* inventoryLabel = nullptr;
+  inventoryPath_ = Edit(this, U("&Inventory:"), "InventoryPathEdit", U("Inventory file"), inventoryLabel);
   inventoryPath_->setPlaceholderText(U("the inventory file: one printer a line, NAME TARGET [--baud N]"));
-  inventoryLabel->setBuddy(inventoryPath_);
   openButton_ = Button(this, U("&Open…"), "OpenInventoryButton", U("Read an inventory file into the table"));
   saveButton_ = Button(this, U("&Save"), "SaveInventoryButton",
                        U("Write the table to the inventory file named beside, as printset apply reads it"));
@@ -154,19 +163,14 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   inventoryStatus_->setObjectName("InventoryStatus");
   inventoryStatus_->setWordWrap(true);
 
-  auto* profileLabel = new QLabel(U("Pro&file:"), this);
-  profilePath_ = new QLineEdit(this);
-  profilePath_->setObjectName("ProfileEdit");
-  profilePath_->setAccessibleName(U("Profile file"));
+  QLabel* profileLabel = nullptr;
+  profilePath_ = Edit(this, U("Pro&file:"), "ProfileEdit", U("Profile file"), profileLabel);
   profilePath_->setPlaceholderText(U("action lines as printset takes them after its name"));
-  profileLabel->setBuddy(profilePath_);
   chooseProfile_ = Button(this, U("&Choose…"), "ChooseProfileButton", U("Choose the profile file"));
-  auto* storeLabel = new QLabel(U("Fleet s&tore:"), this);
-  storePath_ = new QLineEdit(QString::fromStdString(DefaultFleetStorePath()), this);
-  storePath_->setObjectName("StoreEdit");
-  storePath_->setAccessibleName(U("Fleet store file"));
+  QLabel* storeLabel = nullptr;
+  storePath_ = Edit(this, U("Fleet s&tore:"), "StoreEdit", U("Fleet store file"), storeLabel);
+  storePath_->setText(QString::fromStdString(DefaultFleetStorePath()));
   storePath_->setToolTip(U("What each printer got, shared with printset apply on this machine"));
-  storeLabel->setBuddy(storePath_);
   checkStatus_ = new QCheckBox(U("Check &status first"), this);
   checkStatus_->setObjectName("CheckStatusBox");
   checkStatus_->setChecked(true);
