@@ -178,8 +178,10 @@ void TComPort::Open() {
     if (flags < 0 || fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
       throw Error("SetCommState function failed", errno);
     // What arrived while the port was closed (a late reply to an earlier
-    // query) belongs to no one now.
-    if (tcflush(fd_.Get(), TCIFLUSH) != 0) throw Error("PurgeComm function failed", errno);
+    // query) belongs to no one now. Read away, not flushed: a flush also
+    // drops an XON the line discipline has not acted on yet, and the port
+    // then stays stopped with nobody left to release it.
+    DiscardInput();
   } catch (...) {
     ioctl(fd_.Get(), TIOCNXCL);
     fd_.Reset();
@@ -315,14 +317,27 @@ void TComPort::PurgeOutput() {
   if (Connected() && tcflush(fd_.Get(), TCOFLUSH) != 0) throw Error("PurgeComm function failed", errno);
 }
 
+void TComPort::DiscardInput() {
+  char sink[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd_.Get(), sink, sizeof sink);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) throw Error("PurgeComm function failed", errno);
+    return;
+  }
+}
+
 void TComPort::Close() {
   if (!Connected()) return;
   // Output still queued was held up (XOFF) past its time-out: drop it, or
   // close() waits up to 30 s for it to drain. Output already handed on is
   // left alone; on a pty that is data the other end has not read yet.
+  // Input is left for the next open to read away (an XON on its way must
+  // not be flushed with it).
   int queued = 0;
   const bool dropOutput = ioctl(fd_.Get(), TIOCOUTQ, &queued) != 0 || queued > 0;
-  const int purged = tcflush(fd_.Get(), dropOutput ? TCIOFLUSH : TCIFLUSH);
+  const int purged = dropOutput ? tcflush(fd_.Get(), TCOFLUSH) : 0;
   const int err = errno;
   // The flag belongs to the tty, not to this descriptor: another opener
   // (the pseudo-terminal's other user) must not find it set after us.

@@ -51,11 +51,13 @@ class TComPort {
   // on a pseudo-terminal what the other end has not read. For a cancel
   // only: after a finished write that is data on its way.
   void PurgeOutput();
-  // Drops pending transfers and closes; never waits for held-up output.
+  // Drops held-up output and closes; never waits for it.
   void Close();
 
  private:
   void ApplyLineSettings();
+  // Reads away what has arrived.
+  void DiscardInput();
   // The component's error, with the shell's line naming the device, the
   // port and what the step was.
   EComPort Error(const std::string& message, int err, const std::string& hint = "") const;

@@ -321,6 +321,32 @@ TEST_F(ComPortTest, XonReleasesAHeldWrite) {
   EXPECT_EQ(pty_.Read(2s, 5), "hello");
 }
 
+// The printer's XON may come just as the port closes or opens (a cancel
+// drops the output, the printer's buffer empties): the line discipline must
+// still act on it, or the port stays stopped and every later send is held.
+// The kernel acts on the XON on a worker of its own, so the race is tried
+// a few times over.
+TEST_F(ComPortTest, AnXonArrivingAsThePortClosesOrOpensIsNotLost) {
+  for (int round = 0; round < 60; ++round) {
+    const bool atClose = round % 2 == 0;
+    SCOPED_TRACE(atClose ? "at the close" : "at the open");
+    port_.Open();
+    HoldWithXoff();
+    if (atClose) {
+      pty_.Release();
+      port_.Close();
+      port_.Open();
+    } else {
+      port_.Close();
+      pty_.Release();
+      port_.Open();
+    }
+    ASSERT_EQ(port_.WriteStr("go"), 2) << "round " << round;
+    ASSERT_EQ(pty_.Read(10s, 2), "go");
+    port_.Close();
+  }
+}
+
 TEST_F(ComPortTest, WriteAndReadOnAClosedPortFail) {
   try {
     port_.WriteStr("x");
