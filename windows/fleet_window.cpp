@@ -66,6 +66,20 @@ std::string RowWords(const std::string& message) {
   return std::regex_replace(message, std::regex("\\brow:(\\d+)"), "row $1");
 }
 
+// A row's line as the opened file had it, with the comment and blank lines
+// above it, and the cells it was read into: a row saved unchanged is
+// written back as it was.
+struct WrittenLines {
+  std::string before;
+  std::string line;
+  std::array<std::string, 3> cells;
+};
+
+WrittenLines WrittenOf(const QTableWidget& table, int row) {
+  const QTableWidgetItem* item = table.item(row, kNameColumn);
+  return item ? item->data(kWrittenRole).value<WrittenLines>() : WrittenLines{};
+}
+
 // A name with white space or '#' in double quotes, as the inventory reads it.
 std::string Quoted(const std::string& word) {
   return word.find_first_of(" \t#") == std::string::npos ? word : "\"" + word + "\"";
@@ -280,18 +294,28 @@ int FleetWindow::RowNamed(const std::string& name) const {
   return -1;
 }
 
+std::array<std::string, 3> FleetWindow::RowCells(int row) const {
+  const auto cell = [&](int column) {
+    const QTableWidgetItem* item = table_->item(row, column);
+    return item ? item->text().trimmed().toStdString() : std::string();
+  };
+  return {cell(kNameColumn), cell(kTargetColumn), cell(kBaudColumn)};
+}
+
 std::string FleetWindow::InventoryText() const {
   std::string text;
   for (int row = 0; row < table_->rowCount(); ++row) {
-    const auto cell = [&](int column) {
-      const QTableWidgetItem* item = table_->item(row, column);
-      return item ? item->text().trimmed().toStdString() : std::string();
-    };
-    const std::string name = cell(kNameColumn), target = cell(kTargetColumn), baud = cell(kBaudColumn);
+    const auto cells = RowCells(row);
+    const auto& [name, target, baud] = cells;
+    const auto written = WrittenOf(*table_, row);
+    text += written.before;
     if (name.empty() && target.empty()) continue;
-    text += Quoted(name) + " " + target + (baud.empty() ? "" : " --baud " + baud) + "\n";
+    if (!written.line.empty() && written.cells == cells)
+      text += written.line + "\n";
+    else
+      text += Quoted(name) + " " + target + (baud.empty() ? "" : " --baud " + baud) + "\n";
   }
-  return text;
+  return text + inventoryTail_;
 }
 
 std::optional<std::vector<FleetPrinter>> FleetWindow::Printers() {
@@ -323,6 +347,14 @@ std::optional<std::vector<FleetPrinter>> FleetWindow::Printers() {
 
 void FleetWindow::OpenInventory(const std::string& path) {
   const std::vector<FleetPrinter> printers = ReadInventory(path);
+  // The file's own lines, so that a save keeps its comments, and a row left
+  // as it was keeps its line as written.
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  size_t next = 0;
   filling_ = true;
   table_->setRowCount(0);
   for (const FleetPrinter& p : printers) {
@@ -331,7 +363,17 @@ void FleetWindow::OpenInventory(const std::string& path) {
     SetCell(row, kNameColumn, p.name, true);
     SetCell(row, kTargetColumn, p.target, true);
     SetCell(row, kBaudColumn, p.port.rfind("COM", 0) == 0 ? p.baud : "", true);
+    const size_t number = std::stoul(p.where.substr(p.where.rfind(':') + 1));
+    if (number == 0 || number > lines.size()) continue;
+    WrittenLines written;
+    for (; next + 1 < number; ++next) written.before += lines[next] + "\n";
+    written.line = lines[number - 1];
+    written.cells = RowCells(row);
+    next = number;
+    table_->item(row, kNameColumn)->setData(kWrittenRole, QVariant::fromValue(written));
   }
+  inventoryTail_.clear();
+  for (; next < lines.size(); ++next) inventoryTail_ += lines[next] + "\n";
   filling_ = false;
   inventoryPath_->setText(QString::fromStdString(path));
   InventoryChanged();
@@ -442,7 +484,21 @@ void FleetWindow::RemoveRows() {
   std::vector<int> numbers;
   for (const QModelIndex& index : rows) numbers.push_back(index.row());
   std::sort(numbers.rbegin(), numbers.rend());
-  for (int row : numbers) table_->removeRow(row);
+  for (int row : numbers) {
+    // The comment lines above a removed printer stay in the file: they go
+    // above the next printer, or to the end.
+    const auto written = WrittenOf(*table_, row);
+    table_->removeRow(row);
+    if (written.before.empty()) continue;
+    if (row < table_->rowCount()) {
+      auto next = WrittenOf(*table_, row);
+      next.before = written.before + next.before;
+      if (!table_->item(row, kNameColumn)) SetCell(row, kNameColumn, "", true);
+      table_->item(row, kNameColumn)->setData(kWrittenRole, QVariant::fromValue(next));
+    } else {
+      inventoryTail_ = written.before + inventoryTail_;
+    }
+  }
   InventoryChanged();
 }
 

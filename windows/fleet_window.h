@@ -5,6 +5,7 @@
 // got; a profile dry run or applied to all of them, or to the selected ones,
 // by the same apply as `printset apply`, beside the window.
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,8 @@ class FleetWindow : public QWidget {
 
   // The inventory file read into the table; raises EBadFleetInput.
   void OpenInventory(const std::string& path);
-  // The table as an inventory file, one "NAME TARGET [--baud N]" a line.
+  // The table as an inventory file, one "NAME TARGET [--baud N]" a line,
+  // with the comments of the file it was opened from.
   std::string InventoryText() const;
   // Found printers as new rows; one already in the table is left as it is.
   void AddPrinters(const std::vector<FoundPrinter>& found);
@@ -72,6 +74,8 @@ class FleetWindow : public QWidget {
   void ReadStore();
   void SetBusy(bool busy);
   int RowNamed(const std::string& name) const;
+  // A row's name, target and baud as typed, trimmed.
+  std::array<std::string, 3> RowCells(int row) const;
   void SetCell(int row, int column, const std::string& text, bool editable = false);
 
   // Each control's objectName is its name for scripts and tests: Fleet,
@@ -110,7 +114,8 @@ class FleetWindow : public QWidget {
   std::unique_ptr<FleetPoller> poller_;
   std::unique_ptr<Job> job_;
   std::thread worker_;
-  bool filling_ = false;  // the table is being filled, not edited
+  bool filling_ = false;       // the table is being filled, not edited
+  std::string inventoryTail_;  // the opened file's lines after its last printer
 };
 
 }  // namespace printset

@@ -30,6 +30,7 @@ enum Column {
 // A printer's lines done and to do, as the progress cell holds them.
 constexpr int kDoneRole = Qt::UserRole + 1;
 constexpr int kLinesRole = Qt::UserRole + 2;
+constexpr int kWrittenRole = Qt::UserRole + 3;  // on the name cell
 
 inline std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);

@@ -64,26 +64,42 @@ TEST_F(FleetWindowInventory, OneWindowFromTheContextMenuAndTheServiceView) {
   EXPECT_EQ(w.Form1->findChildren<FleetWindow*>().size(), 1u);
 }
 
-// What the window writes is what it read, in the command line's words: a
-// name with a space quoted, a serial port's rate, comments and blank lines
-// left out; and the command line reads it back to the same printers.
+// What the window writes is what it read: the file's comments and blank
+// lines kept, a row left alone written back as it was, an edited or new row
+// in the command line's words (a name with a space quoted, a serial port's
+// rate); and the command line reads it back to the same printers.
 TEST_F(FleetWindowInventory, AnInventoryReadAndSavedAsTheCommandLineReadsIt) {
-  std::ofstream(Path("in.inventory")) << "# the shop\n\"front till\" COM3 --baud 38400\n\n"
-                                         "kitchen   COM4 --baud 9600   # by the door\nback LPT1\n";
+  const std::string original =
+      "# the shop\n\"front till\" COM3 --baud 38400\n\n"
+      "kitchen   COM4 --baud 9600   # by the door\n# the store room\nback LPT1\n# end\n";
+  std::ofstream(Path("in.inventory")) << original;
   FleetWindow& fleet = Open();
   fleet.OpenInventory(Path("in.inventory"));
-  const std::string expected = "\"front till\" COM3 --baud 38400\nkitchen COM4 --baud 9600\nback LPT1\n";
-  EXPECT_EQ(fleet.InventoryText(), expected);
+  EXPECT_EQ(fleet.InventoryText(), original);
   EXPECT_EQ(Named<QLabel>(fleet, "InventoryStatus")->text().toStdString(), "3 printers.");
 
   Named<QLineEdit>(fleet, "InventoryPathEdit")->setText(QString::fromStdString(Path("out.inventory")));
   QTest::mouseClick(Named<QPushButton>(fleet, "SaveInventoryButton"), Qt::LeftButton);
-  EXPECT_EQ(Read(Path("out.inventory")), expected);
+  EXPECT_EQ(Read(Path("out.inventory")), original);
   EXPECT_FALSE(std::filesystem::exists(Path("out.inventory.new")));
   const auto printers = ReadInventory(Path("out.inventory"));
   ASSERT_EQ(printers.size(), 3u);
   EXPECT_EQ(printers[0].name, "front till");
   EXPECT_EQ(printers[0].baud, "38400");
+
+  // Edited, removed and added rows: a removed printer's line goes, the
+  // comments above it stay; a new row comes after the last printer.
+  auto* table = Named<QTableWidget>(fleet, "InventoryTable");
+  table->item(0, 0)->setText("front till 2");
+  table->selectRow(2);
+  QTest::mouseClick(Named<QPushButton>(fleet, "RemovePrinterButton"), Qt::LeftButton);
+  table->selectRow(1);
+  QTest::mouseClick(Named<QPushButton>(fleet, "RemovePrinterButton"), Qt::LeftButton);
+  QTest::mouseClick(Named<QPushButton>(fleet, "AddPrinterButton"), Qt::LeftButton);
+  table->item(1, 0)->setText("bar");
+  table->item(1, 1)->setText("LPT2");
+  EXPECT_EQ(fleet.InventoryText(),
+            "# the shop\n\"front till 2\" COM3 --baud 38400\nbar LPT2\n\n# the store room\n# end\n");
   EXPECT_TRUE(boxes.messages.empty());
 }
 
