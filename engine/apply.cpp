@@ -44,9 +44,10 @@ std::optional<PrinterKey> Identify(const FleetPrinter& printer,
   return PrinterKey{KeyKind::Target, printer.Key()};
 }
 
-std::string NvBudgetText(int today, int planned, int limit) {
+std::string NvBudgetText(int today, int planned, const FleetOptions& options) {
   return "NV memory: " + std::to_string(today) + " writes today and " + std::to_string(planned) +
-         " more would pass the limit of " + std::to_string(limit) + " a day (--nv-limit N, or --force)";
+         " more would pass the limit of " + std::to_string(options.nvLimit) + " a day (" +
+         options.pastTheBudget + ")";
 }
 
 LineOutcome StoredOutcome(const ActionRun& r) {
@@ -110,7 +111,7 @@ PrinterResult ApplyOne(const Profile& profile, const FleetPrinter& printer, cons
     }
     const int today = store->NvWritesOn(*result.key, LocalDay(StoreClock::now()));
     if (!options.force && planned > 0 && today + planned > options.nvLimit) {
-      result.reason = NvBudgetText(today, planned, options.nvLimit);
+      result.reason = NvBudgetText(today, planned, options);
       return finish(PrinterOutcome::Skipped);
     }
   }

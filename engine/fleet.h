@@ -97,6 +97,8 @@ struct FleetOptions {
   FleetStore* store = nullptr;
   bool force = false;  // every line, over the NV budget too
   int nvLimit = 10;    // NV writes a printer may take in a day
+  // How the front end goes past the budget, told with a skip.
+  std::string pastTheBudget = "--nv-limit N, or --force";
 };
 
 // The line changes what the printer keeps through a power cycle: the NV

@@ -131,6 +131,7 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   setObjectName("Fleet");
   setWindowTitle(U("Fleet"));
   resize(980, 640);
+  ApplyOptions.pastTheBudget = "a new day's budget tomorrow, or printset apply --force";
 
   QLabel* inventoryLabel = nullptr;
   inventoryPath_ = Edit(this, U("&Inventory:"), "InventoryPathEdit", U("Inventory file"), inventoryLabel);

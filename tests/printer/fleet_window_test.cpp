@@ -269,10 +269,10 @@ TEST_F(FleetWindowTest, FindAddsTwentyApplySkipsTheTwoThatCannotPrintAndASecondA
   EXPECT_EQ(Text(*fleet, "ApplySummary"),
             "0 applied, 0 unchanged, 0 failed, 20 skipped. The printers to run again are selected: Apply to "
             "selected.");
-  EXPECT_EQ(Column(*fleet, "Inventory", kOutcome)[4].rfind(
-                "skipped: NV memory: 2 writes today and 1 more would pass the limit of 1 a day", 0),
-            0u)
-      << Column(*fleet, "Inventory", kOutcome)[4];
+  // It names a way past the budget that a person at the desk has.
+  EXPECT_EQ(Column(*fleet, "Inventory", kOutcome)[4],
+            "skipped: NV memory: 2 writes today and 1 more would pass the limit of 1 a day (a new day's "
+            "budget tomorrow, or printset apply --force)");
 
   // The inventory saved from the window is one printset apply takes.
   Type(*fleet, "Inventory file", Path("desk.inventory"));
