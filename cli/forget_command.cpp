@@ -52,7 +52,7 @@ int RunForgetCommand(const std::vector<std::string>& words, std::ostream& out, s
       ParseActionWords(ForgetRow(), std::vector<std::string>(words.begin() + 1, words.end()), error);
   if (!v) return BadCommandLine(kForgetCommand, error, json, out, err);
   const std::string word = v->Text("printer");
-  const auto store = StoreOrTell(kForgetCommand, v->Text("state"), json, out, err);
+  const auto store = StoreOrTell(kForgetCommand, v->Text("state"), StoreAccess::ReadWrite, json, out, err);
   if (!store) return 1;
   try {
     const std::vector<StoredPrinter> named = PrintersNamed(store->Printers(), word);

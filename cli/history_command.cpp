@@ -107,7 +107,7 @@ int RunHistoryCommand(const std::vector<std::string>& words, std::ostream& out, 
         "--since '" + v->Text("since") +
             "' is neither a date YYYY-MM-DD nor an ISO time YYYY-MM-DDTHH:MM[:SS][Z|+HH:MM]",
         json, out, err);
-  const auto store = StoreOrTell(kHistoryCommand, v->Text("state"), json, out, err);
+  const auto store = StoreOrTell(kHistoryCommand, v->Text("state"), StoreAccess::ReadOnly, json, out, err);
   if (!store) return 1;
   const bool one = v->Has("printer");
   try {

@@ -40,11 +40,11 @@ int StoreCommandFailed(const std::string& command, const std::string& text, bool
   return 1;
 }
 
-std::unique_ptr<FleetStore> StoreOrTell(const std::string& command, const std::string& state, bool json,
-                                        std::ostream& out, std::ostream& err) {
+std::unique_ptr<FleetStore> StoreOrTell(const std::string& command, const std::string& state,
+                                        StoreAccess access, bool json, std::ostream& out, std::ostream& err) {
   try {
     const std::string path = StorePath(state);
-    auto store = OpenExistingStore(path);
+    auto store = OpenExistingStore(path, access);
     if (!store)
       StoreCommandFailed(command, "no fleet store at " + path + " (printset apply keeps one as it sends)",
                          json, out, err);
@@ -70,13 +70,6 @@ void SetStoredPrinter(JsonObject& record, const StoredPrinter& printer) {
 }
 
 std::string StorePath(const std::string& state) { return state.empty() ? DefaultFleetStorePath() : state; }
-
-std::unique_ptr<FleetStore> OpenExistingStore(const std::string& path) {
-  std::error_code ec;
-  // A link to a missing file counts as missing: opening it would make the file.
-  if (!std::filesystem::exists(path, ec)) return nullptr;
-  return std::make_unique<FleetStore>(path);
-}
 
 std::vector<StoredPrinter> PrintersNamed(const std::vector<StoredPrinter>& printers,
                                          const std::string& word) {

@@ -24,16 +24,13 @@ int StoreCommandFailed(const std::string& command, const std::string& text, bool
                        std::ostream& err);
 
 // The store --state names, or none with the failure told: no file yet
-// (nothing is made), or one that cannot be used.
-std::unique_ptr<FleetStore> StoreOrTell(const std::string& command, const std::string& state, bool json,
-                                        std::ostream& out, std::ostream& err);
+// (nothing is made), or one that cannot be used. To read only, a store
+// the user cannot write is read as it stands.
+std::unique_ptr<FleetStore> StoreOrTell(const std::string& command, const std::string& state,
+                                        StoreAccess access, bool json, std::ostream& out, std::ostream& err);
 
 // --state's file, or the default store where it was not given.
 std::string StorePath(const std::string& state);
-// The store at `path`, or none where the file does not exist yet: reading
-// must not leave an empty store behind. Raises EFleetStore as FleetStore
-// does.
-std::unique_ptr<FleetStore> OpenExistingStore(const std::string& path);
 
 // The printers `word` names: by their name in the inventory, their
 // serial, or their target as written or in any other form that reaches

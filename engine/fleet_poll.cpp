@@ -38,8 +38,7 @@ FleetPoller::FleetPoller(std::vector<FleetPrinter> printers, FleetPollOptions op
                          OnPoll onPoll)
     : options_(std::move(options)), devices_(std::move(devices)), onPoll_(std::move(onPoll)) {
   if (options_.interval.count() <= 0) options_.interval = std::chrono::milliseconds(1);
-  if (!options_.storePath.empty() && std::filesystem::exists(options_.storePath))
-    store_ = std::make_unique<FleetStore>(options_.storePath);
+  if (!options_.storePath.empty()) store_ = OpenExistingStore(options_.storePath, StoreAccess::ReadOnly);
   start_ = Clock::now();
   Replace(std::move(printers));
   const int parallel = std::max(1, options_.parallel);
@@ -169,8 +168,7 @@ void FleetPoller::ReadStore() {
   std::map<std::pair<KeyKind, std::string>, StoreClock::time_point> applied;
   bool read = false;
   try {
-    if (!store_ && std::filesystem::exists(options_.storePath))
-      store_ = std::make_unique<FleetStore>(options_.storePath);
+    if (!store_) store_ = OpenExistingStore(options_.storePath, StoreAccess::ReadOnly);
     if (store_) {
       for (const StoredPrinter& p : store_->Printers())
         if (p.lastApplied) applied[KeyOf(p.key)] = *p.lastApplied;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -112,9 +113,23 @@ std::chrono::year_month_day LocalDay(StoreClock::time_point at) {
 namespace {
 
 static_assert(std::size(kMigrations) == FleetStore::kVersion);
+
+// A file name as the path of a file: URI, its special characters escaped.
+std::string UriPath(const std::string& path) {
+  std::string uri;
+  for (const unsigned char c : std::filesystem::absolute(path).string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      uri += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return uri;
+}
 }  // namespace
 
-FleetStore::FleetStore(std::string path) : path_(std::move(path)) {
+FleetStore::FleetStore(std::string path, StoreAccess access) : path_(std::move(path)), access_(access) {
   try {
     Open();
   } catch (...) {
@@ -143,6 +158,8 @@ void FleetStore::Fail(int code, const std::string& what) const {
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH: {
+      if (access_ == StoreAccess::ReadOnly)
+        throw EFleetStore(Fault::NotWritable, path_, "the fleet store cannot be read (" + detail + ")");
       // Which of the two it is, where the system can tell.
       const std::string folder = std::filesystem::path(path_).parent_path().string();
       if (access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
@@ -164,31 +181,36 @@ void FleetStore::Fail(int code, const std::string& what) const {
 void FleetStore::Open() {
   using Fault = EFleetStore::Fault;
   const bool memory = path_ == ":memory:";
+  const bool readOnly = access_ == StoreAccess::ReadOnly;
   if (!memory) {
-    MakeFolders(path_);
+    if (!readOnly) MakeFolders(path_);
     struct stat st {};
     if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
       throw EFleetStore(Fault::Damaged, path_, "not a fleet store: not a regular file");
   }
-  int rc = sqlite3_open_v2(path_.c_str(), &db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) Fail(rc, "open");
-  sqlite3_extended_result_codes(db_, 1);
-  if (sqlite3_db_readonly(db_, "main") == 1)
+  const auto open = [&](const std::string& name, int flags) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "open");
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, static_cast<int>(std::chrono::milliseconds(kBusyLimit).count()));
+  };
+  open(path_, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!readOnly && sqlite3_db_readonly(db_, "main") == 1)
     throw EFleetStore(Fault::NotWritable, path_, "the fleet store cannot be written (the file is read-only)");
-  sqlite3_busy_timeout(db_, static_cast<int>(std::chrono::milliseconds(kBusyLimit).count()));
 
   // Everything that would refuse the file is read before anything is
   // written to it, in one statement: one snapshot, which another process
   // making the store at this moment cannot change halfway.
   int64_t version = 0, application = 0, tables = 0;
-  {
+  const auto readHeader = [&] {
     sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v2(db_,
-                            "SELECT (SELECT user_version FROM pragma_user_version),"
-                            " (SELECT application_id FROM pragma_application_id),"
-                            " (SELECT count(*) FROM sqlite_master)",
-                            -1, &s, nullptr);
+    int rc = sqlite3_prepare_v2(db_,
+                                "SELECT (SELECT user_version FROM pragma_user_version),"
+                                " (SELECT application_id FROM pragma_application_id),"
+                                " (SELECT count(*) FROM sqlite_master)",
+                                -1, &s, nullptr);
     if (rc == SQLITE_OK) {
       rc = Retried([&] {
         sqlite3_reset(s);
@@ -201,8 +223,18 @@ void FleetStore::Open() {
       }
     }
     sqlite3_finalize(s);
-    if (rc != SQLITE_ROW) Fail(rc, "read its header");
+    return rc;
+  };
+  int rc = readHeader();
+  // A reader that cannot write the folder cannot make the log's index
+  // beside the store. With no log there, every commit is in the file itself,
+  // which is then read as it stands.
+  if (readOnly && ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY) &&
+      !std::filesystem::exists(path_ + "-wal")) {
+    open("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    rc = readHeader();
   }
+  if (rc != SQLITE_ROW) Fail(rc, "read its header");
   if (application != kApplicationId && (application != 0 || version != 0 || tables != 0))
     throw EFleetStore(Fault::Damaged, path_, "not a fleet store: another program's SQLite database");
   if (version > kVersion)
@@ -221,17 +253,27 @@ void FleetStore::Open() {
     if (rc != SQLITE_ROW) Fail(rc, "check it");
   }
   if (check != "ok") throw EFleetStore(Fault::Damaged, path_, "the fleet store is damaged (" + check + ")");
+  if (readOnly && version < kVersion)
+    throw EFleetStore(Fault::Failed, path_,
+                      "the fleet store is of an older printset (store version " + std::to_string(version) +
+                          "); the next printset apply brings it up to date");
+  if (!readOnly) SetUpLog();
+  PrepareStatements();
+}
 
+void FleetStore::SetUpLog() {
   // Readers never wait for the writer, and a writer's commit appends to
   // the log without waiting for the disk: a killed process loses nothing it
   // committed, a power cut at worst the last records (the lines are sent
   // again), and the file stays whole either way.
-  rc = Retried([&] { return sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
+  int rc = Retried([&] { return sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); });
   if (rc != SQLITE_OK) Fail(rc, "set up its log");
   rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Fail(rc, "set up its log");
   Migrate();
+}
 
+void FleetStore::PrepareStatements() {
   statements_ = std::make_unique<Statements>();
   const auto prepare = [&](Statement& s, const char* sql) {
     const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, s.Slot(), nullptr);
@@ -387,6 +429,19 @@ std::optional<int> FleetStore::Forget(const PrinterKey& printer) {
       if ((rc = s->Run(nullptr, *id)) != SQLITE_DONE) Fail(rc, "forget a printer");
   });
   return lines;
+}
+
+std::unique_ptr<FleetStore> OpenExistingStore(const std::string& path, StoreAccess access) {
+  std::error_code ec;
+  // A link to a missing file counts as missing: opening it would make the file.
+  if (!std::filesystem::exists(path, ec)) return nullptr;
+  if (access == StoreAccess::ReadWrite) return std::make_unique<FleetStore>(path);
+  try {
+    return std::make_unique<FleetStore>(path);
+  } catch (const EFleetStore& e) {
+    if (e.Kind() != EFleetStore::Fault::NotWritable) throw;
+  }
+  return std::make_unique<FleetStore>(path, StoreAccess::ReadOnly);
 }
 
 }  // namespace printset

@@ -89,6 +89,10 @@ struct Sighting {
   StoreClock::time_point at;
 };
 
+// A reader (history, the monitor) opens the store read-only: it needs no
+// right to write the file, and makes nothing.
+enum class StoreAccess { ReadWrite, ReadOnly };
+
 class FleetStore {
  public:
   static constexpr int kVersion = 2;
@@ -98,8 +102,9 @@ class FleetStore {
   // damaged, newer than this program or cannot be written. ":memory:" is a
   // store of this object's own, for measurements. The threads of a run
   // share one store; its calls take turns. A call the disk fails raises
-  // EFleetStore too.
-  explicit FleetStore(std::string path);
+  // EFleetStore too. Read-only, the file must be there and of this
+  // version; a call that writes raises EFleetStore.
+  explicit FleetStore(std::string path, StoreAccess access = StoreAccess::ReadWrite);
   ~FleetStore();
   FleetStore(const FleetStore&) = delete;
   FleetStore& operator=(const FleetStore&) = delete;
@@ -136,13 +141,16 @@ class FleetStore {
  private:
   struct Statements;
   void Open();
+  void SetUpLog();
   void Migrate();
+  void PrepareStatements();
   template <class F>
   void Write(F body);
   int64_t PrinterId(const PrinterKey& printer, const std::string& name, const std::string& target);
   [[noreturn]] void Fail(int code, const std::string& what) const;
 
   std::string path_;
+  StoreAccess access_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
   mutable std::mutex mutex_;
@@ -150,5 +158,11 @@ class FleetStore {
 
 // The local day a time falls on, as NvWritesOn counts days.
 std::chrono::year_month_day LocalDay(StoreClock::time_point at);
+
+// The store at `path`, or none where the file does not exist yet: looking
+// must not leave an empty store behind. Read-only, it is still opened for
+// writing where the user may (an older store is brought up to date), and
+// read as it stands where not. Raises EFleetStore as FleetStore does.
+std::unique_ptr<FleetStore> OpenExistingStore(const std::string& path, StoreAccess access);
 
 }  // namespace printset

@@ -223,12 +223,12 @@ void FleetWindow::SetBusy(bool busy) {
 
 void FleetWindow::ReadStore() {
   const std::string path = storePath_->text().trimmed().toStdString();
-  // Looking never makes a store.
-  if (path.empty() || !std::filesystem::exists(path)) return;
   try {
-    FleetStore store(path);
+    // Looking never makes a store.
+    const auto store = path.empty() ? nullptr : OpenExistingStore(path, StoreAccess::ReadOnly);
+    if (!store) return;
     std::map<std::string, StoredPrinter> bySerial, byTarget;
-    for (const StoredPrinter& p : store.Printers()) {
+    for (const StoredPrinter& p : store->Printers()) {
       if (p.key.kind == KeyKind::Serial) bySerial[p.key.value] = p;
       byTarget[p.target] = p;
     }
@@ -244,7 +244,7 @@ void FleetWindow::ReadStore() {
                                : target != byTarget.end() ? &target->second
                                                           : nullptr;
       if (!p || !p->lastApplied) continue;
-      const std::vector<AppliedLine> lines = store.History(p->key, p->lastApplied);
+      const std::vector<AppliedLine> lines = store->History(p->key, p->lastApplied);
       const std::string profile = lines.empty() ? "" : FileName(lines.back().profile) + ", ";
       SetCell(row, kAppliedColumn, profile + TimeText(*p->lastApplied));
     }
@@ -266,14 +266,13 @@ void FleetWindow::ShowHistory() {
   const std::string name = cell(kNameColumn), serial = cell(kSerialColumn), target = cell(kTargetColumn);
   const std::string path = storePath_->text().trimmed().toStdString();
   std::vector<AppliedLine> lines;
-  if (!path.empty() && std::filesystem::exists(path)) {
-    FleetStore store(path);
+  if (const auto store = path.empty() ? nullptr : OpenExistingStore(path, StoreAccess::ReadOnly)) {
     std::optional<PrinterKey> key;
-    for (const StoredPrinter& p : store.Printers()) {
+    for (const StoredPrinter& p : store->Printers()) {
       if (p.key.kind == KeyKind::Serial && p.key.value == serial) key = p.key;
       if (!key && p.target == target) key = p.key;
     }
-    if (key) lines = store.History(*key);
+    if (key) lines = store->History(*key);
   }
   auto* dialog = new QDialog(this);
   dialog->setObjectName("History");

@@ -137,6 +137,48 @@ TEST(FleetStore, DamagedOrForeignFilesAreRefused) {
   }
 }
 
+// A reader (history, the monitor) needs no right to write: the store in a
+// folder it cannot write, or a file it cannot write, is read whole and left
+// as it was, with nothing made beside it; an older store it cannot bring up
+// to date is refused saying so. Opened by the helper as an unprivileged
+// user, whom the modes bind.
+TEST(FleetStore, AReaderNeedsNoRightToWrite) {
+  const struct {
+    std::string file;
+    bool older;
+    std::string out, err;
+  } cases[] = {
+      {"ro/fleet.db", false, "read 3 lines\n", ""},
+      {"fleet.db", false, "read 3 lines\n", ""},
+      {"ro/older.db", true, "failed\n",
+       ": the fleet store is of an older printset (store version 1); the next printset apply brings it up to "
+       "date\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir("fleet-store");
+    fs::permissions(dir.Path(), static_cast<fs::perms>(0755));
+    const fs::path ro = dir.Path() / "ro";
+    fs::create_directory(ro);
+    const fs::path path = dir.Path() / c.file;
+    if (c.older)
+      LoadFixture(path, "fleet-v1.sql");
+    else
+      FillStore(path, 3);
+    const std::string before = ReadFile(path);
+    fs::permissions(path, static_cast<fs::perms>(0444));
+    fs::permissions(ro, static_cast<fs::perms>(0555));
+
+    const ProcessRun run = RunProcess({STORE_WRITER, "read", path.string()}, {}, dir.Path());
+    EXPECT_EQ(run.exitCode, c.older ? 1 : 0) << run.out << run.err;
+    EXPECT_EQ(run.out, c.out) << run.err;
+    EXPECT_EQ(run.err, c.err.empty() ? "" : path.string() + c.err);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    fs::permissions(ro, static_cast<fs::perms>(0755));
+  }
+}
+
 // Opened by the helper as an unprivileged user, whom the modes bind.
 TEST(FleetStore, AStoreThatCannotBeWrittenIsRefusedNamingTheFile) {
   struct Case {

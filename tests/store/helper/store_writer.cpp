@@ -2,11 +2,13 @@
 // that run many at once or are killed mid-run, and opens as a user whom
 // the file's modes bind (root's are not).
 //   store_writer open DB
+//   store_writer read DB
 //   store_writer write DB SERIAL COUNT [GATE]
 // `write` records COUNT lines for the printer SERIAL, numbered from 1, and
 // prints each number once its transaction has committed; with GATE (a
 // FIFO) it reads one byte from it before it opens the store, so that
-// writers start together.
+// writers start together. `read` opens it to read, as history does, and
+// prints how many lines it holds.
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -69,13 +71,21 @@ int Write(const std::string& db, const std::string& serial, int count, const cha
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   try {
-    if (mode == "open" && argc == 3) {
+    if ((mode == "open" || mode == "read") && argc == 3) {
       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
       // A change of user makes the process undumpable, which the leak
       // checker of a sanitizer build needs it not to be.
       prctl(PR_SET_DUMPABLE, 1);
-      FleetStore store(argv[2]);
-      std::puts("opened");
+      if (mode == "open") {
+        FleetStore store(argv[2]);
+        std::puts("opened");
+        return 0;
+      }
+      const auto store = OpenExistingStore(argv[2], StoreAccess::ReadOnly);
+      if (!store) return 3;
+      size_t lines = 0;
+      for (const StoredPrinter& p : store->Printers()) lines += store->History(p.key).size();
+      std::printf("read %zu lines\n", lines);
       return 0;
     }
     if (mode == "write" && (argc == 5 || argc == 6))
@@ -85,6 +95,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: store_writer open DB | write DB SERIAL COUNT [GATE]\n");
+  std::fprintf(stderr, "usage: store_writer open DB | read DB | write DB SERIAL COUNT [GATE]\n");
   return 2;
 }
