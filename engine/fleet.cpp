@@ -58,6 +58,21 @@ std::vector<std::string> Words(const std::string& line, const std::string& where
   return words;
 }
 
+// A failed lookup (`errors`, by position, where given) or a printer
+// reached under two names: EBadFleetInput. Two names for one printer would
+// send it the profile twice at once.
+void RefuseTwice(const std::vector<FleetPrinter>& printers, const std::vector<std::string>& errors) {
+  std::map<std::string, std::string> targets;
+  for (size_t i = 0; i < printers.size(); ++i) {
+    const FleetPrinter& p = printers[i];
+    if (i < errors.size() && !errors[i].empty()) throw EBadFleetInput(p.where + ": " + errors[i]);
+    if (const auto [it, fresh] = targets.emplace(p.Key(), p.where); !fresh)
+      throw EBadFleetInput(p.where + ": " + p.target +
+                           (p.host.empty() || p.address.empty() ? "" : " (" + p.address + ")") +
+                           " is the printer of " + it->second + " too");
+  }
+}
+
 template <class F>
 void ForEachLine(const std::string& text, F f) {
   std::istringstream in(text);
@@ -144,7 +159,8 @@ std::vector<std::vector<size_t>> DeviceGroups(const std::vector<FleetPrinter>& p
   return groups;
 }
 
-std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path) {
+std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path,
+                                         HostLookup lookup) {
   std::vector<FleetPrinter> printers;
   std::map<std::string, std::string> names;
   ForEachLine(text, [&](int number, const std::string& raw) {
@@ -173,6 +189,14 @@ std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::str
       throw EBadFleetInput(where + ": the name " + p.name + " is taken by " + it->second);
     printers.push_back(std::move(p));
   });
+  if (lookup == HostLookup::Now)
+    LookUpHosts(printers);
+  else
+    RefuseTwice(printers, {});
+  return printers;
+}
+
+void LookUpHosts(std::vector<FleetPrinter>& printers) {
   // Each host name is looked up once, before anything is sent, many at a
   // time: a resolver that answers slowly costs its wait once, not once a
   // line.
@@ -181,20 +205,11 @@ std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::str
     if (!printers[i].host.empty()) named.push_back(i);
   std::vector<std::string> errors(printers.size());
   RunPool(named.size(), kLookupsAtOnce, [&](size_t n) { ResolveHost(printers[named[n]], errors[named[n]]); });
-  std::map<std::string, std::string> targets;
-  for (size_t i = 0; i < printers.size(); ++i) {
-    const FleetPrinter& p = printers[i];
-    if (!errors[i].empty()) throw EBadFleetInput(p.where + ": " + errors[i]);
-    // Two names for one printer would send it the profile twice at once.
-    if (const auto [it, fresh] = targets.emplace(p.Key(), p.where); !fresh)
-      throw EBadFleetInput(p.where + ": " + p.target + (p.host.empty() ? "" : " (" + p.address + ")") +
-                           " is the printer of " + it->second + " too");
-  }
-  return printers;
+  RefuseTwice(printers, errors);
 }
 
-std::vector<FleetPrinter> ReadInventory(const std::string& path) {
-  return ParseInventory(ReadText(path, "inventory"), path);
+std::vector<FleetPrinter> ReadInventory(const std::string& path, HostLookup lookup) {
+  return ParseInventory(ReadText(path, "inventory"), path, lookup);
 }
 
 std::optional<FleetPrinter> PrinterAtAddress(const std::string& text, std::string& error) {

@@ -65,12 +65,18 @@ std::vector<std::vector<size_t>> DeviceGroups(const std::vector<FleetPrinter>& p
 
 // "NAME TARGET [--baud N]" a line: TARGET an IPv4 address or a host name
 // with an optional :TCPPORT, a port name (COM3, LPT1) or a device path.
-// Host names are looked up here, once. Raises EBadFleetInput for a bad
-// target, a host name without an address, a name or printer given twice,
-// or a regular file as the target (a printer is never one; the file would
-// be overwritten).
-std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path);
-std::vector<FleetPrinter> ReadInventory(const std::string& path);
+// Host names are looked up here, once, or with HostLookup::Later by
+// LookUpHosts where waiting suits (a window's worker). Raises
+// EBadFleetInput for a bad target, a host name without an address, a name
+// or printer given twice, or a regular file as the target (a printer is
+// never one; the file would be overwritten).
+enum class HostLookup { Now, Later };
+std::vector<FleetPrinter> ParseInventory(const std::string& text, const std::string& path,
+                                         HostLookup lookup = HostLookup::Now);
+std::vector<FleetPrinter> ReadInventory(const std::string& path, HostLookup lookup = HostLookup::Now);
+// The addresses of the printers named by host, looked up many at a time,
+// and a printer reached under two names refused. Raises EBadFleetInput.
+void LookUpHosts(std::vector<FleetPrinter>& printers);
 // The printer of "--ip ADDRESS[:PORT]" (a host name looked up now), named
 // after it; none with `error` saying what is wrong.
 std::optional<FleetPrinter> PrinterAtAddress(const std::string& address, std::string& error);

@@ -184,32 +184,35 @@ void FleetPoller::ReadStore() {
 }
 
 void FleetPoller::Poll(uint64_t id, Entry job) {
-  const FleetPrinter& printer = job.seen.printer;
-  const DeviceMap devices = printer.Devices(devices_);
+  FleetPrinter printer = job.seen.printer;
   PrinterStatusResult r;
+  // A host name left to be looked up later (the Fleet window's table) is
+  // looked up here, on the pool, at every poll.
+  const bool found = printer.host.empty() || !printer.address.empty() || ResolveHost(printer, r.error);
+  const DeviceMap devices = printer.Devices(devices_);
   r.place = PlannedPlace(printer.Choice(), devices, printer.port);
   std::optional<PrinterHealth> health;
   bool connected = false;
   const auto start = Clock::now();
-  try {
-    LinkStack stack(devices);
-    if (options_.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options_.connectTimeout);
-    Transfer transfer;
-    transfer.SetStallLimit(options_.stallLimit);
-    Transfer::Follow follow(cancel_, transfer);
-    const HealthQueries queries{.identity = !job.seen.identity || job.untilIdentity <= 0, .counters = true};
-    const Reading<PrinterHealth> reading =
-        stack.Link().ReadHealth(printer.Choice(), transfer, options_.answers, queries);
-    r.place = PlaceOfLink(stack.Link(), printer.port, ChannelWord(printer.Choice().channel()));
-    if (reading.outcome == SendOutcome::ConnectFailed) {
-      r.error = stack.Link().LastConnectError();
-    } else {
-      connected = true;
-      health = reading.answer;
+  if (found) try {
+      LinkStack stack(devices);
+      if (options_.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options_.connectTimeout);
+      Transfer transfer;
+      transfer.SetStallLimit(options_.stallLimit);
+      Transfer::Follow follow(cancel_, transfer);
+      const HealthQueries queries{.identity = !job.seen.identity || job.untilIdentity <= 0, .counters = true};
+      const Reading<PrinterHealth> reading =
+          stack.Link().ReadHealth(printer.Choice(), transfer, options_.answers, queries);
+      r.place = PlaceOfLink(stack.Link(), printer.port, ChannelWord(printer.Choice().channel()));
+      if (reading.outcome == SendOutcome::ConnectFailed) {
+        r.error = stack.Link().LastConnectError();
+      } else {
+        connected = true;
+        health = reading.answer;
+      }
+    } catch (...) {
+      r.cancelled = OutcomeOfError(std::current_exception(), r.error) == RunOutcome::Cancelled;
     }
-  } catch (...) {
-    r.cancelled = OutcomeOfError(std::current_exception(), r.error) == RunOutcome::Cancelled;
-  }
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (health) r.status = health->status;
   const bool answered = r.AnyAnswer();

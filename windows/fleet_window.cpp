@@ -59,13 +59,6 @@ QPushButton* Button(QWidget* parent, const QString& text, const char* name, cons
   return button;
 }
 
-// The table read as a file of this name, its line numbers the rows; its
-// messages say "row 2" where the file's say "row:2".
-constexpr const char* kTableName = "row";
-std::string RowWords(const std::string& message) {
-  return std::regex_replace(message, std::regex("\\brow:(\\d+)"), "row $1");
-}
-
 // A row's line as the opened file had it, with the comment and blank lines
 // above it, and the cells it was read into: a row saved unchanged is
 // written back as it was.
@@ -339,7 +332,7 @@ std::optional<std::vector<FleetPrinter>> FleetWindow::Printers() {
     text += "\n";
   }
   try {
-    return ParseInventory(text, kTableName);
+    return ParseInventory(text, kTableName, HostLookup::Later);
   } catch (const EBadFleetInput& e) {
     inventoryStatus_->setText(QString::fromStdString(RowWords(e.what())));
     return std::nullopt;
@@ -347,7 +340,8 @@ std::optional<std::vector<FleetPrinter>> FleetWindow::Printers() {
 }
 
 void FleetWindow::OpenInventory(const std::string& path) {
-  const std::vector<FleetPrinter> printers = ReadInventory(path);
+  // Host names are looked up by the run, off the interface thread.
+  const std::vector<FleetPrinter> printers = ReadInventory(path, HostLookup::Later);
   // The file's own lines, so that a save keeps its comments, and a row left
   // as it was keeps its line as written.
   std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ enum Column {
 constexpr int kDoneRole = Qt::UserRole + 1;
 constexpr int kLinesRole = Qt::UserRole + 2;
 constexpr int kWrittenRole = Qt::UserRole + 3;  // on the name cell
+
+// The table read as a file of this name, its line numbers the rows; its
+// messages say "row 2" where the file's say "row:2".
+constexpr const char* kTableName = "row";
+inline std::string RowWords(const std::string& message) {
+  return std::regex_replace(message, std::regex("\\brow:(\\d+)"), "row $1");
+}
 
 inline std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -66,7 +74,7 @@ struct FleetWindow::Job {
   std::vector<int> rows;  // each printer's row
   std::string storePath;
   std::unique_ptr<FleetStore> store;
-  std::string storeError;
+  std::string refused;  // why the run sent nothing: the store, a host name
   FleetOptions options;
   Transfer cancel;
   std::vector<std::optional<Told>> told;

@@ -120,10 +120,15 @@ void FleetWindow::Start(bool dryRun, bool selectedOnly) {
       if (!job->storePath.empty()) job->store = std::make_unique<FleetStore>(job->storePath);
       job->options.store = job->store.get();
     } catch (const EFleetStore& e) {
-      job->storeError = std::string(e.what()) + "; nothing sent";
+      job->refused = std::string(e.what()) + "; nothing sent";
     }
     try {
-      if (job->storeError.empty())
+      if (job->refused.empty()) LookUpHosts(job->printers);
+    } catch (const EBadFleetInput& e) {
+      job->refused = RowWords(e.what()) + "; nothing sent";
+    }
+    try {
+      if (job->refused.empty())
         ApplyFleet(job->profile, job->printers, job->options, devices_, job->cancel, hooks);
     } catch (const std::exception& e) {
       job->error = e.what();
@@ -194,9 +199,9 @@ void FleetWindow::Finished() {
             std::to_string(counts[PrinterOutcome::NotStarted]) + " not started";
   text += ".";
   if (!job->error.empty()) text += " The apply stopped: " + job->error + ".";
-  if (!job->storeError.empty()) {
-    text += " " + job->storeError + ".";
-    dialogs().ShowMessage(job->storeError + ".");
+  if (!job->refused.empty()) {
+    text += " " + job->refused + ".";
+    dialogs().ShowMessage(job->refused + ".");
   }
   if (!job->dryRun && !table_->selectionModel()->selectedRows().isEmpty())
     text += " The printers to run again are selected: Apply to selected.";

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -116,7 +117,8 @@ TEST_F(FleetWindowInventory, AnEditThatMakesNoInventoryIsToldWithItsRowAndNotSav
     const char* text;
     const char* told;
   } cases[] = {
-      {1, "COM99", "row 2: "},
+      {1, "127.0.0.1:0", "row 2: "},
+      {1, "COM3", "row 2: COM3 is the printer of row 1 too"},
       {0, "front", "row 2: the name front is taken by row 1"},
       {1, "LPT1 --baud", "row 2: "},
   };
@@ -175,4 +177,41 @@ TEST_F(FleetWindowInventory, OneCancelEndsEveryPrintersApply) {
   EXPECT_TRUE(Named<QPushButton>(fleet, "ApplyButton")->isEnabled());
   EXPECT_FALSE(Named<QPushButton>(fleet, "CancelApplyButton")->isEnabled());
   EXPECT_TRUE(boxes.messages.empty());
+}
+
+// A host name in the table is looked up by the run beside the window, not
+// as the table is read: the window takes the rows at once, and the run
+// finds that both reach one printer and sends nothing; without the second
+// row, the dry run goes through to the printer the name reaches.
+TEST_F(FleetWindowInventory, AHostNameIsLookedUpByTheRunBesideTheWindow) {
+  TcpListener printer(TcpListener::Options{});
+  const std::string port = std::to_string(printer.Port());
+  std::ofstream(Path("names.inventory")) << "front localhost:" << port << "\nback 127.0.0.1:" << port << "\n";
+  std::ofstream(Path("shop.profile")) << "density dark\n";
+  FleetWindow& fleet = Open();
+  fleet.OpenInventory(Path("names.inventory"));
+  EXPECT_EQ(Named<QLabel>(fleet, "InventoryStatus")->text().toStdString(), "2 printers.");
+  Named<QLineEdit>(fleet, "ProfileEdit")->setText(QString::fromStdString(Path("shop.profile")));
+  Named<QLineEdit>(fleet, "StoreEdit")->clear();
+  Named<QCheckBox>(fleet, "CheckStatusBox")->setChecked(false);
+  const auto summary = [&] { return Named<QLabel>(fleet, "ApplySummary")->text().toStdString(); };
+
+  QTest::mouseClick(Named<QPushButton>(fleet, "DryRunButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fleet.Running(); }, 60000));
+  const std::string refused = "row 2: 127.0.0.1:" + port + " is the printer of row 1 too; nothing sent.";
+  EXPECT_NE(summary().find(refused), std::string::npos) << summary();
+  ASSERT_EQ(boxes.messages.size(), 1u);
+  EXPECT_EQ(boxes.messages[0], refused);
+
+  auto* table = Named<QTableWidget>(fleet, "InventoryTable");
+  table->selectRow(1);
+  QTest::mouseClick(Named<QPushButton>(fleet, "RemovePrinterButton"), Qt::LeftButton);
+  QTest::mouseClick(Named<QPushButton>(fleet, "DryRunButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fleet.Running(); }, 60000));
+  EXPECT_EQ(summary(), "1 dry run, 0 unchanged, 0 failed, 0 skipped.");
+  EXPECT_NE(Named<QPlainTextEdit>(fleet, "ResultsText")
+                ->toPlainText()
+                .toStdString()
+                .find("front localhost:" + port),
+            std::string::npos);
 }
