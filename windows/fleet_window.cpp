@@ -117,6 +117,24 @@ class ProgressDelegate : public QStyledItemDelegate {
   }
 };
 
+// A selected condition cell keeps its colour, which the selection would
+// paint over; the selection shows as a frame around it.
+class ConditionDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!(option.state & QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid())
+      return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
+
 }  // namespace
 
 FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnets)
@@ -167,6 +185,7 @@ FleetWindow::FleetWindow(QWidget* parent, DeviceMap devices, SubnetSource subnet
   // cell a run changes: with 200 rows that would hold the interface up.
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setItemDelegateForColumn(kProgressColumn, new ProgressDelegate(table_));
+  table_->setItemDelegateForColumn(kConditionColumn, new ConditionDelegate(table_));
   inventoryStatus_ = new QLabel(U("No printers yet: open an inventory or add them from Find."), this);
   inventoryStatus_->setObjectName("InventoryStatus");
   inventoryStatus_->setWordWrap(true);

@@ -25,6 +25,7 @@
 #include "tests/support/named.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tcp_listener.h"
+#include "windows/fleet_window_parts.h"
 
 namespace {
 std::string Read(const std::string& path) {
@@ -214,4 +215,22 @@ TEST_F(FleetWindowInventory, AHostNameIsLookedUpByTheRunBesideTheWindow) {
                 .toStdString()
                 .find("front localhost:" + port),
             std::string::npos);
+}
+
+// A selected row keeps its condition's colour: the selection shows around
+// the cell instead of over it.
+TEST_F(FleetWindowInventory, ASelectedRowKeepsItsConditionColour) {
+  std::ofstream(Path("gone.inventory")) << "gone 127.0.0.1:" << TcpListener::RefusedPort() << "\n";
+  FleetWindow& fleet = Open();
+  fleet.OpenInventory(Path("gone.inventory"));
+  auto* table = Named<QTableWidget>(fleet, "InventoryTable");
+  const auto cell = [&] { return table->item(0, fleet_parts::kConditionColumn); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell() && cell()->background().style() != Qt::NoBrush; }, 60000));
+  const QColor colour = cell()->background().color();
+  table->selectRow(0);
+  ASSERT_TRUE(cell()->isSelected());
+  const QRect rect = table->visualItemRect(cell());
+  const QImage shot = table->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(rect.right() - 5, rect.top() + 5).name().toStdString(),
+            colour.name().toStdString());
 }
