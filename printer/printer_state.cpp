@@ -170,6 +170,12 @@ void VirtualPrinter::HoldLocked(const Event& e) {
   }
   held_.push_back({e.offset, std::string(e.bytes), e.op, e.command});
   heldBytes_ += e.bytes.size();
+  if (!heldView_) heldView_.emplace(model_);
+  heldView_->Apply(e);
+}
+
+std::string VirtualPrinter::HeldTextLocked(std::string_view bytes) const {
+  return (heldView_ ? *heldView_ : model_).TextToUtf8(bytes);
 }
 
 void VirtualPrinter::ResumeLocked() {
@@ -178,6 +184,7 @@ void VirtualPrinter::ResumeLocked() {
   NoteLocked("ready: printing the " + std::to_string(held_.size()) + " commands that waited");
   std::deque<Held> held;
   held.swap(held_);
+  heldView_.reset();
   heldBytes_ = 0;
   JobBoxes boxes;
   for (const Held& h : held) {
@@ -210,6 +217,7 @@ void VirtualPrinter::RealTimeLocked(Session& session, const Event& e, std::strin
     if (n == 2 && !held_.empty()) {
       NoteLocked(std::to_string(held_.size()) + " waiting commands dropped");
       held_.clear();
+      heldView_.reset();
       heldBytes_ = 0;
     }
     ChangeLocked(next, "DLE ENQ " + std::to_string(n));

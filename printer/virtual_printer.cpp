@@ -167,7 +167,9 @@ void Session::OnEvent(const Event& e, Result& r) {
   if (printer_.MustHoldLocked(e)) {
     if (e.op != Op::Unknown) {
       FlushUnknown();
-      printer_.Log(LogLine(e));
+      printer_.Log(e.op == Op::Text ? Line(e.offset, e.bytes,
+                                           DescribeText(printer_.HeldTextLocked(e.bytes), e.bytes.size()))
+                                    : LogLine(e));
     }
     printer_.HoldLocked(e);
     return;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ class VirtualPrinter {
   bool MustHoldLocked(const Event& e) const;
   // Keeps a command until printing goes on.
   void HoldLocked(const Event& e);
+  // Text that is to wait, read as it will be printed: in the code page the
+  // commands waiting before it leave in force.
+  std::string HeldTextLocked(std::string_view bytes) const;
   void ResumeLocked();
   // Automatic status back and recovery requests of a connection.
   void RealTimeLocked(Session& session, const Event& e, std::string& reply);
@@ -149,6 +153,8 @@ class VirtualPrinter {
   std::atomic<uint64_t> version_{0};
   std::atomic<int> queriesDone_{0};
   std::deque<Held> held_;
+  // The model as the waiting commands will find it, for HeldTextLocked.
+  std::optional<Model> heldView_;
   size_t heldBytes_ = 0;
   bool stopNoted_ = false;
   std::vector<Session*> sessions_;  // open connections, for automatic status back

@@ -193,6 +193,28 @@ TEST(PrinterState, PrintingStopsWhileNotReadyAndGoesOn) {
   }
 }
 
+// Text that waits is logged as it will print: in the code page the commands
+// waiting before it choose, not the one in force when it came.
+TEST(PrinterState, WaitingTextIsLoggedInTheCodePageItWillPrintIn) {
+  VirtualPrinter printer({.state = S::PaperEnd});
+  Connection job(printer);
+  job.Feed(
+      "caf\xE9\n\x1Bt\x10"
+      "caf\xE9\n\x1B@caf\xE9\n"s);
+  const std::string log = Log(printer);
+  EXPECT_NE(log.find("text \"caf\xC3\xA9\""), std::string::npos) << log;
+  // Before the page and after the reset: the printer's own page, in which
+  // the byte is a theta.
+  size_t own = 0;
+  for (size_t at = log.find("text \"caf\xCE\x98\""); at != std::string::npos;
+       at = log.find("text \"caf\xCE\x98\"", at + 1))
+    ++own;
+  EXPECT_EQ(own, 2u) << log;
+  printer.SetState(S::Online);
+  EXPECT_NE(Log(printer).find("ready: printing the 8 commands that waited"), std::string::npos)
+      << Log(printer);
+}
+
 TEST(PrinterState, RecoveryRequests) {
   const struct {
     const char* name;
