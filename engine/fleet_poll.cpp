@@ -194,7 +194,8 @@ void FleetPoller::Poll(uint64_t id, Entry job) {
   std::optional<PrinterHealth> health;
   bool connected = false;
   const auto start = Clock::now();
-  if (found) try {
+  if (found) {
+    try {
       LinkStack stack(devices);
       if (options_.connectTimeout.count() > 0) stack.Net().SetConnectTimeout(options_.connectTimeout);
       Transfer transfer;
@@ -213,6 +214,7 @@ void FleetPoller::Poll(uint64_t id, Entry job) {
     } catch (...) {
       r.cancelled = OutcomeOfError(std::current_exception(), r.error) == RunOutcome::Cancelled;
     }
+  }
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (health) r.status = health->status;
   const bool answered = r.AnyAnswer();
