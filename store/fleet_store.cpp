@@ -188,7 +188,7 @@ void FleetStore::Open() {
     if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
       throw EFleetStore(Fault::Damaged, path_, "not a fleet store: not a regular file");
   }
-  const auto open = [&](const std::string& name, int flags) {
+  const auto openAs = [&](const std::string& name, int flags) {
     sqlite3_close(db_);
     db_ = nullptr;
     const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -196,7 +196,7 @@ void FleetStore::Open() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, static_cast<int>(std::chrono::milliseconds(kBusyLimit).count()));
   };
-  open(path_, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  openAs(path_, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!readOnly && sqlite3_db_readonly(db_, "main") == 1)
     throw EFleetStore(Fault::NotWritable, path_, "the fleet store cannot be written (the file is read-only)");
 
@@ -231,7 +231,7 @@ void FleetStore::Open() {
   // which is then read as it stands.
   if (readOnly && ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY) &&
       !std::filesystem::exists(path_ + "-wal")) {
-    open("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    openAs("file:" + UriPath(path_) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     rc = readHeader();
   }
   if (rc != SQLITE_ROW) Fail(rc, "read its header");
