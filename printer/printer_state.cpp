@@ -37,7 +37,7 @@ bool StopsPrinting(PrinterState s) {
 std::string Join(const Conditions& c, bool onlyStops) {
   std::string out;
   for (PrinterState s : kAllStates)
-    if (c.Has(s) && (!onlyStops || StopsPrinting(s)))
+    if (c.Has(s) && (!onlyStops || StopsPrinting(s) || (s == S::PaperNearEnd && c.NearEndStops())))
       out += (out.empty() ? "" : ", ") + std::string(StateWords(s));
   return out;
 }
@@ -46,8 +46,10 @@ std::string Join(const Conditions& c, bool onlyStops) {
 bool Conditions::Ready() const {
   for (PrinterState s : kAllStates)
     if (Has(s) && StopsPrinting(s)) return false;
-  return true;
+  return !(Has(S::PaperNearEnd) && nearEndStops_);
 }
+
+bool Conditions::PaperStopped() const { return Has(S::PaperEnd) || (Has(S::PaperNearEnd) && nearEndStops_); }
 
 const char* StateName(PrinterState s) { return TextOf(s).name; }
 const char* StateWords(PrinterState s) { return TextOf(s).words; }
@@ -134,6 +136,7 @@ bool VirtualPrinter::BufferFull() const {
 
 void VirtualPrinter::ChangeLocked(Conditions next, const std::string& cause) {
   const Conditions before = model_.State();
+  next.SetNearEndStops(model_.counters().nearEndStop);
   if (next == before) return;
   model_.SetState(next);
   const char* printing = next.Ready() == before.Ready() ? ""
@@ -201,6 +204,12 @@ void VirtualPrinter::ResumeLocked() {
   }
   // No job will end to write what is left of the paper.
   if (sessions_.empty()) EmitPage(false);
+  FollowNearEndStopLocked();
+}
+
+void VirtualPrinter::FollowNearEndStopLocked() {
+  if (model_.State().NearEndStops() != static_cast<bool>(model_.counters().nearEndStop))
+    ChangeLocked(model_.State(), "ESC c 4");
 }
 
 void VirtualPrinter::RealTimeLocked(Session& session, const Event& e, std::string& reply) {

@@ -41,14 +41,21 @@ class Conditions {
     bits_ = on ? bits_ | Bit(c) : bits_ & ~Bit(c);
   }
   bool None() const { return bits_ == 0; }
-  // Nothing stops the mechanism: silence and a near end do not.
+  // Nothing stops the mechanism: silence does not, nor a near end unless
+  // ESC c 4 has its sensor stop printing.
   bool Ready() const;
   bool Silent() const { return Has(PrinterState::Silent); }
+  // ESC c 4's choice, which the printer keeps beside its conditions.
+  bool NearEndStops() const { return nearEndStops_; }
+  void SetNearEndStops(bool on) { nearEndStops_ = on; }
+  // Printing stopped by a paper sensor: the end, or the near end where it stops.
+  bool PaperStopped() const;
   bool operator==(const Conditions&) const = default;
 
  private:
   static uint8_t Bit(PrinterState c) { return static_cast<uint8_t>(1u << static_cast<unsigned>(c)); }
   uint8_t bits_ = 0;
+  bool nearEndStops_ = false;
 };
 
 // Every named state in order, Online first.

@@ -64,7 +64,7 @@ std::string DleEotReply(const Conditions& c, int n) {
       b |= (c.Ready() ? 0 : 0x08) | (WaitsForRecovery(c) ? 0x20 : 0);
       break;
     case 2:  // offline cause: cover open, stopped by paper end, error
-      b |= (c.Has(S::CoverOpen) ? 0x04 : 0) | (c.Has(S::PaperEnd) ? 0x20 : 0) | (Error(c) ? 0x40 : 0);
+      b |= (c.Has(S::CoverOpen) ? 0x04 : 0) | (c.PaperStopped() ? 0x20 : 0) | (Error(c) ? 0x40 : 0);
       break;
     case 3:  // error cause: autocutter, automatically recoverable
       b |= (c.Has(S::CutterError) ? 0x08 : 0) | (c.Has(S::RecoverableError) ? 0x40 : 0);

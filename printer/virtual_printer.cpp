@@ -189,6 +189,7 @@ void Session::OnEvent(const Event& e, Result& r) {
   printer_.RealTimeLocked(*this, e, r.reply);
   if (fx.cut) printer_.EmitPage(true);
   printer_.KeepRoll();
+  printer_.FollowNearEndStopLocked();
 }
 
 void Session::FlushUnknown() {

@@ -130,6 +130,9 @@ class VirtualPrinter {
   // commands waiting before it leave in force.
   std::string HeldTextLocked(std::string_view bytes) const;
   void ResumeLocked();
+  // After a command: a near end stops printing, or no longer does, as
+  // ESC c 4 now says.
+  void FollowNearEndStopLocked();
   // Automatic status back and recovery requests of a connection.
   void RealTimeLocked(Session& session, const Event& e, std::string& reply);
   void RecoverByItself();

@@ -215,6 +215,43 @@ TEST(PrinterState, WaitingTextIsLoggedInTheCodePageItWillPrintIn) {
       << Log(printer);
 }
 
+// With ESC c 4 choosing the near-end sensor, a near end stops printing as
+// the paper end does: offline, stopped by a paper sensor, what comes waits;
+// new paper, or ESC c 4 choosing no sensor before the near end, prints on.
+TEST(PrinterState, ANearEndStopsPrintingWhereEscC4SaysSo) {
+  VirtualPrinter printer({.state = S::PaperNearEnd});
+  Connection job(printer);
+  job.Feed(
+      "AB\n\x1B"
+      "c4\x03"s);
+  EXPECT_NE(Log(printer).find("state: paper near its end (ESC c 4) - printing stops"), std::string::npos)
+      << Log(printer);
+  // Offline; stopped by a paper sensor; the near end.
+  EXPECT_EQ(job.Feed("\x10\x04\x01\x10\x04\x02\x10\x04\x04"s), "\x1A\x32\x1E"s);
+  job.Feed("CD\n\x1D\x56\x00"s);
+  EXPECT_NE(Log(printer).find("not ready (paper near its end): printing stopped"), std::string::npos)
+      << Log(printer);
+  {
+    std::lock_guard lock(printer.Mutex());
+    EXPECT_EQ(printer.model().counters().fullCuts, 0);
+  }
+  printer.SetCondition(S::PaperNearEnd, false);
+  EXPECT_NE(Log(printer).find("ready: printing the 3 commands that waited"), std::string::npos)
+      << Log(printer);
+  {
+    std::lock_guard lock(printer.Mutex());
+    EXPECT_EQ(printer.model().counters().fullCuts, 1);
+  }
+  // Chosen off, a near end prints on.
+  job.Feed(
+      "\x1B"
+      "c4\x00"s);
+  printer.SetCondition(S::PaperNearEnd, true);
+  job.Feed("EF\n\x1D\x56\x00"s);
+  std::lock_guard lock(printer.Mutex());
+  EXPECT_EQ(printer.model().counters().fullCuts, 2);
+}
+
 TEST(PrinterState, RecoveryRequests) {
   const struct {
     const char* name;
