@@ -139,6 +139,10 @@ void VirtualPrinter::ChangeLocked(Conditions next, const std::string& cause) {
   next.SetNearEndStops(model_.counters().nearEndStop);
   if (next == before) return;
   model_.SetState(next);
+  // ESC c 4 alone, with no near end for it to act on, changes nothing to tell.
+  Conditions same = next;
+  same.SetNearEndStops(before.NearEndStops());
+  if (same == before && next.Ready() == before.Ready()) return;
   const char* printing = next.Ready() == before.Ready() ? ""
                          : next.Ready()                 ? " - printing goes on"
                                                         : " - printing stops";
