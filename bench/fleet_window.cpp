@@ -31,6 +31,7 @@
 #include "app/application.h"
 #include "bench/bench_process.h"
 #include "bench/best_round.h"
+#include "bench/silent_dialogs.h"
 #include "core/dialogs.h"
 #include "engine/fleet.h"
 #include "tests/support/named.h"
@@ -50,15 +51,6 @@ int g_run = 0;
 std::optional<double> g_window, g_baseline;  // the largest stalls, ms
 
 std::string Address(int i) { return "127.0.4." + std::to_string(10 + i); }
-
-class SilentDialogs : public Dialogs {
- public:
-  void ShowMessage(const std::string& text) override {
-    std::fprintf(stderr, "information: %s\n", text.c_str());
-  }
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-  std::optional<std::string> OpenFileName(const std::string&) override { return std::nullopt; }
-};
 
 // The largest time the interface thread spent awake at a stretch while it
 // was measured.

@@ -27,6 +27,7 @@
 
 #include "app/application.h"
 #include "bench/bench_support.h"
+#include "bench/silent_dialogs.h"
 #include "core/dialogs.h"
 #include "core/guard.h"
 #include "link/ports.h"
@@ -60,15 +61,6 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
-
-class SilentDialogs : public Dialogs {
- public:
-  void ShowMessage(const std::string& text) override {
-    std::fprintf(stderr, "information: %s\n", text.c_str());
-  }
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-  std::optional<std::string> OpenFileName(const std::string&) override { return std::nullopt; }
-};
 
 std::string Pattern(size_t size) {
   std::string out(size, '\0');

@@ -21,6 +21,7 @@
 #include "app/application.h"
 #include "bench/best_round.h"
 #include "bench/bmp_header.h"
+#include "bench/silent_dialogs.h"
 #include "core/dialogs.h"
 #include "engine/run.h"
 #include "nvlogo/conversion.h"
@@ -132,14 +133,6 @@ BENCHMARK(BM_DownloadThroughEngine)
     ->Apply([](benchmark::internal::Benchmark* b) { Rounds(b, kRounds)->Unit(benchmark::kMicrosecond); });
 
 // Dialogs that answer nothing: the handler must not block.
-class SilentDialogs : public Dialogs {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-  std::optional<std::string> OpenFileName(const std::string&) override { return file; }
-  std::optional<std::string> file;
-};
-
 // The whole download click on the real window, with no port selected so
 // that nothing leaves the machine.
 void BM_WindowDownloadClick(benchmark::State& state) {
