@@ -101,7 +101,8 @@ class ConditionDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!(option.state & QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid())
+    if (!(option.state & QStyle::State_Selected) ||
+        index.data(Qt::BackgroundRole).value<QBrush>().style() == Qt::NoBrush)
       return QStyledItemDelegate::paint(painter, option, index);
     QStyleOptionViewItem plain(option);
     plain.state &= ~QStyle::State_Selected;
